@@ -1,0 +1,142 @@
+// Packing a report into the compact binary record.
+//
+// Bit positions count from 1: position p lies in byte (p - 1) / 8 at the bit
+// of weight 2^(7 - (p - 1) % 8), so position 1 is the most significant bit of
+// byte 0. Every field is written most significant bit first.
+//
+// A record is, with no gaps: the ten header elements, the report's own
+// elements in list order, the profile in the form its type of data names,
+// then one bits up to the next byte boundary. A field of all ones is a
+// missing value.
+//
+//   type of data  replication factor  count        profile
+//   1             1                   samples n    every sample, 12 bits each
+//   2             1                   levels m/2   levels 1, 3, 5, ... (2, 4, 6 m)
+//   3             2                   points q     depth 14 bits + temperature 12
+#include "descriptors/raw_value.h"
+#include "reports/xbt_report.h"
+
+namespace xbt {
+
+namespace {
+
+// Appends bits 1..width of an element's bit image to the record.
+void PackElement(Descriptor& element, std::uint8_t* record, int& bitPosition) {
+  const int width = element.GetWidth();
+  const std::uint8_t* image = element.BuildPackedValue();
+  for (int k = 1; k <= width; ++k)
+    XbtReport::SetBit(bitPosition + k, XbtReport::GetBit(k, image), record);
+  bitPosition += width;
+}
+
+int WidthSum(const std::vector<Descriptor*>& list) {
+  int bits = 0;
+  for (const Descriptor* element : list) bits += element->GetWidth();
+  return bits;
+}
+
+}  // namespace
+
+const std::uint8_t* Descriptor::BuildPackedValue() {
+  packedValue_.fill(0x00);
+  if (IsText()) {
+    // A bounded string copy: bytes up to the first NUL, then NUL padding.
+    // Bytes 0xFF are copied like any other, so a missing text packs as ones.
+    const int n = (width_ + 7) / 8;
+    for (int i = 0; i < n && i < kValueAreaSize && value_[i] != 0x00; ++i)
+      packedValue_[i] = value_[i];
+    return packedValue_.data();
+  }
+  // The low `width` bits of the raw value, moved to the top of a big-endian
+  // 32-bit word.
+  const auto raw = static_cast<std::uint32_t>(GetRaw());
+  const std::uint32_t shifted = width_ >= 32 ? raw : raw << (32 - width_);
+  for (int i = 0; i < 4; ++i)
+    packedValue_[i] = static_cast<std::uint8_t>(shifted >> (24 - 8 * i));
+  return packedValue_.data();
+}
+
+bool XbtReport::GetBit(int position, const std::uint8_t* block) {
+  const int index = (position - 1) / 8;
+  const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> ((position - 1) % 8));
+  return (block[index] & mask) != 0;
+}
+
+void XbtReport::SetBit(int position, bool bit, std::uint8_t* block) {
+  if (bit) return;  // the block was filled with ones
+  const int index = (position - 1) / 8;
+  const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> ((position - 1) % 8));
+  block[index] = static_cast<std::uint8_t>(block[index] & ~mask);
+}
+
+bool XbtReport::IsHeaderComplete() const {
+  return callSign.IsSet() && latitude.IsSet() && longitude.IsSet() &&
+         obsYear.IsSet() && obsMonth.IsSet() && obsDay.IsSet() &&
+         obsHour.IsSet() && obsMinute.IsSet();
+}
+
+PackedReport XbtReport::Pack(int dataType) {
+  bitPosition = 0;
+  packedBuffer.clear();
+  if (!IsHeaderComplete()) return {};
+  if (dataType < 1 || dataType > 3) return {};
+
+  const int sampleWidth = temperatureElement.GetWidth();
+  long long profileBits = 0;
+  switch (dataType) {
+    case 1: {
+      const auto n = static_cast<long long>(samples.size());
+      replicationFactor.SetValue(1);
+      replicationCount.SetValue(TruncateToRaw(static_cast<double>(n)));
+      profileBits = n * sampleWidth;
+      break;
+    }
+    case 2: {
+      const auto half = static_cast<long long>(levels.size() / 2);
+      replicationFactor.SetValue(1);
+      replicationCount.SetValue(TruncateToRaw(static_cast<double>(half)));
+      profileBits = half * sampleWidth;
+      break;
+    }
+    default: {
+      const auto q = static_cast<long long>(inflections.size());
+      replicationFactor.SetValue(2);
+      replicationCount.SetValue(TruncateToRaw(static_cast<double>(q)));
+      profileBits = q * (depthElement.GetWidth() + sampleWidth);
+      break;
+    }
+  }
+  typeOfData.SetValue(dataType);
+
+  const long long total = WidthSum(headerList) + WidthSum(reportList) + profileBits;
+  const auto length = static_cast<std::size_t>((total + 7) / 8);
+  packedBuffer.assign(length, 0xFF);
+  std::uint8_t* record = packedBuffer.data();
+
+  for (Descriptor* element : headerList) PackElement(*element, record, bitPosition);
+  for (Descriptor* element : reportList) PackElement(*element, record, bitPosition);
+
+  switch (dataType) {
+    case 1:
+      for (FXY22042S& sample : samples) PackElement(sample, record, bitPosition);
+      break;
+    case 2:
+      for (std::size_t i = 1; i < levels.size(); i += 2)
+        PackElement(levels[i], record, bitPosition);
+      break;
+    default: {
+      // The depth goes in as whole metres, without the element's scale.
+      const FXY22042S fresh;
+      for (const DepTemp& point : inflections) {
+        depthElement.SetValue(point.depth);
+        temperatureElement.SetValue(RawHalfUp(point.temperature, fresh));
+        PackElement(depthElement, record, bitPosition);
+        PackElement(temperatureElement, record, bitPosition);
+      }
+      break;
+    }
+  }
+  return {static_cast<std::int32_t>(length), record};
+}
+
+}  // namespace xbt
