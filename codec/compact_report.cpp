@@ -1,0 +1,1 @@
+#include "reports/xbt_report.h"
