@@ -13,6 +13,9 @@
 //   1             1                   samples n    every sample, 12 bits each
 //   2             1                   levels m/2   levels 1, 3, 5, ... (2, 4, 6 m)
 //   3             2                   points q     depth 14 bits + temperature 12
+#include <new>
+#include <vector>
+
 #include "descriptors/raw_value.h"
 #include "reports/xbt_report.h"
 
@@ -27,6 +30,18 @@ void PackElement(Descriptor& element, std::uint8_t* record, int& bitPosition) {
   for (int k = 1; k <= width; ++k)
     XbtReport::SetBit(bitPosition + k, XbtReport::GetBit(k, image), record);
   bitPosition += width;
+}
+
+// Makes the buffer `length` bytes of ones; false, with the buffer empty, when
+// there is no memory for the record (Pack then gives the empty record).
+bool FillWithOnes(std::vector<std::uint8_t>& buffer, std::size_t length) {
+  try {
+    buffer.assign(length, 0xFF);
+  } catch (const std::bad_alloc&) {
+    buffer.clear();
+    return false;
+  }
+  return true;
 }
 
 int WidthSum(const std::vector<Descriptor*>& list) {
@@ -110,7 +125,7 @@ PackedReport XbtReport::Pack(int dataType) {
 
   const long long total = WidthSum(headerList) + WidthSum(reportList) + profileBits;
   const auto length = static_cast<std::size_t>((total + 7) / 8);
-  packedBuffer.assign(length, 0xFF);
+  if (!FillWithOnes(packedBuffer, length)) return {};
   std::uint8_t* record = packedBuffer.data();
 
   for (Descriptor* element : headerList) PackElement(*element, record, bitPosition);
