@@ -1,0 +1,152 @@
+// Inflection points: the profile reduced to fewer than 30 points such that
+// straight lines between neighbouring points stay within a tolerance of the
+// one-metre temperatures.
+//
+// Corridor reduction. From the last point taken (the anchor) every depth
+// narrows a corridor of slopes: the slopes that keep every depth passed so far
+// within +-tol of a straight line from the anchor. The first depth whose slope
+// from the anchor leaves the corridor is taken as the next point and becomes
+// the anchor; the next corridor opens at the depth after it. An attempt that
+// ends with 30 or more points is repeated with the tolerance widened by 10 %.
+//
+// The working values (tolerance, anchor, corridor bounds, slopes) are floats;
+// each slope quotient is formed in double and rounded to float when stored.
+// Which depths are taken depends on those roundings.
+#include <cmath>
+#include <cstddef>
+
+#include "profile/inflection_selection.h"
+#include "reports/xbt_report.h"
+
+namespace xbt {
+
+namespace profile {
+
+namespace {
+
+constexpr float kFirstTolerance = 0.15f;
+constexpr double kToleranceLimit = 2.0;
+constexpr double kToleranceGrowth = 1.1;
+constexpr std::size_t kPointLimit = 30;  // an attempt must end below it
+constexpr int kFirstDepth = 2;
+
+float Slope(double rise, float run) { return static_cast<float>(rise / run); }
+
+// The slopes from the anchor that keep a depth dx metres below it, whose
+// temperature differs from the anchor's by dy, within tol of the line. The
+// sums dy +- tol are formed in double together with their quotient.
+struct Corridor {
+  float hi;
+  float lo;
+
+  static Corridor Around(float dy, float dx, float tol) {
+    return {Slope(static_cast<double>(dy) + tol, dx), Slope(static_cast<double>(dy) - tol, dx)};
+  }
+
+  void Narrow(float dy, float dx, float tol) {
+    const Corridor around = Around(dy, dx, tol);
+    if (hi > around.hi) hi = around.hi;
+    if (lo < around.lo) lo = around.lo;
+  }
+};
+
+// One attempt at tolerance tol: the points from 2 m to profileEnd - 1,
+// without the end point.
+void TakePoints(int profileEnd, float tol, const TemperatureAtDepth& temperatureAt,
+                std::vector<DepTemp>& points) {
+  points.clear();
+  auto xa = static_cast<float>(kFirstDepth);
+  float ta = temperatureAt(kFirstDepth);
+  points.push_back({kFirstDepth, ta});
+
+  // The corridor opens from the depth below the first point, which is never
+  // a candidate itself.
+  const auto x3 = static_cast<float>(kFirstDepth + 1);
+  Corridor corridor = Corridor::Around(temperatureAt(kFirstDepth + 1) - ta, x3 - xa, tol);
+  bool reopen = false;
+  for (int d = kFirstDepth + 2; d < profileEnd; ++d) {
+    const float t = temperatureAt(d);
+    const auto x = static_cast<float>(d);
+    const float dy = t - ta;
+    const float dx = x - xa;
+    if (reopen) {
+      corridor = Corridor::Around(dy, dx, tol);
+      reopen = false;
+    }
+    const float s = Slope(dy, dx);
+    if (s > corridor.hi || s < corridor.lo) {
+      points.push_back({d, t});
+      xa = x;
+      ta = t;
+      reopen = true;
+    } else {
+      corridor.Narrow(dy, dx, tol);
+    }
+  }
+}
+
+// Temperature in tenths of a degree, rounded half up for positive values
+// (truncated toward zero, so -0.06 and 0.04 are both 0). Kept in double so
+// that no temperature overflows an integer.
+double Tenths(float t) { return std::trunc((static_cast<double>(t) + 0.05) * 10.0); }
+
+}  // namespace
+
+bool SelectInflectionPoints(int profileEnd, const TemperatureAtDepth& temperatureAt,
+                            std::vector<DepTemp>& points) {
+  for (float tol = kFirstTolerance; static_cast<double>(tol) < kToleranceLimit;
+       tol = static_cast<float>(tol * kToleranceGrowth)) {
+    TakePoints(profileEnd, tol, temperatureAt, points);
+    if (points.size() < kPointLimit) {
+      points.push_back({profileEnd, temperatureAt(profileEnd)});
+      RemoveDuplicateDepths(points);
+      MergePlateaus(points);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RemoveDuplicateDepths(std::vector<DepTemp>& points) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[kept++] = points[i];
+    if (i + 1 < points.size() && points[i + 1].depth == points[i].depth) ++i;
+  }
+  points.resize(kept);
+}
+
+void MergePlateaus(std::vector<DepTemp>& points) {
+  std::size_t kept = 0;
+  for (const DepTemp& point : points) {
+    const bool plateau = kept >= 2 && Tenths(points[kept - 2].temperature) ==
+                                          Tenths(points[kept - 1].temperature) &&
+                         Tenths(points[kept - 1].temperature) == Tenths(point.temperature);
+    if (plateau) --kept;  // the middle point of three gives way
+    points[kept++] = point;
+  }
+  points.resize(kept);
+}
+
+}  // namespace profile
+
+bool XbtReport::ComputeInflectionPoints() {
+  inflectionsDone = false;
+  if (GetProfileMaxDepth() < 5) return false;
+  if (!filterDone) FilterProfile();
+  const int lastDepth = FindProfileEnd();
+  inflectionsDone = profile::SelectInflectionPoints(
+      lastDepth, [this](int z) { return GetTemperatureAtDepth(z); }, inflections);
+  return inflectionsDone;
+}
+
+void XbtReport::SetInflectionsDone(bool done) { inflectionsDone = done; }
+
+int XbtReport::GetInflectionCount() const { return static_cast<int>(inflections.size()); }
+
+DepTemp XbtReport::GetInflectionPoint(int k) const {
+  if (k < 0 || k >= GetInflectionCount()) return {0, 0.0f};
+  return inflections[static_cast<std::size_t>(k)];
+}
+
+}  // namespace xbt

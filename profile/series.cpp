@@ -1,0 +1,163 @@
+// The derived forms of a profile: the running-median series over the samples,
+// the one-metre series interpolated from it, the last usable depth, and the
+// trimming of out-of-range tails from the samples.
+//
+// Temperatures of 35.5 degrees or more never occur in the sea; they are what a
+// broken wire or a missing sample (which reads as about 4.29e7) looks like, so
+// the filter drops them from the end of its series and the end detection
+// steps over them.
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "descriptors/raw_value.h"
+#include "profile/element_value.h"
+#include "reports/xbt_report.h"
+
+namespace xbt {
+
+namespace {
+
+constexpr float kMissing = static_cast<float>(kMissingValue);
+constexpr float kHotLimit = 35.5f;    // at or above: not a sea temperature
+constexpr float kColdLimit = -2.5f;   // below: not a sea temperature
+constexpr int kWidestHalfWindow = 5;  // the median runs over 11 samples
+
+bool IsOutOfRange(float t) { return t >= kHotLimit || t < kColdLimit; }
+
+// Half-width of the median window at sample p: as wide as fits between the
+// first and the last sample, from 5 down to 1.
+int HalfWindowAt(int p, int last) {
+  for (int h = kWidestHalfWindow; h > 1; --h)
+    if (p - h >= 0 && p + h <= last) return h;
+  return 1;
+}
+
+// Appends the level for temperature t: hundredths rounded half away from
+// zero; a temperature outside the element's range is stored as missing.
+void AppendLevel(std::vector<FXY22042S>& levels, float t) {
+  FXY22042S level;
+  const double scaled = t * std::pow(10.0, level.GetScale()) + std::copysign(0.5, t);
+  level.SetValue(TruncateToRaw(std::trunc(scaled) - level.GetReference()));
+  levels.push_back(level);
+}
+
+}  // namespace
+
+void XbtReport::FilterProfile() {
+  filtered.clear();
+  const int count = GetSampleCount();
+  std::vector<float> temperatures(samples.size());
+  for (int i = 0; i < count; ++i)
+    temperatures[static_cast<std::size_t>(i)] = GetSampleTemperature(i);
+
+  std::vector<float> window;
+  window.reserve(2 * kWidestHalfWindow + 1);
+  const int last = count - 1;
+  for (int p = 1; p < last; ++p) {
+    const int h = HalfWindowAt(p, last);
+    window.assign(temperatures.begin() + (p - h), temperatures.begin() + (p + h + 1));
+    filtered.push_back(MedianOf(window));
+  }
+
+  // Drop the hot tail; the first two values always stay.
+  std::size_t keep = filtered.size();
+  while (keep > 2 && filtered[keep - 1] >= kHotLimit) --keep;
+  filtered.resize(keep);
+  filterDone = true;
+}
+
+float XbtReport::MedianOf(const std::vector<float>& values) {
+  if (values.empty()) return kMissing;
+  std::vector<float> sorted = values;
+  // Descending exchange sort: a window holds at most 11 values.
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
+    for (std::size_t j = i + 1; j < sorted.size(); ++j)
+      if (sorted[j] > sorted[i]) std::swap(sorted[i], sorted[j]);
+  return sorted[sorted.size() / 2];
+}
+
+bool XbtReport::BuildLevels() {
+  FilterProfile();
+  if (GetSampleCount() <= 1) return false;
+  const int maxDepth = GetFilteredMaxDepth();
+  for (int z = 1; z < maxDepth; ++z) {
+    const float t = GetTemperatureAtDepth(z);
+    if (t == kMissing) break;
+    AppendLevel(levels, t);
+  }
+  levelsBuilt = true;
+  return true;
+}
+
+void XbtReport::AddLevel(float temperature) {
+  AppendLevel(levels, temperature);
+  levelsBuilt = true;
+}
+
+void XbtReport::ClearLevels() {
+  levels.clear();
+  levelsBuilt = false;
+}
+
+float XbtReport::GetLevelTemperature(int n) const {
+  if (n < 1 || n > GetLevelCount()) return kMissing;
+  return profile::PhysicalValue(levels[static_cast<std::size_t>(n) - 1]);
+}
+
+int XbtReport::GetLevelCount() const { return static_cast<int>(levels.size()); }
+
+bool XbtReport::AreLevelsBuilt() const { return levelsBuilt; }
+
+// Walks up from the deepest level to the first one that lies less than 0.1
+// above the level over it and not 0.2 or more below it: the end of the
+// profile before its final spike or drop.
+int XbtReport::FindProfileEnd() {
+  profileEnd = -1;
+  if (!levelsBuilt) BuildLevels();
+  profileEnd = GetLevelCount();
+  for (int n = profileEnd; n >= 1; --n) {
+    const float above = GetLevelTemperature(n - 1);
+    if (above == kHotLimit) continue;
+    const auto d = static_cast<float>(static_cast<double>(GetLevelTemperature(n)) - above);
+    if (d <= -0.2) continue;
+    if (d < 0.1) {
+      profileEnd = n;
+      profileEndFound = true;
+      break;
+    }
+  }
+  return profileEnd;
+}
+
+int XbtReport::GetProfileEnd() const { return profileEnd; }
+
+void XbtReport::SetProfileEnd(int depth) { profileEnd = depth; }
+
+bool XbtReport::IsProfileEndFound() const { return profileEndFound; }
+
+// Cuts the samples at the first place where a sample and the one a second
+// later are both out of range, then drops out-of-range samples from the end.
+// Sample 0 always stays.
+void XbtReport::TrimProfile() {
+  if (GetSampleCount() <= 0) return;
+  SetTypeOfData(1);
+
+  const int count = GetSampleCount();
+  for (int i = 0; i < count - 11; ++i) {
+    const float a = GetSampleTemperature(i);
+    const float b = GetSampleTemperature(i + 10);
+    const bool hot = a >= kHotLimit && b >= kHotLimit;
+    const bool cold = a < kColdLimit && b < kColdLimit;
+    if (hot || cold) {
+      samples.erase(samples.begin() + i, samples.end());
+      break;
+    }
+  }
+
+  int keep = GetSampleCount();
+  while (keep > 1 && IsOutOfRange(GetSampleTemperature(keep - 1))) --keep;
+  samples.erase(samples.begin() + keep, samples.end());
+}
+
+}  // namespace xbt

@@ -1,0 +1,280 @@
+// The running median, the one-metre series, the last usable depth and the
+// trimming of out-of-range tails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "reports/xbt_report.h"
+
+namespace xbt {
+namespace {
+
+constexpr float kMissing = -9999.0f;
+constexpr int kSippicanT7 = 42;
+constexpr int kTskAxbt = 261;  // no fall-rate coefficients
+
+void AddSamples(XbtReport& report, const std::vector<float>& celsius) {
+  for (const float t : celsius) report.AddTemperature(t);
+}
+
+void AddLevels(XbtReport& report, const std::vector<float>& celsius) {
+  for (const float t : celsius) report.AddLevel(t);
+}
+
+std::vector<float> Repeated(int count, float celsius) {
+  return std::vector<float>(static_cast<std::size_t>(count), celsius);
+}
+
+std::vector<float> SampleTemperatures(const XbtReport& report) {
+  std::vector<float> out;
+  for (int i = 0; i < report.GetSampleCount(); ++i)
+    out.push_back(report.GetSampleTemperature(i));
+  return out;
+}
+
+TEST(MedianOf, TakesTheMiddleOfTheDescendingOrder) {
+  struct Case {
+    std::vector<float> values;
+    float median;
+  };
+  const Case cases[] = {
+      {{3.0f, 1.0f, 2.0f}, 2.0f},
+      {{5.0f, 5.0f, 1.0f}, 5.0f},
+      {{7.5f}, 7.5f},
+      {{1.0f, 2.0f, 3.0f, 4.0f}, 2.0f},  // even count: element n / 2 of 4 3 2 1
+      {{-1.0f, 9.0f, 4.0f, 4.0f, 0.0f}, 4.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XbtReport::MedianOf(c.values), c.median);
+  EXPECT_EQ(XbtReport::MedianOf({}), kMissing);
+}
+
+TEST(FilterProfile, FewerThanThreeSamplesGiveNoSeries) {
+  for (int count = 0; count < 3; ++count) {
+    XbtReport report;
+    AddSamples(report, Repeated(count, 20.0f));
+    report.FilterProfile();
+    EXPECT_EQ(report.GetFilteredCount(), 0) << count;
+    EXPECT_TRUE(report.filterDone);
+  }
+}
+
+TEST(FilterProfile, FiveSamplesUseWindowsOfThreeFiveAndThree) {
+  XbtReport report;
+  AddSamples(report, {5.0f, 10.0f, 30.0f, 12.0f, 20.0f});
+  report.FilterProfile();
+  // Samples 0-2, 0-4 and 2-4.
+  EXPECT_EQ(report.filtered, (std::vector<float>{10.0f, 12.0f, 20.0f}));
+}
+
+TEST(FilterProfile, IsARunningMedianOfElevenShrinkingAtBothEnds) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> hundredths(-200, 3400);
+  XbtReport report;
+  for (int i = 0; i < 300; ++i)
+    report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
+  report.FilterProfile();
+
+  const std::vector<float> s = SampleTemperatures(report);
+  const int last = static_cast<int>(s.size()) - 1;
+  ASSERT_EQ(report.GetFilteredCount(), last - 1);
+  for (int p = 1; p < last; ++p) {
+    const int h = std::min({5, p, last - p});
+    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
+    std::nth_element(window.begin(), window.begin() + h, window.end());
+    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
+              window[static_cast<std::size_t>(h)])
+        << p;
+  }
+}
+
+TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
+  XbtReport rising;
+  std::vector<float> samples = Repeated(10, 20.0f);
+  samples.insert(samples.end(), {35.6f, 36.0f, 40.0f, 40.0f});  // 40.0 is stored as missing
+  AddSamples(rising, samples);
+  rising.FilterProfile();
+  EXPECT_EQ(rising.filtered, Repeated(9, 20.0f));
+
+  XbtReport hot;
+  AddSamples(hot, Repeated(20, 36.0f));
+  hot.FilterProfile();
+  EXPECT_EQ(hot.filtered, Repeated(2, 36.0f));
+}
+
+TEST(FilterProfile, RebuildsTheWholeSeries) {
+  XbtReport report;
+  AddSamples(report, Repeated(10, 20.0f));
+  report.FilterProfile();
+  report.FilterProfile();
+  EXPECT_EQ(report.GetFilteredCount(), 8);
+}
+
+TEST(Levels, StoredInHundredthsRoundedHalfAwayFromZero) {
+  XbtReport report;
+  AddLevels(report, {18.125f, -1.125f, 20.0f, 37.0f});
+  EXPECT_TRUE(report.AreLevelsBuilt());
+  ASSERT_EQ(report.GetLevelCount(), 4);
+  EXPECT_FLOAT_EQ(report.GetLevelTemperature(1), 18.13f);
+  EXPECT_FLOAT_EQ(report.GetLevelTemperature(2), -1.13f);
+  EXPECT_FLOAT_EQ(report.GetLevelTemperature(3), 20.0f);
+  EXPECT_NEAR(report.GetLevelTemperature(4), 42949668.95, 4.0);  // out of range: missing
+  EXPECT_EQ(report.GetLevelTemperature(0), kMissing);
+  EXPECT_EQ(report.GetLevelTemperature(5), kMissing);
+
+  report.ClearLevels();
+  EXPECT_FALSE(report.AreLevelsBuilt());
+  EXPECT_EQ(report.GetLevelCount(), 0);
+  EXPECT_EQ(report.GetLevelTemperature(1), kMissing);
+}
+
+TEST(Levels, BuiltEveryMetreAboveTheFilteredMaximumDepth) {
+  XbtReport report;
+  report.SetInstrumentType(kSippicanT7);
+  AddSamples(report, Repeated(100, 12.5f));
+  EXPECT_TRUE(report.BuildLevels());
+  EXPECT_TRUE(report.AreLevelsBuilt());
+  EXPECT_TRUE(report.filterDone);
+  // 98 filtered values reach 65 m: levels 1 to 64.
+  ASSERT_EQ(report.GetLevelCount(), 64);
+  for (int n = 1; n <= 64; ++n) EXPECT_EQ(report.GetLevelTemperature(n), 12.5f) << n;
+
+  // A second build appends a second copy.
+  EXPECT_TRUE(report.BuildLevels());
+  EXPECT_EQ(report.GetLevelCount(), 128);
+}
+
+TEST(Levels, FollowTheInterpolatedTemperatures) {
+  XbtReport report;
+  report.SetInstrumentType(kSippicanT7);
+  for (int i = 0; i < 60; ++i) report.AddTemperature(25.0f - 0.1f * static_cast<float>(i));
+  ASSERT_TRUE(report.BuildLevels());
+  ASSERT_GT(report.GetLevelCount(), 30);
+  for (int n = 1; n <= report.GetLevelCount(); ++n)
+    EXPECT_NEAR(report.GetLevelTemperature(n), report.GetTemperatureAtDepth(n), 0.0051) << n;
+  // Cooling by 1 degree per 10 samples, about 0.15 degrees per metre.
+  EXPECT_NEAR(report.GetLevelTemperature(30) - report.GetLevelTemperature(20), -1.5, 0.05);
+}
+
+TEST(Levels, NotBuiltFromFewerThanTwoSamples) {
+  XbtReport report;
+  report.SetInstrumentType(kSippicanT7);
+  report.AddTemperature(20.0f);
+  EXPECT_FALSE(report.BuildLevels());
+  EXPECT_FALSE(report.AreLevelsBuilt());
+  EXPECT_EQ(report.GetLevelCount(), 0);
+}
+
+TEST(Levels, NoFallRateBuildsAnEmptySeries) {
+  XbtReport report;
+  report.SetInstrumentType(kTskAxbt);
+  AddSamples(report, Repeated(100, 20.0f));
+  EXPECT_TRUE(report.BuildLevels());
+  EXPECT_TRUE(report.AreLevelsBuilt());
+  EXPECT_EQ(report.GetLevelCount(), 0);
+}
+
+TEST(FindProfileEnd, StopsAboveTheFinalSpikeOrDrop) {
+  struct Case {
+    const char* name;
+    std::vector<float> levels;
+    int end;
+    bool found;
+  };
+  const Case cases[] = {
+      {"final spike", {20.0f, 19.9f, 19.8f, 25.0f}, 3, true},
+      {"final drop", {20.0f, 20.0f, 19.0f}, 2, true},
+      {"step over a 35.5 level", {20.0f, 20.0f, 35.5f, 35.5f}, 2, true},
+      {"drop of exactly 0.2", {20.0f, 19.8f}, 2, false},
+      {"rise of exactly 0.1", {20.0f, 20.1f}, 2, false},
+      {"rise just under 0.1", {20.0f, 20.09f}, 2, true},
+      {"drop just under 0.2", {20.0f, 19.81f}, 2, true},
+      {"single level", {20.0f}, 1, false},
+      {"rising by 0.5", {10.0f, 10.5f, 11.0f, 11.5f, 12.0f}, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XbtReport report;
+    AddLevels(report, c.levels);
+    EXPECT_EQ(report.FindProfileEnd(), c.end);
+    EXPECT_EQ(report.GetProfileEnd(), c.end);
+    EXPECT_EQ(report.IsProfileEndFound(), c.found);
+  }
+}
+
+TEST(FindProfileEnd, KeepsAnEarlierFoundFlag) {
+  XbtReport report;
+  AddLevels(report, {20.0f, 20.0f, 25.0f});
+  EXPECT_EQ(report.FindProfileEnd(), 2);
+  report.ClearLevels();
+  AddLevels(report, {10.0f, 10.5f, 11.0f});
+  EXPECT_EQ(report.FindProfileEnd(), 3);
+  EXPECT_TRUE(report.IsProfileEndFound());
+}
+
+TEST(FindProfileEnd, BuildsTheLevelsWhenNeeded) {
+  XbtReport report;
+  report.SetInstrumentType(kSippicanT7);
+  AddSamples(report, Repeated(100, 20.0f));
+  EXPECT_EQ(report.FindProfileEnd(), 64);
+  EXPECT_TRUE(report.IsProfileEndFound());
+  EXPECT_EQ(report.GetLevelCount(), 64);
+  // Built once: a second call reuses the series.
+  EXPECT_EQ(report.FindProfileEnd(), 64);
+  EXPECT_EQ(report.GetLevelCount(), 64);
+
+  XbtReport empty;
+  EXPECT_EQ(empty.FindProfileEnd(), 0);
+  EXPECT_FALSE(empty.IsProfileEndFound());
+  empty.SetProfileEnd(17);
+  EXPECT_EQ(empty.GetProfileEnd(), 17);
+}
+
+TEST(TrimProfile, CutsWhereASampleAndTheOneASecondLaterAreBothOutOfRange) {
+  struct Case {
+    const char* name;
+    std::vector<float> samples;
+    std::size_t kept;
+  };
+  std::vector<float> hotFromForty = Repeated(40, 20.0f);
+  hotFromForty.resize(60, 36.0f);
+  std::vector<float> coldFromThirty = Repeated(30, 20.0f);
+  coldFromThirty.resize(50, -3.0f);
+  std::vector<float> hotPair = Repeated(40, 20.0f);
+  hotPair[5] = hotPair[15] = 36.0f;
+  std::vector<float> hotAlone = Repeated(40, 20.0f);
+  hotAlone[5] = 36.0f;
+  std::vector<float> hotPairTooLate = Repeated(40, 20.0f);
+  hotPairTooLate[29] = hotPairTooLate[39] = 36.0f;  // i = 29 is not tested
+  std::vector<float> hotEnd = Repeated(10, 20.0f);
+  hotEnd.insert(hotEnd.end(), {36.0f, -2.6f});
+  const Case cases[] = {
+      {"hot from sample 40", hotFromForty, 40},
+      {"cold from sample 30", coldFromThirty, 30},
+      {"hot pair a second apart", hotPair, 5},
+      {"single hot sample", hotAlone, 40},
+      {"pair past the last test", hotPairTooLate, 39},
+      {"out-of-range end", hotEnd, 10},
+      {"all hot, sample 0 stays", Repeated(11, 36.0f), 1},
+      {"all hot and long", Repeated(30, 36.0f), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XbtReport report;
+    AddSamples(report, c.samples);
+    report.TrimProfile();
+    EXPECT_EQ(report.GetTypeOfData(), 1);
+    const std::vector<float> kept(c.samples.begin(), c.samples.begin() + static_cast<long>(c.kept));
+    EXPECT_EQ(SampleTemperatures(report), kept);
+  }
+}
+
+TEST(TrimProfile, EmptyProfileIsLeftAlone) {
+  XbtReport report;
+  report.TrimProfile();
+  EXPECT_EQ(report.GetTypeOfData(), -1);
+}
+
+}  // namespace
+}  // namespace xbt
