@@ -1,0 +1,323 @@
+// Reading FM 63 BATHY ("JJVV") messages into a report.
+//
+// The text is cut into groups at runs of spaces, tabs, CR and LF, from the
+// group that holds "JJVV" to the end; positions count from that group (0):
+//
+//   0 JJVV   1 YYMMJ   2 GGgg/   3 QcLaLaLaLaLa   4 LoLoLoLoLoLo
+//   5..7     [iuddff] [4snTTT] 8888k1, wherever the optional groups leave it
+//   profile  IXIXIXXRXR [999hh] zzTTT ...
+//   ending   [66666 1ZdZdZdZd k5DcDcVcVc] [99999 ...] call sign=
+//
+// Positions are given in thousandths of a degree, or in hundredths when the
+// last digit is a slash. Profile temperatures carry 500 added below zero; the
+// profile is kept as inflection points (type of data 3) whatever k1 says.
+//
+// Every group is scanned on its own NUL-terminated text, so a scan never runs
+// into the next group or past the end of the message, and any byte (NUL
+// included) is just another character of its group.
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reports/xbt_report.h"
+
+namespace xbt {
+
+namespace {
+
+using Groups = std::vector<std::string>;
+
+// How a profile section left the message.
+enum class SectionEnd {
+  kMessageDone,  // the call sign (or section 3) closed the message
+  kGoOn,         // decoding goes on with the next optional-group position
+  kRanOff,       // the section ran to the end of the text: no call sign, no end
+};
+
+Groups SplitGroups(std::string_view text) {
+  constexpr std::string_view kSeparators = " \t\n\r";
+  Groups groups;
+  std::size_t start = text.find_first_not_of(kSeparators);
+  while (start != std::string_view::npos) {
+    const std::size_t end = text.find_first_of(kSeparators, start);
+    groups.emplace_back(text.substr(start, end - start));
+    start = text.find_first_not_of(kSeparators, end);
+  }
+  return groups;
+}
+
+// The group at position k, or nullptr past either end of the message.
+const std::string* GroupAt(const Groups& groups, int k) {
+  if (k < 0 || k >= static_cast<int>(groups.size())) return nullptr;
+  return &groups[static_cast<std::size_t>(k)];
+}
+
+bool EndsWithEquals(const std::string& group) {
+  return !group.empty() && group.back() == '=';
+}
+
+bool HasUpperCaseLetter(const std::string& group) {
+  for (char c : group)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+std::string UpperCased(std::string group) {
+  for (char& c : group)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return group;
+}
+
+// The call sign is the group without the "=" that ends the message.
+void TakeCallSign(XbtReport& report, const std::string& group) {
+  const std::string sign = EndsWithEquals(group) ? group.substr(0, group.size() - 1) : group;
+  report.SetCallSign(sign.c_str());
+}
+
+// A group with a capital letter can only be the call sign.
+bool TakeCallSignIfLettered(XbtReport& report, const std::string& group) {
+  if (!HasUpperCaseLetter(group)) return false;
+  TakeCallSign(report, group);
+  return true;
+}
+
+// "99999 ... D...D=": the call sign follows the section-4 marker.
+bool TakeCallSignAfterSection4(XbtReport& report, const Groups& groups, int next) {
+  const std::string* sign = GroupAt(groups, next);
+  if (sign == nullptr || !EndsWithEquals(*sign)) return false;
+  TakeCallSign(report, *sign);
+  return true;
+}
+
+// The latest year not after `currentYear` whose last digit is `digit`.
+// Computed wide and kept to four digits, so an absurd reference year gives a
+// missing year rather than an overflow.
+int ResolveYear(int digit, int currentYear) {
+  const long long r = currentYear % 10;
+  long long year = currentYear + (digit - r);
+  if (r < digit) year -= 10;
+  return year >= 0 && year <= 9999 ? static_cast<int>(year) : -1;
+}
+
+// Thousandths of a degree, or hundredths when the fifth digit is a slash.
+double PositionDegrees(int number, char lastDigit) {
+  if (lastDigit == '/') return number / 100.0;
+  return (10 * number + (lastDigit - '0')) / 1000.0;
+}
+
+// Groups 1 and 2: YYMMJ and GGgg/. Nothing is set unless both scan.
+bool DecodeDateTime(XbtReport& report, const Groups& groups, int currentYear) {
+  const std::string* date = GroupAt(groups, 1);
+  int day = 0, month = 0, digit = 0;
+  if (date == nullptr || std::sscanf(date->c_str(), "%2d%2d%1d", &day, &month, &digit) != 3)
+    return false;
+  const std::string* time = GroupAt(groups, 2);
+  int hour = 0, minute = 0, extra = 0;
+  // A digit right after the minute makes three conversions: not a time group.
+  if (time == nullptr || std::sscanf(time->c_str(), "%2d%2d%1d", &hour, &minute, &extra) != 2)
+    return false;
+  CalendarTime when{};
+  const int year = ResolveYear(digit, currentYear);
+  when.tm_year = year - 1900;
+  when.tm_mon = month - 1;
+  when.tm_mday = day;
+  when.tm_hour = hour;
+  when.tm_min = minute;
+  report.SetDateTime(when);
+  return true;
+}
+
+// Groups 3 and 4: QcLaLaLaLaLa and LoLoLoLoLoLo. The latitude is stored as
+// soon as it scans, even when the longitude then fails.
+bool DecodePosition(XbtReport& report, const Groups& groups) {
+  const std::string* lat = GroupAt(groups, 3);
+  char quadrant = 0, last = 0;
+  int number = 0;
+  if (lat == nullptr || std::sscanf(lat->c_str(), "%1c%4d%c", &quadrant, &number, &last) != 3)
+    return false;
+  const double latitude = PositionDegrees(number, last);
+  report.SetLatitude(quadrant == '3' || quadrant == '5' ? -latitude : latitude);
+
+  const std::string* lon = GroupAt(groups, 4);
+  if (lon == nullptr || std::sscanf(lon->c_str(), "%5d%c", &number, &last) != 2) return false;
+  const double longitude = PositionDegrees(number, last);
+  report.SetLongitude(quadrant == '5' || quadrant == '7' ? -longitude : longitude);
+  return true;
+}
+
+// iuddff: iu 0 and 2 give the speed in metres per second, 1 and 3 in knots.
+void DecodeWind(XbtReport& report, const std::string& group) {
+  int iu = 0, dd = 0, ff = 0;
+  if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) return;
+  report.SetWindDirection(dd * 10);
+  if (iu == 0 || iu == 2) {
+    report.SetWindSpeed(static_cast<float>(ff * 3600.0 / 1852.0));
+    report.SetWindInstrumentType(iu == 0 ? 1 : 0);
+  } else {
+    report.SetWindSpeed(static_cast<float>(ff));
+    report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+  }
+}
+
+// 4snTTT: tenths of a degree, or whole degrees when the group ends in a slash.
+void DecodeAirTemperature(XbtReport& report, const std::string& group) {
+  int indicator = 0, sign = 0;
+  float t = 0.0f;
+  if (std::sscanf(group.c_str(), "%1d%1d%f", &indicator, &sign, &t) != 3) return;
+  if (sign == 1) t = -t;
+  report.SetDryBulbTemperature(group.back() == '/' ? t : t / 10);
+}
+
+// What follows the group at j that ended a profile section.
+SectionEnd FinishProfileSection(XbtReport& report, const Groups& groups, int j) {
+  const std::string* group = GroupAt(groups, j);
+  if (group == nullptr) return SectionEnd::kRanOff;
+  if (group->starts_with("66666")) {
+    report.DecodeSection3(j);
+    return SectionEnd::kMessageDone;
+  }
+  if (group->starts_with("99999"))
+    return TakeCallSignAfterSection4(report, groups, j + 1) ? SectionEnd::kMessageDone
+                                                           : SectionEnd::kGoOn;
+  const int last = static_cast<int>(groups.size()) - 1;
+  if (j == last) {
+    if (group->size() <= 1) return SectionEnd::kGoOn;
+    TakeCallSign(report, *group);
+    return EndsWithEquals(*group) ? SectionEnd::kMessageDone : SectionEnd::kGoOn;
+  }
+  if (j + 1 == last && groups.back() == "=") {
+    TakeCallSign(report, *group);
+    return SectionEnd::kMessageDone;
+  }
+  return SectionEnd::kGoOn;
+}
+
+// The local clock's year.
+int LocalYear() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  return local != nullptr ? local->tm_year + 1900 : 1970;
+}
+
+}  // namespace
+
+bool XbtReport::DecodeBathy(std::string text) { return DecodeBathy(std::move(text), LocalYear()); }
+
+bool XbtReport::DecodeBathy(std::string text, int currentYear) {
+  inflections.clear();
+  inflectionsDone = false;
+  textGroups.clear();
+  const std::size_t start = text.find("JJVV");
+  if (start == std::string::npos) return false;
+  textGroups = SplitGroups(std::string_view(text).substr(start));
+
+  if (!DecodeDateTime(*this, textGroups, currentYear)) return false;
+  if (!DecodePosition(*this, textGroups)) return false;
+
+  // Positions 5 to 7 hold the optional wind and air groups and "8888". After
+  // a profile section that did not close the message, the next position lies
+  // inside that section and is read as an optional group.
+  for (int i = 5; i <= 7; ++i) {
+    const std::string* group = GroupAt(textGroups, i);
+    if (group == nullptr) break;
+    const auto first = static_cast<unsigned char>(group->front());
+    if (group->starts_with("8888")) {
+      char digit = 0;
+      const int j = DecodeProfileSection(i, digit);
+      const SectionEnd end = FinishProfileSection(*this, textGroups, j);
+      if (end == SectionEnd::kMessageDone) return true;
+      if (end == SectionEnd::kRanOff) return false;
+    } else if (first >= '0' && first <= '3') {
+      DecodeWind(*this, *group);
+    } else if (first >= '4') {
+      DecodeAirTemperature(*this, *group);
+    }
+  }
+  return true;
+}
+
+int XbtReport::DecodeProfileSection(int j, char& digit) {
+  const int count = static_cast<int>(textGroups.size());
+  const std::string* opener = GroupAt(textGroups, j);
+  if (opener == nullptr) return count;
+  if (opener->size() > 4 && ((*opener)[4] == '7' || (*opener)[4] == '8')) digit = (*opener)[4];
+
+  if (const std::string* instrument = GroupAt(textGroups, j + 1)) {
+    int ix = 0, xr = 0;
+    if (std::sscanf(instrument->c_str(), "%3d%2d", &ix, &xr) == 2) {
+      SetInstrumentType(ix);
+      SetRecorderType(xr);
+    }
+  }
+
+  int hundreds = 0;
+  SetTypeOfData(3);
+  for (int k = j + 2; k < count; ++k) {
+    const std::string& group = textGroups[static_cast<std::size_t>(k)];
+    if (group.starts_with("66666") || group.starts_with("99999")) return k;
+    int marker = 0, zz = 0;
+    if (group.starts_with("999") && std::sscanf(group.c_str(), "%3d%2d", &marker, &zz) == 2) {
+      hundreds = zz * 100;
+      continue;
+    }
+    if (HasUpperCaseLetter(group)) return k;  // the call sign
+    int depth = 0;
+    float t = 0.0f;
+    // zz/// and other groups without two numbers carry no point.
+    if (std::sscanf(group.c_str(), "%2d%3f", &depth, &t) != 2) continue;
+    t = t / 10;
+    if (t > 50.0f) t = -(t - 50.0f);  // TTT 500 is +50.0; above it, 500 was added
+    inflections.push_back(DepTemp{depth + hundreds, t});
+  }
+  return count;
+}
+
+void XbtReport::DecodeSection3(int j) {
+  if (GroupAt(textGroups, j) == nullptr) return;
+  const std::string* depth = GroupAt(textGroups, j + 1);
+  if (depth == nullptr) return;
+  if (depth->starts_with("1")) {
+    int indicator = 0, metres = 0;
+    const bool scanned = std::sscanf(depth->c_str(), "%1d%4d", &indicator, &metres) == 2;
+    SetTotalWaterDepth(scanned ? metres : -1);
+  } else if (TakeCallSignIfLettered(*this, *depth)) {
+    return;
+  }
+
+  const std::string* current = GroupAt(textGroups, j + 2);
+  if (current == nullptr) return;
+  const bool slashed = current->find('/') != std::string::npos;
+  const char first = current->front();
+
+  if (!slashed && first >= '1' && first <= '5') {
+    // A complete k5DcDcVcVc group, unless it is already the call sign.
+    if (EndsWithEquals(*current)) {
+      TakeCallSign(*this, *current);
+      return;
+    }
+    if (TakeCallSignIfLettered(*this, UpperCased(*current))) return;
+    int method = 0, dc = 0, vc = 0;
+    if (std::sscanf(current->c_str(), "%1d%2d%2d", &method, &dc, &vc) == 3) {
+      SetCurrentDirection(dc * 10);  // tens of degrees, as in the wind group
+      SetCurrentSpeed(static_cast<float>(vc) / 10);
+      SetCurrentMethod(method);
+    }
+    if (const std::string* next = GroupAt(textGroups, j + 3)) {
+      if (TakeCallSignIfLettered(*this, UpperCased(*next))) return;
+      if (next->starts_with("99999")) TakeCallSignAfterSection4(*this, textGroups, j + 4);
+    }
+    return;
+  }
+  if (slashed) {
+    // A current group with missing values; the call sign follows it.
+    if (const std::string* sign = GroupAt(textGroups, j + 3)) TakeCallSign(*this, *sign);
+    return;
+  }
+  if (TakeCallSignIfLettered(*this, UpperCased(*current))) return;
+  if (current->starts_with("99999")) TakeCallSignAfterSection4(*this, textGroups, j + 3);
+}
+
+}  // namespace xbt

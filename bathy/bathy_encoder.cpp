@@ -1,0 +1,246 @@
+// Writing a report as an FM 63 BATHY ("JJVV") message.
+//
+// Groups, in order (brackets mark optional groups):
+//
+//   JJVV YYMMJ GGgg/ QcLaLaLaLaLa LoLoLoLoLoLo [iuddff] [4snTTT]
+//   8888k1 IXIXIXXRXR [999hh] zzTTT ... [66666 1ZdZdZdZd] [k5DcDcVcVc] D...D=
+//
+//   YYMMJ         day, month, last digit of the year
+//   GGgg/         hour and minute
+//   Qc            quadrant: 1 north-east, 3 south-east, 5 south-west, 7 north-west
+//   La.., Lo..    latitude and longitude in thousandths of a degree
+//   iuddff        wind: unit indicator, tens of degrees, knots
+//   4snTTT        air temperature: sign (1 below zero), tenths of a degree
+//   k1            7 every second metre, 8 inflection points
+//   IXIXIX XRXR   probe and recorder codes
+//   999hh zzTTT   hundreds of the depths that follow; depth modulo 100 and
+//                 tenths of a degree, 500 added below zero
+//   1ZdZdZdZd     water depth in metres
+//   k5DcDcVcVc    current: method, tens of degrees, tenths of a knot
+//
+// A value that is missing, or that its digits cannot carry, is written as
+// slashes, so no group is ever longer than its code form. The groups are laid
+// out ten to a line with CR LF between lines, and the text ends with two
+// separators.
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "descriptors/raw_value.h"
+#include "reports/xbt_report.h"
+
+namespace xbt {
+
+namespace {
+
+// The deepest depth the profile groups can carry: 999hh holds the hundreds,
+// and 99999 already opens section 4, so the hundreds stop at 98.
+constexpr int kDeepestDepth = 9899;
+
+template <typename... Values>
+void AppendFormatted(std::string& text, const char* format, Values... values) {
+  char group[32];
+  std::snprintf(group, sizeof group, format, values...);
+  text += group;
+}
+
+// `value` with `format` when it is present and fits its digits (0 to
+// `largest`); otherwise the group's slashes.
+void AppendOrSlashes(std::string& text, const char* format, int value, int largest,
+                     const char* slashes) {
+  if (value < 0 || value > largest)
+    text += slashes;
+  else
+    AppendFormatted(text, format, value);
+}
+
+bool HasCompleteDateTime(const XbtReport& report) {
+  for (const Descriptor* element : std::initializer_list<const Descriptor*>{
+           &report.obsYear, &report.obsMonth, &report.obsDay, &report.obsHour,
+           &report.obsMinute})
+    if (element->GetRaw() == -1) return false;
+  return true;
+}
+
+// Thousandths of a degree, rounded half up on the magnitude.
+int Thousandths(double degrees) {
+  return TruncateToRaw(std::trunc((std::fabs(degrees * 10000.0) + 5.0) / 10.0));
+}
+
+// The wind unit indicator iu for a wind-instrument code.
+char WindIndicator(int instrument) {
+  switch (instrument) {
+    case 1: return '0';
+    case 3: return '1';
+    case 0: return '2';
+    default: return '3';
+  }
+}
+
+// TTT of a profile temperature already in whole tenths of a degree: the
+// tenths, with 500 added below zero; -1 when the temperature is missing or has
+// no TTT. Above +50.0 a TTT would read back as a negative temperature, and
+// below -49.9 it would need four digits; NaN fails both tests.
+int ProfileTtt(double tenths) {
+  if (!(tenths > -500.0 && tenths <= 500.0)) return -1;
+  const int v = static_cast<int>(tenths);
+  return v < 0 ? -v + 500 : v;
+}
+
+void AppendProfilePoint(std::string& text, int depth, int ttt) {
+  if (ttt < 0)
+    AppendFormatted(text, "%2.2d/// ", depth % 100);
+  else
+    AppendFormatted(text, "%2.2d%3.3d ", depth % 100, ttt);
+}
+
+// iuddff, left out when instrument, direction and speed are all missing.
+void AppendWindGroup(std::string& m, const XbtReport& report) {
+  const int instrument = report.GetWindInstrumentType();
+  const int degrees = report.GetWindDirection();
+  const float knots = report.GetWindSpeed();
+  if (instrument == -1 && degrees == -1 && knots == -1.0f) return;
+  m += WindIndicator(instrument);
+  AppendOrSlashes(m, "%2.2d", degrees == -1 ? -1 : degrees / 10, 99, "//");
+  const int ff = TruncateToRaw(knots) == -1
+                     ? -1
+                     : TruncateToRaw(std::trunc(static_cast<double>(knots) + 0.5));
+  AppendOrSlashes(m, "%2.2d ", ff, 99, "// ");
+}
+
+// 4snTTT, left out when the air temperature is missing.
+void AppendAirTemperatureGroup(std::string& m, const XbtReport& report) {
+  const float celsius = report.GetDryBulbTemperature();
+  if (celsius == static_cast<float>(kMissingValue)) return;
+  const int sn = celsius < 0.0f ? 1 : 0;
+  const auto t10 = static_cast<float>(static_cast<double>(celsius) * 10.0);
+  const int ttt = TruncateToRaw(std::fabs(t10));
+  if (ttt > 999)
+    AppendFormatted(m, "4%1.1d/// ", sn);
+  else
+    AppendFormatted(m, "4%1.1d%3.3d ", sn, ttt);
+}
+
+// The levels at 2, 4, 6, ... metres down to the last usable depth, each
+// temperature rounded half away from zero; 999hh before every whole hundred.
+void AppendEverySecondMetre(std::string& m, const XbtReport& report) {
+  if (!report.AreLevelsBuilt()) return;
+  int last = 0;
+  if (report.GetTypeOfData() == 1) last = report.GetProfileEnd();
+  if (report.GetTypeOfData() == 2) last = report.GetLevelCount() - 1;
+  for (int z = 2; z <= last && z <= kDeepestDepth; z += 2) {
+    const double t = report.GetLevelTemperature(z);
+    const double tenths = std::trunc(t * 10.0 + std::copysign(0.5, t));
+    if (z % 100 == 0) AppendFormatted(m, "999%2.2d ", z / 100);
+    AppendProfilePoint(m, z, ProfileTtt(tenths));
+  }
+}
+
+// The inflection points, each temperature truncated to tenths; 999hh
+// whenever the hundreds change, also before a first point at 100 m or deeper.
+// A point deeper than the groups can carry is left out.
+void AppendInflectionPoints(std::string& m, const std::vector<DepTemp>& points) {
+  int hundreds = 0;
+  for (const DepTemp& point : points) {
+    if (point.depth < 0 || point.depth > kDeepestDepth) continue;
+    const double tenths = std::trunc(static_cast<double>(point.temperature) * 10.0);
+    if (point.depth / 100 != hundreds) {
+      hundreds = point.depth / 100;
+      AppendFormatted(m, "999%2.2d ", hundreds);
+    }
+    AppendProfilePoint(m, point.depth, ProfileTtt(tenths));
+  }
+}
+
+// k5DcDcVcVc: method (1 to 5), tens of degrees rounded, tenths of a knot
+// truncated; slashes for what is missing.
+std::string CurrentGroup(const XbtReport& report) {
+  std::string group;
+  const int method = report.GetCurrentMethod();
+  if (method == -1 || method == 0 || method == 6)
+    group += '/';
+  else
+    AppendFormatted(group, "%1.1d", method);
+  const int degrees = report.GetCurrentDirection();
+  const int dc = degrees == -1 ? -1 : TruncateToRaw(std::trunc(degrees / 10.0 + 0.5));
+  AppendOrSlashes(group, "%2.2d", dc, 99, "//");
+  const float knots = report.GetCurrentSpeed();
+  if (knots != -1.0f && knots < 10.0f)
+    AppendFormatted(group, "%2.2d ", TruncateToRaw(std::trunc(knots * 10.0)));
+  else
+    group += "// ";
+  return group;
+}
+
+// 66666 1ZdZdZdZd k5DcDcVcVc, left out when the water depth and the whole
+// current are missing; a current without a depth gets "1////".
+void AppendSection3(std::string& m, const XbtReport& report) {
+  const int waterDepth = report.GetTotalWaterDepth();
+  if (waterDepth != -1) {
+    m += "66666 ";
+    AppendOrSlashes(m, "1%4.4d ", waterDepth, 9999, "1//// ");
+  }
+  const std::string current = CurrentGroup(report);
+  if (current == "///// ") return;
+  if (waterDepth == -1) m += "66666 1//// ";
+  m += current;
+}
+
+// Ten groups to a line: group k is followed by CR LF when k is a multiple of
+// ten, by a space otherwise, and one more separator follows the last group.
+std::string LaidOut(const std::string& groups) {
+  const auto separator = [](int k) { return k % 10 == 0 ? "\r\n" : " "; };
+  std::string text;
+  int count = 0;
+  std::size_t start = groups.find_first_not_of(' ');
+  while (start != std::string::npos) {
+    const std::size_t end = groups.find(' ', start);
+    text.append(groups, start, end - start);
+    text += separator(++count);
+    start = groups.find_first_not_of(' ', end);
+  }
+  text += separator(count + 1);
+  return text;
+}
+
+}  // namespace
+
+std::string XbtReport::EncodeBathy(int selection) {
+  const int quadrant = GetQuadrant();
+  if (quadrant == -1 || !HasCompleteDateTime(*this)) return {};
+
+  std::string m = "JJVV ";
+  const auto year = static_cast<unsigned>(obsYear.GetRaw());
+  AppendFormatted(m, "%2.2d%2.2d%1.1d ", obsDay.GetRaw(), obsMonth.GetRaw(),
+                  static_cast<int>(year % 10));
+  AppendFormatted(m, "%2.2d%2.2d/ ", obsHour.GetRaw(), obsMinute.GetRaw());
+  AppendFormatted(m, "%1.1d", quadrant);
+  AppendFormatted(m, "%5.5d ", Thousandths(GetLatitude()));
+  AppendFormatted(m, "%6.6d ", Thousandths(GetLongitude()));
+  AppendWindGroup(m, *this);
+  AppendAirTemperatureGroup(m, *this);
+
+  m += "8888";
+  if (selection == 1) m += "7 ";
+  if (selection == 2) m += "8 ";
+  AppendOrSlashes(m, "%3.3d", GetInstrumentType(), 999, "///");
+  AppendOrSlashes(m, "%2.2d ", GetRecorderType(), 99, "// ");
+
+  // The inflection points are chosen once for a full-resolution report.
+  if (GetTypeOfData() == 1 && !inflectionsDone) ComputeInflectionPoints();
+  if (selection == 1) {
+    // A one-metre series read from a two-metre record is complete as it is.
+    if (GetTypeOfData() == 2) levelsBuilt = true;
+    AppendEverySecondMetre(m, *this);
+  }
+  if (selection == 2) AppendInflectionPoints(m, inflections);
+
+  AppendSection3(m, *this);
+  m += GetCallSign();
+  m += '=';
+  return LaidOut(m);
+}
+
+}  // namespace xbt
