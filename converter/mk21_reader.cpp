@@ -1,0 +1,125 @@
+#include "converter/mk21_reader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+namespace xbt {
+
+namespace {
+
+constexpr std::string_view kDateLabel = "Launch Date            :";
+constexpr std::string_view kTimeLabel = "Launch Time            :";
+constexpr std::string_view kLatitudeLabel = "Launch Latitude        :";
+constexpr std::string_view kLongitudeLabel = "Launch Longitude       :";
+constexpr std::string_view kBanner = "// OVRA MK21 Data File";
+constexpr std::string_view kDataMarker = "// Data";
+constexpr std::string_view kProbeTypeLabel = "Probe Type             :";
+
+constexpr int kDeepBlue = 52;  // Sippican Deep Blue
+constexpr int kT7 = 42;        // Sippican T-7
+
+std::string LeftTrimmed(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first])))
+    ++first;
+  return std::string(text.substr(first));
+}
+
+// The text after the first ":" of a labelled line, leading white space removed.
+std::string ValueText(const std::string& line) {
+  return LeftTrimmed(std::string_view(line).substr(line.find(':') + 1));
+}
+
+// The probe names count only after the first character of the line.
+bool NamesProbe(const std::string& line, std::string_view name) {
+  const std::size_t at = line.find(name);
+  return at != std::string::npos && at > 0;
+}
+
+std::optional<float> ReadFloat(const std::string& value) {
+  float number = 0.0f;
+  if (std::sscanf(value.c_str(), "%f", &number) == 1) return number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Mk21Reader::Mk21Reader(const RunOptions& options, ProbeTypeLog log)
+    : options_(options), log_(std::move(log)) {
+  BeginFile();
+}
+
+void Mk21Reader::BeginFile() {
+  file_ = Mk21File{};
+  file_.ProbeType = options_.ProbeType;
+  temp_.reset();
+}
+
+void Mk21Reader::HandleLine(const std::string& line) {
+  if (file_.inData) {
+    HandleSample(line);
+  } else if (line.starts_with(kDateLabel)) {
+    HandleDate(ValueText(line));
+  } else if (line.starts_with(kTimeLabel)) {
+    HandleTime(ValueText(line));
+  } else if (line.starts_with(kLatitudeLabel)) {
+    if (auto lat = ReadFloat(ValueText(line))) file_.lat = lat;
+  } else if (line.starts_with(kLongitudeLabel)) {
+    if (auto lon = ReadFloat(ValueText(line))) file_.lon = lon;
+  } else if (line.starts_with(kBanner)) {
+    file_.bannerSeen = true;
+  } else if (line.starts_with(kDataMarker)) {
+    file_.inData = true;
+  } else if (line.find(kProbeTypeLabel) != std::string::npos) {
+    HandleProbeType(line);
+  }
+}
+
+// A line without a readable temperature repeats the file's previous one, so
+// that every sample keeps its place in time.
+void Mk21Reader::HandleSample(const std::string& line) {
+  float depth = 0.0f;
+  float temp = 0.0f;
+  if (std::sscanf(LeftTrimmed(line).c_str(), "%f%f", &depth, &temp) == 2) temp_ = temp;
+  file_.fileTemperatures.push_back(temp_);
+}
+
+void Mk21Reader::HandleDate(const std::string& value) {
+  int year = 0;
+  int mon = 0;
+  int day = 0;
+  const int read = std::sscanf(value.c_str(), "%4d%2d%2d", &year, &mon, &day);
+  if (read >= 1) file_.year = YearsSince1900(year);
+  if (read >= 2) file_.mon = mon;
+  if (read >= 3) file_.day = day;
+}
+
+void Mk21Reader::HandleTime(const std::string& value) {
+  int hr = 0;
+  int min = 0;
+  int sec = 0;
+  const int read = std::sscanf(value.c_str(), "%2d%2d%2d", &hr, &min, &sec);
+  if (read >= 1) file_.hr = hr;
+  if (read >= 2) file_.min = min;
+  if (read >= 3) file_.sec = sec;
+}
+
+void Mk21Reader::HandleProbeType(const std::string& line) {
+  if (NamesProbe(line, "Deep Blue")) {
+    file_.ProbeType = kDeepBlue;
+  } else if (NamesProbe(line, "T-7")) {
+    file_.ProbeType = kT7;
+  } else if (log_) {
+    log_(line);
+  }
+}
+
+// A two-digit year yy stands for 20yy.
+int Mk21Reader::YearsSince1900(int year) const {
+  const bool fourDigits = options_.FourDigits.value_or(year >= 100);
+  return fourDigits ? year - 1900 : year + 100;
+}
+
+}  // namespace xbt

@@ -1,0 +1,81 @@
+// Reader of MK21 profile export files (*.prf), one line at a time.
+//
+// A file is a header of labelled lines, a data marker, then one line per
+// temperature sample, ten samples a second. Labels are compared character for
+// character at the start of the line; each is 24 characters with its colon in
+// the 24th column, and its value is what follows the first ":" of the line:
+//
+//   Launch Date            : 20070312   year, month, day      "%4d%2d%2d"
+//   Launch Time            : 143005     hour, minute, second  "%2d%2d%2d"
+//   Launch Latitude        : -33.51234  degrees, north positive  "%f"
+//   Launch Longitude       : 151.2093   degrees, east positive   "%f"
+//   // OVRA MK21 Data File              the banner: an MK-21 recorder
+//   ...Probe Type             : T-7   anywhere in the line: Deep Blue gives
+//                                     code 52, T-7 42; any other is logged
+//   // Data                             the data marker
+//   12.5 18.25                          depth (not used), temperature  "%f%f"
+//
+// Values are read with sscanf: digits run together or spaced alike, and a
+// conversion that finds no number ends the reading of that line. Any other
+// header line is ignored. Every line after the marker is a sample line, so
+// launch and probe lines count only before it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/run_options.h"
+
+namespace xbt {
+
+// What the reader gathered from one file. A launch value that the file does
+// not give is absent, so that its report element stays missing.
+struct Mk21File {
+  std::optional<int> year{};  // years since 1900
+  std::optional<int> mon{};   // 1..12 as read
+  std::optional<int> day{};
+  std::optional<int> hr{};
+  std::optional<int> min{};
+  std::optional<int> sec{};  // read; the report has no element for it
+  std::optional<float> lat{};
+  std::optional<float> lon{};
+  int ProbeType = 0;  // the instrument code; the run's default unless mapped
+  bool inData = false;
+  bool bannerSeen = false;
+  // One entry per line after the data marker; absent where the file has no
+  // temperature to give (an unreadable line before any readable sample).
+  std::vector<std::optional<float>> fileTemperatures{};
+};
+
+class Mk21Reader {
+ public:
+  // Receives each probe-type line whose probe has no instrument code.
+  using ProbeTypeLog = std::function<void(const std::string& line)>;
+
+  Mk21Reader(const RunOptions& options, ProbeTypeLog log);
+
+  // Starts a file: header mode, no launch values, the run's default probe.
+  void BeginFile();
+  // One line of the current file, without its line end.
+  void HandleLine(const std::string& line);
+
+  const Mk21File& File() const { return file_; }
+
+ private:
+  void HandleSample(const std::string& line);
+  void HandleDate(const std::string& value);
+  void HandleTime(const std::string& value);
+  void HandleProbeType(const std::string& line);
+  // Years since 1900 for a year as written on a date line.
+  int YearsSince1900(int year) const;
+
+  const RunOptions options_;
+  ProbeTypeLog log_;
+  Mk21File file_;
+  // The last temperature read from a sample line of this file.
+  std::optional<float> temp_;
+};
+
+}  // namespace xbt

@@ -1,0 +1,41 @@
+// The converter's run: the command line, the search of the directory for
+// MK21 files and the handling of each match, with the log of probe-type
+// lines the reader could not map.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "converter/mk21_reader.h"
+#include "converter/run_options.h"
+
+namespace xbt {
+
+// The run's options from a whole command line (args[0] is the program's
+// name). Absent unless it holds exactly five option/value pairs; an unknown
+// option is skipped with its value and a later pair overrides an earlier one.
+std::optional<RunOptions> ReadCommandLine(const std::vector<std::string>& args);
+
+// The *.prf files of `directory`, matched ignoring letter case, regular files
+// only, in name order; none when the directory cannot be read.
+std::vector<std::filesystem::path> FindProfileFiles(const std::filesystem::path& directory);
+
+// The input's file name upper-cased with every ".PRF" replaced by ".bin", in
+// the input's own directory: t5_00012.prf gives T5_00012.bin.
+std::filesystem::path OutputPathFor(const std::filesystem::path& input);
+
+// Starts the reader on the file and hands it every line; false when the file
+// cannot be opened or cannot be read to its end.
+bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader);
+
+// Runs the converter: the usage line on `out` for a wrong argument count,
+// otherwise every MK21 file of the "-d" directory (relative to
+// `workingDirectory`) converted to its .bin record; without a "-d" value
+// nothing is searched. Returns the exit status, which is always 0.
+int RunConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const std::filesystem::path& workingDirectory);
+
+}  // namespace xbt

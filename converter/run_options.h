@@ -1,0 +1,23 @@
+// The values one converter run takes from its command line and shares with
+// the reader and the report stage of every file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace xbt {
+
+struct RunOptions {
+  std::string Ship;       // "-s": the reports' ship name
+  std::string WMO_ID;     // "-w": the reports' call sign
+  std::string Directory;  // "-d": searched for *.prf files; holds Logfile.txt
+  std::string probe;      // "-p" as given
+  int ProbeType = 0;      // "-p" read as a number: every file's default instrument code
+  std::string Lloyds;     // "-l" as given
+  int lloyds = 0;         // "-l" read as a number: the reports' IMO number
+  // "-y": true for exactly "yyyy", false for any other value. Without the
+  // pair each date line decides: a year of 100 or more has four digits.
+  std::optional<bool> FourDigits;
+};
+
+}  // namespace xbt

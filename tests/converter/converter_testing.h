@@ -1,0 +1,150 @@
+// Helpers of the converter's tests: scratch directories, MK21 files written
+// on the fly, bit fields of a record, and runs of the built converter.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace xbt::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("xbt_converter_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const fs::path& Path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  // Writes `text` byte for byte (no line-end translation).
+  fs::path Write(const std::string& name, const std::string& text) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << text;
+    return path_ / name;
+  }
+
+  // The names of the entries, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> ReadRecord(const fs::path& path) {
+  const std::string text = ReadText(path);
+  return {text.begin(), text.end()};
+}
+
+// The lines of an MK21 file that gives every launch value: 12 March 2007,
+// 14:30:05, 33.5 S 151.25 E, a Deep Blue probe. Lines are joined with "\n".
+inline std::string CompleteDrop(const std::vector<std::string>& samples,
+                                const std::string& probeLine = "Probe Type             : Deep Blue") {
+  std::string text =
+      "// OVRA MK21 Data File\n"
+      "Launch Date            : 20070312\n"
+      "Launch Time            : 143005\n"
+      "Launch Latitude        : -33.5\n"
+      "Launch Longitude       : 151.25\n" +
+      probeLine + "\n// Data\n";
+  for (const std::string& sample : samples) text += sample + "\n";
+  return text;
+}
+
+// `count` plausible sample lines: depth and a temperature falling with it.
+inline std::vector<std::string> Samples(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i)
+    lines.push_back(std::to_string(0.65 * i) + " " + std::to_string(24.0 - 0.01 * i));
+  return lines;
+}
+
+// Bits first..first+width-1 of a record (from 1, most significant bit of
+// byte 0 first) as a number.
+inline std::uint32_t Field(const std::vector<std::uint8_t>& record, int first, int width) {
+  std::uint32_t value = 0;
+  for (int p = first; p < first + width; ++p) {
+    const auto byte = record.at(static_cast<std::size_t>((p - 1) / 8));
+    value = (value << 1) | ((byte >> (7 - (p - 1) % 8)) & 1u);
+  }
+  return value;
+}
+
+// Record bits of the elements the converter's tests look at.
+inline constexpr int kImoNumberBit = 413;
+inline constexpr int kUniqueTagBit = 437;
+inline constexpr int kInstrumentTypeBit = 505;
+inline constexpr int kRecorderTypeBit = 515;
+inline constexpr int kReplicationCountBit = 606;
+inline constexpr int kFirstSampleBit = 622;
+
+// Bytes of a full-resolution record of n samples: 621 + 12 n bits.
+inline std::size_t RecordLength(int samples) {
+  return static_cast<std::size_t>((621 + 12 * samples + 7) / 8);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the built converter with `args` (the program's name not included)
+// from `workingDirectory`, capturing its standard output and error.
+inline Outcome RunExecutable(const std::vector<std::string>& args,
+                             const fs::path& workingDirectory) {
+  ScratchDirectory capture;
+  std::string command = "cd " + ShellQuoted(workingDirectory.string()) + " && " +
+                        ShellQuoted(OVRA_CONVERTER_PATH);
+  for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+  command += " >" + ShellQuoted((capture / "out").string()) + " 2>" +
+             ShellQuoted((capture / "err").string());
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadText(capture / "out");
+  outcome.err = ReadText(capture / "err");
+  return outcome;
+}
+
+}  // namespace xbt::testing

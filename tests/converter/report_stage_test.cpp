@@ -1,0 +1,139 @@
+#include "converter/report_stage.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/converter/converter_testing.h"
+
+namespace xbt {
+namespace {
+
+RunOptions Ship() {
+  RunOptions options;
+  options.Ship = "AURORA AUSTRALIS";
+  options.WMO_ID = "VNAA";
+  options.lloyds = 8717283;
+  return options;
+}
+
+Mk21File CompleteFile() {
+  return {.year = 107, .mon = 3, .day = 12, .hr = 14, .min = 30, .sec = 5,
+          .lat = -33.5f, .lon = 151.25f, .ProbeType = 52, .inData = true, .bannerSeen = true,
+          .fileTemperatures = {22.5f, 22.25f, 21.0f}};
+}
+
+TEST(FillReport, StoresTheIdentityLaunchValuesAndSamples) {
+  XbtReport report;
+  FillReport(report, Ship(), CompleteFile());
+  const CalendarTime time = report.GetDateTime();
+  EXPECT_EQ(time.tm_year, 107);
+  EXPECT_EQ(time.tm_mon, 2);
+  EXPECT_EQ(time.tm_mday, 12);
+  EXPECT_EQ(time.tm_hour, 14);
+  EXPECT_EQ(time.tm_min, 30);
+  EXPECT_EQ(report.GetCallSign(), "VNAA");
+  EXPECT_EQ(report.GetShipName(), "AURORA AUSTRALIS");
+  EXPECT_DOUBLE_EQ(report.GetLatitude(), -33.5);
+  EXPECT_DOUBLE_EQ(report.GetLongitude(), 151.25);
+  EXPECT_EQ(report.GetImoNumber(), 8717283);
+  EXPECT_EQ(report.GetInstrumentType(), 52);
+  EXPECT_EQ(report.GetRecorderType(), 6);
+  EXPECT_EQ(report.GetTypeOfData(), 1);
+  ASSERT_EQ(report.GetSampleCount(), 3);
+  EXPECT_FLOAT_EQ(report.GetSampleTemperature(1), 22.25f);
+  EXPECT_NE(report.GetUniqueTag(), -1);
+  EXPECT_EQ(report.Pack(1).length, static_cast<int>(testing::RecordLength(3)));
+}
+
+TEST(FillReport, AbsentLaunchValuesLeaveTheirElementsMissing) {
+  struct Case {
+    const char* absent;
+    void (*drop)(Mk21File&);
+  };
+  const Case cases[] = {
+      {"year", [](Mk21File& f) { f.year.reset(); }},
+      {"month", [](Mk21File& f) { f.mon.reset(); }},
+      {"day", [](Mk21File& f) { f.day.reset(); }},
+      {"hour", [](Mk21File& f) { f.hr.reset(); }},
+      {"minute", [](Mk21File& f) { f.min.reset(); }},
+      {"latitude", [](Mk21File& f) { f.lat.reset(); }},
+      {"longitude", [](Mk21File& f) { f.lon.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.absent);
+    Mk21File file = CompleteFile();
+    c.drop(file);
+    XbtReport report;
+    FillReport(report, Ship(), file);
+    EXPECT_FALSE(report.IsHeaderComplete());
+    EXPECT_EQ(report.Pack(1).length, 0);
+  }
+  // Values present but out of range are left missing by the setters as well.
+  Mk21File file = CompleteFile();
+  file.mon = 13;
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  EXPECT_EQ(report.GetDateTime().tm_mon, -1);
+  EXPECT_EQ(report.GetDateTime().tm_year, 107);
+}
+
+TEST(FillReport, AbsentSecondsDoNotMatter) {
+  Mk21File file = CompleteFile();
+  file.sec.reset();
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  EXPECT_TRUE(report.IsHeaderComplete());
+}
+
+TEST(FillReport, AnAbsentTemperatureIsAMissingSample) {
+  Mk21File file = CompleteFile();
+  file.fileTemperatures = {std::nullopt, 20.0f};
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  ASSERT_EQ(report.GetSampleCount(), 2);
+  EXPECT_FALSE(report.samples[0].IsSet());
+  EXPECT_TRUE(report.samples[1].IsSet());
+  const PackedReport record = report.Pack(1);
+  const std::vector<std::uint8_t> bytes(record.bytes, record.bytes + record.length);
+  EXPECT_EQ(testing::Field(bytes, testing::kFirstSampleBit, 12), 0xFFFu);
+  EXPECT_EQ(testing::Field(bytes, testing::kFirstSampleBit + 12, 12), 2400u);
+}
+
+TEST(FillReport, WithoutTheDataMarkerOnlyTheBannerAndSamplesCount) {
+  Mk21File file = CompleteFile();
+  file.inData = false;
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  EXPECT_EQ(report.GetRecorderType(), 6);
+  EXPECT_EQ(report.GetCallSign(), "");
+  EXPECT_EQ(report.GetLatitude(), kMissingValue);
+  EXPECT_EQ(report.GetInstrumentType(), -1);
+  EXPECT_EQ(report.GetUniqueTag(), 0);  // the tag of a report that is not full resolution
+  EXPECT_EQ(report.Pack(1).length, 0);
+}
+
+TEST(FillReport, NoBannerNoRecorderAndAnUnlistedProbeIsMissing) {
+  Mk21File file = CompleteFile();
+  file.bannerSeen = false;
+  file.ProbeType = 0;
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  EXPECT_EQ(report.GetRecorderType(), -1);
+  EXPECT_EQ(report.GetInstrumentType(), -1);
+  EXPECT_TRUE(report.IsHeaderComplete());
+}
+
+TEST(FillReport, NotANumberLeavesElementsMissing) {
+  Mk21File file = CompleteFile();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  file.lon = inf;
+  file.fileTemperatures = {nan, inf, -inf, 18.0f};
+  XbtReport report;
+  FillReport(report, Ship(), file);
+  EXPECT_EQ(report.GetLongitude(), kMissingValue);
+  ASSERT_EQ(report.GetSampleCount(), 4);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(report.samples[i].IsSet()) << i;
+}
+
+}  // namespace
+}  // namespace xbt

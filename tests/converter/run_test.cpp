@@ -1,0 +1,188 @@
+#include "converter/run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/converter/converter_testing.h"
+
+namespace xbt {
+namespace {
+
+using testing::ScratchDirectory;
+namespace fs = std::filesystem;
+
+std::vector<std::string> CommandLine(std::vector<std::string> pairs) {
+  pairs.insert(pairs.begin(), "OVRAConverter");
+  return pairs;
+}
+
+TEST(CommandLine, ExactlyFivePairs) {
+  EXPECT_FALSE(ReadCommandLine(CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", "."})));
+  EXPECT_FALSE(ReadCommandLine(CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", ".", "-y"})));
+  EXPECT_FALSE(ReadCommandLine(
+      CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", ".", "-y", "yyyy", "-p"})));
+  EXPECT_FALSE(ReadCommandLine({}));
+}
+
+TEST(CommandLine, EachOptionInBothCases) {
+  for (const bool upper : {false, true}) {
+    auto name = [&](const char* lower) {
+      std::string text = lower;
+      if (upper) text[1] = static_cast<char>(std::toupper(text[1]));
+      return text;
+    };
+    const auto options = ReadCommandLine(CommandLine(
+        {name("-s"), "RV Investigator", name("-w"), "VLMJ", name("-l"), "9616888", name("-d"),
+         "drops", name("-y"), "yyyy"}));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->Ship, "RV Investigator");
+    EXPECT_EQ(options->WMO_ID, "VLMJ");
+    EXPECT_EQ(options->Lloyds, "9616888");
+    EXPECT_EQ(options->lloyds, 9616888);
+    EXPECT_EQ(options->Directory, "drops");
+    EXPECT_EQ(options->FourDigits, true);
+    EXPECT_EQ(options->ProbeType, 0);
+  }
+}
+
+TEST(CommandLine, UnknownPairsAreSkippedAndLaterPairsOverride) {
+  // "-Yy" is no option: the year format stays undecided.
+  auto options = ReadCommandLine(
+      CommandLine({"-s", "A", "-Yy", "yyyy", "-s", "B", "--w", "C", "-d", "-w"}));
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->Ship, "B");
+  EXPECT_EQ(options->WMO_ID, "");
+  EXPECT_EQ(options->Directory, "-w");  // a value may begin with "-"
+  EXPECT_FALSE(options->FourDigits.has_value());
+}
+
+TEST(CommandLine, ProbeInPlaceOfLloyds) {
+  const auto options =
+      ReadCommandLine(CommandLine({"-s", "A", "-w", "B", "-p", "52", "-d", ".", "-y", "yy"}));
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->probe, "52");
+  EXPECT_EQ(options->ProbeType, 52);
+  EXPECT_EQ(options->lloyds, 0);
+  EXPECT_EQ(options->Lloyds, "");
+}
+
+TEST(CommandLine, YearFormatAndNumbers) {
+  struct Case {
+    const char* option;
+    const char* value;
+    bool fourDigits;
+    int number;  // lloyds or ProbeType as read
+  };
+  const Case cases[] = {
+      {"-y", "yyyy", true, 0},         {"-y", "yy", false, 0},
+      {"-y", "YYYY", false, 0},        {"-y", "2", false, 0},
+      {"-y", "yyyy ", false, 0},       {"-l", "8406193abc", false, 8406193},
+      {"-l", " -12", false, -12},      {"-l", "IMO 8406193", false, 0},
+      {"-l", "99999999999", false, 0}, {"-p", "52", false, 52},
+      {"-p", "T-7", false, 0},         {"-P", "+42", false, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const auto options = ReadCommandLine(
+        CommandLine({"-s", "A", "-w", "B", "-d", ".", "-y", "yy", c.option, c.value}));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->FourDigits, c.fourDigits);
+    EXPECT_EQ(std::string(c.option) == "-l" ? options->lloyds : options->ProbeType, c.number);
+  }
+}
+
+TEST(OutputPath, UpperCasedNameWithBinInTheSameDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/Cruise/t5_00012.prf", "/data/Cruise/T5_00012.bin"},
+      {"/data/Cruise/T5_00012.Prf", "/data/Cruise/T5_00012.bin"},
+      {"/data/Cruise/T5_00012.PRF", "/data/Cruise/T5_00012.bin"},
+      {"/data/x.prf.d/drop.prf.prf", "/data/x.prf.d/DROP.bin.bin"},
+      {"/data/a b/Drop 7.pRf", "/data/a b/DROP 7.bin"},
+      {"relative/.prf", "relative/.bin"},
+  };
+  for (const auto& [input, output] : cases) EXPECT_EQ(OutputPathFor(input), fs::path(output));
+}
+
+TEST(DirectorySearch, RegularPrfFilesInNameOrderIgnoringCase) {
+  ScratchDirectory dir;
+  for (const char* name : {"b.prf", "A.PRF", "c.Prf", "notes.txt", "d.prfx", "e.prf.txt", "prf"})
+    dir.Write(name, "");
+  fs::create_directory(dir / "x.prf");
+  fs::create_symlink(dir / "b.prf", dir / "link.prf");
+  fs::create_symlink(dir / "gone", dir / "dangling.prf");
+
+  std::vector<std::string> names;
+  for (const fs::path& path : FindProfileFiles(dir.Path()))
+    names.push_back(path.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.PRF", "b.prf", "c.Prf", "link.prf"}));
+  EXPECT_TRUE(FindProfileFiles(dir / "missing").empty());
+  EXPECT_TRUE(FindProfileFiles(dir / "b.prf").empty());
+}
+
+TEST(ReadProfileFile, LinesAsTextModeReadsThem) {
+  ScratchDirectory dir;
+  const fs::path input = dir.Write("drop.prf",
+                                   "Probe Type             : T-5\r\n"
+                                   "Probe Type             : T-10\r\r\n"
+                                   "\r\n"
+                                   "Probe Type             : T-4\rX\n"
+                                   "Probe Type             : T-6\r");
+  std::vector<std::string> logged;
+  Mk21Reader reader(RunOptions{}, [&](const std::string& line) { logged.push_back(line); });
+  ASSERT_TRUE(ReadProfileFile(input, reader));
+  EXPECT_EQ(logged, (std::vector<std::string>{"Probe Type             : T-5",
+                                              "Probe Type             : T-10\r",
+                                              "Probe Type             : T-4\rX",
+                                              "Probe Type             : T-6\r"}));
+}
+
+TEST(ReadProfileFile, StartsTheReaderAfreshForEachFile) {
+  ScratchDirectory dir;
+  const fs::path first = dir.Write("a.prf", "// Data\n0.0 20.5\n");
+  const fs::path second = dir.Write("b.prf", "Launch Latitude        : 12.5\n");
+  Mk21Reader reader(RunOptions{}, nullptr);
+  ASSERT_TRUE(ReadProfileFile(first, reader));
+  ASSERT_TRUE(ReadProfileFile(second, reader));
+  EXPECT_FALSE(reader.File().inData);
+  EXPECT_TRUE(reader.File().fileTemperatures.empty());
+  EXPECT_EQ(reader.File().lat, 12.5f);
+}
+
+TEST(ReadProfileFile, FailsWhenTheFileCannotBeRead) {
+  ScratchDirectory dir;
+  fs::create_directory(dir / "x.prf");
+  Mk21Reader reader(RunOptions{}, nullptr);
+  EXPECT_FALSE(ReadProfileFile(dir / "missing.prf", reader));
+  EXPECT_FALSE(ReadProfileFile(dir / "x.prf", reader));  // opens, then fails to read
+}
+
+// The run in-process, with the directory given relative to the working one.
+TEST(RunConverter, RelativeDirectoryAndNothingOnTheStreams) {
+  ScratchDirectory dir;
+  fs::create_directory(dir / "drops");
+  dir.Write("drops/t7_00001.prf", testing::CompleteDrop(testing::Samples(5)));
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunConverter(
+      CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", "drops", "-y", "yyyy"}), out, err,
+      dir.Path());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(fs::file_size(dir / "drops/T7_00001.bin"), testing::RecordLength(5));
+}
+
+TEST(RunConverter, WithoutADirectoryNothingIsSearched) {
+  ScratchDirectory dir;
+  dir.Write("t7_00001.prf", testing::CompleteDrop(testing::Samples(5)));
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunConverter(CommandLine({"-s", "A", "-w", "B", "-l", "1", "-p", "52", "-y", "yy"}),
+                         out, err, dir.Path()),
+            0);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"t7_00001.prf"});
+}
+
+}  // namespace
+}  // namespace xbt
