@@ -9,7 +9,7 @@
 //   GGgg/         hour and minute
 //   Qc            quadrant: 1 north-east, 3 south-east, 5 south-west, 7 north-west
 //   La.., Lo..    latitude and longitude in thousandths of a degree
-//   iuddff        wind: unit indicator, tens of degrees, knots
+//   iuddff        wind: unit indicator, tens of degrees, speed (m/s or knots)
 //   4snTTT        air temperature: sign (1 below zero), tenths of a degree
 //   k1            7 every second metre, 8 inflection points
 //   IXIXIX XRXR   probe and recorder codes
@@ -38,6 +38,9 @@ namespace {
 // The deepest depth the profile groups can carry: 999hh holds the hundreds,
 // and 99999 already opens section 4, so the hundreds stop at 98.
 constexpr int kDeepestDepth = 9899;
+
+// Metres per nautical mile over seconds per hour.
+constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
 
 template <typename... Values>
 void AppendFormatted(std::string& text, const char* format, Values... values) {
@@ -97,16 +100,19 @@ void AppendProfilePoint(std::string& text, int depth, int ttt) {
 }
 
 // iuddff, left out when instrument, direction and speed are all missing.
+// The indicators 0 and 2 announce a speed in metres per second, so the speed
+// is written in that unit after them and in knots after 1 and 3.
 void AppendWindGroup(std::string& m, const XbtReport& report) {
   const int instrument = report.GetWindInstrumentType();
   const int degrees = report.GetWindDirection();
   const float knots = report.GetWindSpeed();
   if (instrument == -1 && degrees == -1 && knots == -1.0f) return;
-  m += WindIndicator(instrument);
+  const char iu = WindIndicator(instrument);
+  m += iu;
   AppendOrSlashes(m, "%2.2d", degrees == -1 ? -1 : degrees / 10, 99, "//");
-  const int ff = TruncateToRaw(knots) == -1
-                     ? -1
-                     : TruncateToRaw(std::trunc(static_cast<double>(knots) + 0.5));
+  double speed = knots;
+  if (iu == '0' || iu == '2') speed = speed * kMetresPerSecondPerKnot;
+  const int ff = TruncateToRaw(knots) == -1 ? -1 : TruncateToRaw(std::trunc(speed + 0.5));
   AppendOrSlashes(m, "%2.2d ", ff, 99, "// ");
 }
 

@@ -131,13 +131,7 @@ void XbtReport::ResetDecodedProfile() {
 }
 
 bool XbtReport::Unpack(const PackedReport& record) {
-  reportList = {&shipName,          &imoNumber,          &uniqueTag,
-                &softwareVersion,   &probeSerialNumber,  &typeOfData,
-                &dataQuality,       &instrumentType,     &recorderType,
-                &windInstrumentType, &windDirection,     &windSpeed,
-                &dryBulbTemperature, &currentMethod,     &currentDirection,
-                &currentSpeed,      &totalWaterDepth,    &replicationFactor,
-                &replicationCount};
+  ListReportElements();  // drops a heading and speed an earlier record added
   // The record may be this report's own last packing: its bytes stay alive
   // until the call ends, while the report's buffer is released now.
   const std::vector<std::uint8_t> previousRecord = std::move(packedBuffer);

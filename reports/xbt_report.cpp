@@ -36,6 +36,12 @@ float GetKnots(const Descriptor& element) {
 
 XbtReport::XbtReport() {
   SetReportSubCategory(1);  // every XBT report carries sub-category 1
+  ListReportElements();
+  for (const Descriptor* element : reportList) reportBits += element->GetWidth();
+  totalBits = reportBits + headerBits;
+}
+
+void XbtReport::ListReportElements() {
   reportList = {&shipName,          &imoNumber,          &uniqueTag,
                 &softwareVersion,   &probeSerialNumber,  &typeOfData,
                 &dataQuality,       &instrumentType,     &recorderType,
@@ -43,8 +49,6 @@ XbtReport::XbtReport() {
                 &dryBulbTemperature, &currentMethod,     &currentDirection,
                 &currentSpeed,      &totalWaterDepth,    &replicationFactor,
                 &replicationCount};
-  for (const Descriptor* element : reportList) reportBits += element->GetWidth();
-  totalBits = reportBits + headerBits;
 }
 
 void XbtReport::SetShipName(const char* name) { shipName.SetText(name); }

@@ -264,6 +264,8 @@ class XbtReport : public ReportHeader {
   std::vector<std::string> textGroups;
 
  private:
+  // Lists the report's own 19 elements in record order, as constructed.
+  void ListReportElements();
   // The record-independent start of every binary decode: profile arrays
   // emptied and profile flags cleared.
   void ResetDecodedProfile();

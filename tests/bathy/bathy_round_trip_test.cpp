@@ -109,6 +109,21 @@ TEST(BathyRoundTrip, DecoderReadsBackWhatTheEncoderWrote) {
   }
 }
 
+// A wind measured in metres per second travels in metres per second and
+// comes back in knots to within the half metre per second of the group.
+TEST(BathyRoundTrip, WindSpeedKeepsItsUnitForEveryInstrument) {
+  for (int instrument : {0, 1, 2, 3}) {
+    XbtReport original;
+    FillWorkedExample(original);
+    original.SetWindInstrumentType(instrument);
+    XbtReport decoded;
+    ASSERT_TRUE(decoded.DecodeBathy(original.EncodeBathy(2), kReferenceYear));
+    EXPECT_EQ(decoded.GetWindInstrumentType(), instrument);
+    EXPECT_NEAR(decoded.GetWindSpeed(), original.GetWindSpeed(), 0.5 * 3600.0 / 1852.0 + 0.1)
+        << instrument;
+  }
+}
+
 TEST(BathyRoundTrip, DecodedMessageEncodesToTheSameGroups) {
   XbtReport original;
   FillWorkedExample(original);
