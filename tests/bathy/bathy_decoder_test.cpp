@@ -5,6 +5,7 @@
 
 #include "reports/xbt_report.h"
 #include "tests/bathy/bathy_testing.h"
+#include "tests/test_reports.h"
 
 namespace xbt {
 namespace {
@@ -16,19 +17,9 @@ using testing::kWorkedExampleMessage;
 // Date, time and a north-western position: the groups every message opens with.
 const std::string kOpening = "JJVV 05034 1407/ 745123 012346 ";
 
-CalendarTime At(int year, int month, int day, int hour, int minute) {
-  CalendarTime when{};
-  when.tm_year = year - 1900;
-  when.tm_mon = month - 1;
-  when.tm_mday = day;
-  when.tm_hour = hour;
-  when.tm_min = minute;
-  return when;
-}
-
 // The opening groups as the decoder stores them.
 void FillOpening(XbtReport& report) {
-  report.SetDateTime(At(2024, 3, 5, 14, 7));
+  report.SetDateTime(testing::Calendar(2024, 3, 5, 14, 7));
   report.SetLatitude(45.123);
   report.SetLongitude(-12.346);
 }

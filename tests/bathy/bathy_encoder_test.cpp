@@ -8,6 +8,7 @@
 
 #include "reports/xbt_report.h"
 #include "tests/bathy/bathy_testing.h"
+#include "tests/test_reports.h"
 
 namespace xbt {
 namespace {
@@ -33,13 +34,7 @@ std::string Joined(const std::string& message) {
 
 // Date, time, position and call sign only: the groups no message goes without.
 void FillMinimal(XbtReport& report) {
-  CalendarTime when{};
-  when.tm_year = 104;
-  when.tm_mon = 2;
-  when.tm_mday = 5;
-  when.tm_hour = 14;
-  when.tm_min = 7;
-  report.SetDateTime(when);
+  report.SetDateTime(testing::Calendar(2004, 3, 5, 14, 7));
   report.SetLatitude(45.1234);
   report.SetLongitude(-12.3456);
   report.SetInstrumentType(52);

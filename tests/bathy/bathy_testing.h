@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reports/xbt_report.h"
+#include "tests/test_reports.h"
 
 namespace xbt::testing {
 
@@ -19,13 +20,7 @@ inline constexpr int kReferenceYear = 2024;
 // points, water depth 3500 m, current 183 degrees at 1.26 knots by method 2,
 // call sign ABCD.
 inline void FillWorkedExample(XbtReport& report) {
-  CalendarTime when{};
-  when.tm_year = 104;
-  when.tm_mon = 2;
-  when.tm_mday = 5;
-  when.tm_hour = 14;
-  when.tm_min = 7;
-  report.SetDateTime(when);
+  report.SetDateTime(Calendar(2004, 3, 5, 14, 7));
   report.SetLatitude(45.1234);
   report.SetLongitude(-12.3456);
   report.SetWindInstrumentType(3);

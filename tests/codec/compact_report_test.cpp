@@ -10,6 +10,7 @@
 
 #include "reports/xbt_report.h"
 #include "tests/codec/record_testing.h"
+#include "tests/test_reports.h"
 
 namespace xbt {
 namespace {
@@ -75,12 +76,7 @@ TEST(CompactRecord, EveryFieldIsDecoded) {
   EXPECT_TRUE(Decode(report, CompactRecord{}.Build()));
 
   EXPECT_EQ(report.GetCallSign(), "KXYZ9");
-  const CalendarTime time = report.GetDateTime();
-  EXPECT_EQ(time.tm_year, 107);
-  EXPECT_EQ(time.tm_mon, 2);
-  EXPECT_EQ(time.tm_mday, 12);
-  EXPECT_EQ(time.tm_hour, 14);
-  EXPECT_EQ(time.tm_min, 30);
+  EXPECT_EQ(testing::DateTimeOf(report), "2007-03-12 14:30");
   EXPECT_DOUBLE_EQ(report.GetLatitude(), -33.5);
   EXPECT_DOUBLE_EQ(report.GetLongitude(), 151.25);
   EXPECT_EQ(report.GetInstrumentType(), 52);

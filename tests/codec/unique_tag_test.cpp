@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "reports/xbt_report.h"
+#include "tests/test_reports.h"
 
 #ifdef XBT_HAVE_ZLIB
 #include <zlib.h>
@@ -18,13 +19,7 @@ constexpr int kTagFirstBit = 437;
 constexpr int kTagWidth = 32;
 
 void FillComplete(XbtReport& report) {
-  CalendarTime time{};
-  time.tm_year = 107;
-  time.tm_mon = 2;
-  time.tm_mday = 12;
-  time.tm_hour = 14;
-  time.tm_min = 30;
-  report.SetDateTime(time);
+  report.SetDateTime(testing::Calendar(2007, 3, 12, 14, 30));
   report.SetCallSign("WTEC");
   report.SetShipName("RONALD H. BROWN");
   report.SetLatitude(-33.5);

@@ -9,6 +9,7 @@
 
 #include "reports/xbt_report.h"
 #include "tests/codec/record_testing.h"
+#include "tests/test_reports.h"
 
 namespace xbt {
 namespace {
@@ -43,12 +44,7 @@ TEST(UnpackFullResolution, EveryElementComesBack) {
   EXPECT_EQ(report.GetReportSubCategory(), 1);
   EXPECT_DOUBLE_EQ(report.GetLatitude(), -33.5);
   EXPECT_DOUBLE_EQ(report.GetLongitude(), 151.25);
-  const CalendarTime time = report.GetDateTime();
-  EXPECT_EQ(time.tm_year, 107);
-  EXPECT_EQ(time.tm_mon, 2);
-  EXPECT_EQ(time.tm_mday, 12);
-  EXPECT_EQ(time.tm_hour, 14);
-  EXPECT_EQ(time.tm_min, 30);
+  EXPECT_EQ(testing::DateTimeOf(report), "2007-03-12 14:30");
   EXPECT_EQ(report.GetShipName(), "EXAMPLE STAR");
   EXPECT_EQ(report.GetImoNumber(), 9214745);
   EXPECT_EQ(report.GetUniqueTag(), 0x12345678);

@@ -1,5 +1,5 @@
 // Helpers of the converter's tests: scratch directories, MK21 files written
-// on the fly, bit fields of a record, and runs of the built converter.
+// on the fly, and runs of the built converter.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/test_records.h"
 
 namespace xbt::testing {
 
@@ -91,30 +93,6 @@ inline std::vector<std::string> Samples(int count) {
   for (int i = 0; i < count; ++i)
     lines.push_back(std::to_string(0.65 * i) + " " + std::to_string(24.0 - 0.01 * i));
   return lines;
-}
-
-// Bits first..first+width-1 of a record (from 1, most significant bit of
-// byte 0 first) as a number.
-inline std::uint32_t Field(const std::vector<std::uint8_t>& record, int first, int width) {
-  std::uint32_t value = 0;
-  for (int p = first; p < first + width; ++p) {
-    const auto byte = record.at(static_cast<std::size_t>((p - 1) / 8));
-    value = (value << 1) | ((byte >> (7 - (p - 1) % 8)) & 1u);
-  }
-  return value;
-}
-
-// Record bits of the elements the converter's tests look at.
-inline constexpr int kImoNumberBit = 413;
-inline constexpr int kUniqueTagBit = 437;
-inline constexpr int kInstrumentTypeBit = 505;
-inline constexpr int kRecorderTypeBit = 515;
-inline constexpr int kReplicationCountBit = 606;
-inline constexpr int kFirstSampleBit = 622;
-
-// Bytes of a full-resolution record of n samples: 621 + 12 n bits.
-inline std::size_t RecordLength(int samples) {
-  return static_cast<std::size_t>((621 + 12 * samples + 7) / 8);
 }
 
 struct Outcome {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "tests/converter/converter_testing.h"
@@ -48,60 +47,6 @@ void ExpectQuietSuccess(const Outcome& outcome) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// Element names and widths in record order, to name the bit where two
-// records part.
-struct FieldName {
-  const char* name;
-  int width;
-};
-constexpr FieldName kLayout[] = {
-    {"callSign", 72},          {"inmarsatSubCategory", 6}, {"reportSubCategory", 10},
-    {"latitude", 25},          {"longitude", 26},          {"obsYear", 12},
-    {"obsMonth", 4},           {"obsDay", 6},              {"obsHour", 5},
-    {"obsMinute", 6},          {"shipName", 240},          {"imoNumber", 24},
-    {"uniqueTag", 32},         {"softwareVersion", 10},    {"probeSerialNumber", 20},
-    {"typeOfData", 3},         {"dataQuality", 3},         {"instrumentType", 10},
-    {"recorderType", 7},       {"windInstrumentType", 4},  {"windDirection", 9},
-    {"windSpeed", 12},         {"dryBulbTemperature", 12}, {"currentMethod", 3},
-    {"currentDirection", 9},   {"currentSpeed", 13},       {"totalWaterDepth", 14},
-    {"replicationFactor", 8},  {"replicationCount", 16},
-};
-
-std::string ElementAtBit(int bit) {
-  int first = 1;
-  for (const FieldName& field : kLayout) {
-    if (bit < first + field.width) return field.name;
-    first += field.width;
-  }
-  return "sample " + std::to_string((bit - first) / 12) + " or padding";
-}
-
-// Empty when equal; otherwise the first differing bit and its element.
-std::string FirstDifference(const std::vector<std::uint8_t>& actual,
-                            const std::vector<std::uint8_t>& expected) {
-  const std::size_t common = std::min(actual.size(), expected.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (actual[i] == expected[i]) continue;
-    int bit = static_cast<int>(i) * 8 + 1;
-    for (int mask = 0x80; ((actual[i] ^ expected[i]) & mask) == 0; mask >>= 1) ++bit;
-    return "bit " + std::to_string(bit) + " (" + ElementAtBit(bit) + ") differs";
-  }
-  if (actual.size() != expected.size())
-    return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size());
-  return "";
-}
-
-// A hex fixture: byte pairs separated by white space; '#' starts a comment line.
-std::vector<std::uint8_t> ReadHexFixture(const std::string& relative) {
-  std::vector<std::uint8_t> bytes;
-  for (const std::string& line : xbt::testing::ReadLines(relative)) {
-    if (line.starts_with("#")) continue;
-    std::istringstream in(line);
-    for (unsigned value = 0; in >> std::hex >> value;) bytes.push_back(static_cast<std::uint8_t>(value));
-  }
-  return bytes;
-}
-
 TEST(EndToEnd, WrongArgumentCountPrintsOnlyTheUsageLine) {
   ScratchDirectory dir;
   dir.Write("t7_00001.prf", CompleteDrop(Samples(3)));
@@ -125,10 +70,12 @@ TEST(EndToEnd, GoldenRecordOfADropWithEveryLaunchValue) {
                 dir / "full_launch_three_samples.prf");
   ExpectQuietSuccess(Convert(dir, {"-s", "RV SOUTHERN SURVEYOR", "-w", "VLHJ", "-l", "8406193",
                                    "-d", dir.Path().string(), "-y", "yyyy"}));
-  const auto expected = ReadHexFixture("converter/golden/full_launch_three_samples.hex");
+  const auto expected = testing::ReadHexFixture("converter/golden/full_launch_three_samples.hex");
   ASSERT_EQ(expected.size(), 83u);
   const auto record = ReadRecord(dir / "FULL_LAUNCH_THREE_SAMPLES.bin");
-  EXPECT_EQ(FirstDifference(record, expected), "");
+  XbtReport threeSamples;  // the field map of a record of three samples
+  for (int k = 0; k < 3; ++k) threeSamples.AddTemperature(0.0f);
+  EXPECT_TRUE(testing::SameRecord(record, expected, testing::RecordLayout(threeSamples, 1)));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"FULL_LAUNCH_THREE_SAMPLES.bin",
                                                    "full_launch_three_samples.prf"}));
 }
@@ -280,9 +227,9 @@ TEST(EndToEnd, LaunchValuesAndTemperaturesArePerFile) {
   EXPECT_EQ(fs::file_size(dir / "B.bin"), 0u);
   const auto c = ReadRecord(dir / "C.bin");
   ASSERT_EQ(c.size(), RecordLength(3));
-  EXPECT_EQ(Field(c, testing::kFirstSampleBit, 12), 0xFFFu);
-  EXPECT_EQ(Field(c, testing::kFirstSampleBit + 12, 12), 2375u);
-  EXPECT_EQ(Field(c, testing::kFirstSampleBit + 24, 12), 2375u);
+  EXPECT_EQ(Field(c, testing::kProfileBit, 12), 0xFFFu);
+  EXPECT_EQ(Field(c, testing::kProfileBit + 12, 12), 2375u);
+  EXPECT_EQ(Field(c, testing::kProfileBit + 24, 12), 2375u);
   EXPECT_EQ(Field(c, testing::kInstrumentTypeBit, 10), 0x3FFu);  // no probe: code 0, missing
 }
 

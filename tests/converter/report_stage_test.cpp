@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/converter/converter_testing.h"
+#include "tests/test_reports.h"
 
 namespace xbt {
 namespace {
@@ -24,12 +25,7 @@ Mk21File CompleteFile() {
 TEST(FillReport, StoresTheIdentityLaunchValuesAndSamples) {
   XbtReport report;
   FillReport(report, Ship(), CompleteFile());
-  const CalendarTime time = report.GetDateTime();
-  EXPECT_EQ(time.tm_year, 107);
-  EXPECT_EQ(time.tm_mon, 2);
-  EXPECT_EQ(time.tm_mday, 12);
-  EXPECT_EQ(time.tm_hour, 14);
-  EXPECT_EQ(time.tm_min, 30);
+  EXPECT_EQ(testing::DateTimeOf(report), "2007-03-12 14:30");
   EXPECT_EQ(report.GetCallSign(), "VNAA");
   EXPECT_EQ(report.GetShipName(), "AURORA AUSTRALIS");
   EXPECT_DOUBLE_EQ(report.GetLatitude(), -33.5);
@@ -94,8 +90,8 @@ TEST(FillReport, AnAbsentTemperatureIsAMissingSample) {
   EXPECT_TRUE(report.samples[1].IsSet());
   const PackedReport record = report.Pack(1);
   const std::vector<std::uint8_t> bytes(record.bytes, record.bytes + record.length);
-  EXPECT_EQ(testing::Field(bytes, testing::kFirstSampleBit, 12), 0xFFFu);
-  EXPECT_EQ(testing::Field(bytes, testing::kFirstSampleBit + 12, 12), 2400u);
+  EXPECT_EQ(testing::Field(bytes, testing::kProfileBit, 12), 0xFFFu);
+  EXPECT_EQ(testing::Field(bytes, testing::kProfileBit + 12, 12), 2400u);
 }
 
 TEST(FillReport, WithoutTheDataMarkerOnlyTheBannerAndSamplesCount) {
