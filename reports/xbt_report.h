@@ -185,9 +185,10 @@ class XbtReport : public ReportHeader {
   // ---- bathy/: the FM 63 BATHY ("JJVV") text form ---------------------------
   // selection 1: every second metre; 2: inflection points; other: no profile.
   std::string EncodeBathy(int selection);
-  // Reads a message; false without "JJVV" or when a group of date, time or
-  // position is absent or does not scan. The year digit is resolved against
-  // the local clock's year, or against `currentYear` when it is given.
+  // Reads a message; false without "JJVV", when a group of date, time or
+  // position is absent or does not scan, or when the profile runs to the end
+  // of the text with no call sign. The year digit is resolved against the
+  // local clock's year, or against `currentYear` when it is given.
   bool DecodeBathy(std::string text);
   bool DecodeBathy(std::string text, int currentYear);
   // From the "8888" group at j: instrument group and profile; returns the
