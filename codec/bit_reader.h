@@ -12,6 +12,11 @@
 
 namespace xbt {
 
+// The all-ones value of a field `width` bits wide (1 to 32): the missing value.
+constexpr std::uint32_t AllOnes(int width) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
+}
+
 class BitReader {
  public:
   // A record with no bytes, or a negative length, holds no bits.

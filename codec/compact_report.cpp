@@ -72,8 +72,7 @@ CalendarTime ObservationTime(std::uint32_t v, int currentMonth, int currentDay,
 
 // Reads a field that must not be all ones.
 bool ReadPresent(BitReader& reader, int width, std::uint32_t& value) {
-  const std::uint32_t allOnes = (1u << width) - 1;
-  return reader.Read(width, value) && value != allOnes;
+  return reader.Read(width, value) && value != AllOnes(width);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 // missing in the record keep what the report held (so a fresh report keeps
 // its report sub-category 1); every other element takes exactly what the
 // record says.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "codec/bit_reader.h"
+#include "descriptors/raw_value.h"
 #include "reports/xbt_report.h"
 
 namespace xbt {
@@ -30,11 +30,6 @@ enum class IfMissing {
 // Index in the report's list at which the heading and the speed of a report
 // of sub-category 2 stand, right after the current speed.
 constexpr std::ptrdiff_t kHeadingIndex = 16;
-
-// The all-ones raw value of a field `width` bits wide (1 to 32).
-std::uint32_t AllOnes(int width) {
-  return static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
-}
 
 // Reads the next field into `element`; false, with the element untouched,
 // when the record ends before the field's last bit. A text field is always
@@ -60,13 +55,10 @@ bool ReadField(BitReader& reader, Descriptor& element, IfMissing rule) {
   return true;
 }
 
-// The temperature a sea-temperature element holds, in degrees Celsius
-// rounded to single precision; -9999.0 when it is missing.
+// The temperature a sea-temperature element holds, in degrees Celsius;
+// -9999.0 when it is missing.
 double DecodedTemperature(const Descriptor& element) {
-  if (!element.IsSet()) return kMissingValue;
-  const auto raw = static_cast<std::uint32_t>(element.GetRaw());
-  return static_cast<float>((element.GetReference() + static_cast<double>(raw)) /
-                            std::pow(10.0, element.GetScale()));
+  return element.IsSet() ? PhysicalValue(element) : kMissingValue;
 }
 
 // Reads the replicated profile entries in the form of the report's type of

@@ -26,4 +26,16 @@ inline std::int32_t RawHalfUp(double value, const Descriptor& element) {
   return TruncateToRaw(std::trunc(scaled) - element.GetReference());
 }
 
+// The physical value of a stored element: (raw + reference) / 10^scale with
+// the raw value read as unsigned, rounded to single precision. A missing
+// element is not tested for: its all-ones raw value converts to a huge value
+// (about 4.29e7 degrees for a sea temperature), far above the 35.5 that the
+// profile filter and end detection treat as out of range, which is how they
+// drop it.
+inline float PhysicalValue(const Descriptor& element) {
+  const double raw = static_cast<std::uint32_t>(element.GetRaw());
+  return static_cast<float>((raw + element.GetReference()) /
+                            std::pow(10.0, element.GetScale()));
+}
+
 }  // namespace xbt

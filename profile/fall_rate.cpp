@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "descriptors/raw_value.h"
-#include "profile/element_value.h"
 #include "reports/xbt_report.h"
 
 namespace xbt {
@@ -90,7 +89,7 @@ int XbtReport::GetSampleCount() const { return static_cast<int>(samples.size());
 
 float XbtReport::GetSampleTemperature(int i) const {
   if (i < 0 || i >= GetSampleCount()) return kMissing;
-  return profile::PhysicalValue(samples[static_cast<std::size_t>(i)]);
+  return PhysicalValue(samples[static_cast<std::size_t>(i)]);
 }
 
 int XbtReport::GetProfileMaxDepth() const {

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "descriptors/raw_value.h"
-#include "profile/element_value.h"
 #include "reports/xbt_report.h"
 
 namespace xbt {
@@ -102,7 +101,7 @@ void XbtReport::ClearLevels() {
 
 float XbtReport::GetLevelTemperature(int n) const {
   if (n < 1 || n > GetLevelCount()) return kMissing;
-  return profile::PhysicalValue(levels[static_cast<std::size_t>(n) - 1]);
+  return PhysicalValue(levels[static_cast<std::size_t>(n) - 1]);
 }
 
 int XbtReport::GetLevelCount() const { return static_cast<int>(levels.size()); }
