@@ -100,6 +100,12 @@ int XbtReport::GetFilteredMaxDepth() const {
   return MaxDepthAfter(FallRateOf(instrumentType), filtered.size());
 }
 
+float XbtReport::GetSampleDepth(int i) const {
+  const FallRate rate = FallRateOf(instrumentType);
+  if (!rate.usable || i < 0 || i >= GetSampleCount()) return kMissing;
+  return static_cast<float>(DepthAtTime(rate, TimeOfPosition(static_cast<std::size_t>(i))));
+}
+
 float XbtReport::GetFilteredSampleDepth(int m) const {
   const FallRate rate = FallRateOf(instrumentType);
   if (!rate.usable || m < 0) return kMissing;

@@ -148,6 +148,9 @@ class XbtReport : public ReportHeader {
   // without usable fall-rate coefficients.
   int GetProfileMaxDepth() const;
   int GetFilteredMaxDepth() const;
+  // Depth of sample i, taken at i / 10 s; -9999.0 without usable fall-rate
+  // coefficients or for i outside the samples.
+  float GetSampleDepth(int i) const;
   // Depth of filtered value m, which belongs to the time (m + 1) / 10 s.
   float GetFilteredSampleDepth(int m) const;
   // Temperature at depth z metres, interpolated in the filtered series or in

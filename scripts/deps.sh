@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, when it is not there yet:
-# cmake, g++, GoogleTest and zlib (the tests' independent CRC-32 oracle).
+# Installs what building and testing need, when it is not there yet: cmake,
+# g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
+# nlohmann-json and ecCodes (the xbt program and its BUFR tests), Google
+# Benchmark, and ccache to make rebuilds quick.
 set -euo pipefail
 
 missing=()
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
+need() {  # need PACKAGE FILE-OR-COMMAND
+  if [[ $2 == /* ]]; then [ -e "$2" ] || missing+=("$1")
+  else command -v "$2" >/dev/null 2>&1 || missing+=("$1"); fi
+}
+need cmake cmake
+need g++ g++
+need libgtest-dev /usr/include/gtest/gtest.h
+need zlib1g-dev /usr/include/zlib.h
+need libcli11-dev /usr/include/CLI/CLI.hpp
+need nlohmann-json3-dev /usr/include/nlohmann/json.hpp
+need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
+need libeccodes-tools bufr_dump
+need libbenchmark-dev /usr/include/benchmark/benchmark.h
+need ccache ccache
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

@@ -46,8 +46,13 @@ TEST(FallRateDepth, SippicanT7DepthsFromTheEquation) {
   XbtReport report;
   report.SetInstrumentType(kSippicanT7);
   AddConstantSamples(report, 100, 20.0f);
-  // Filtered element 9 belongs to t = 1.0 s: 6.691 - 0.00225.
+  // Filtered element 9 and sample 10 belong to t = 1.0 s: 6.691 - 0.00225.
   EXPECT_EQ(report.GetFilteredSampleDepth(9), 6.68875f);
+  EXPECT_EQ(report.GetSampleDepth(10), 6.68875f);
+  EXPECT_EQ(report.GetSampleDepth(0), 0.0f);
+  EXPECT_EQ(report.GetSampleDepth(99), static_cast<float>(6.691 * 9.9 - 0.00225 * 9.9f * 9.9f));
+  EXPECT_EQ(report.GetSampleDepth(100), kMissing);
+  EXPECT_EQ(report.GetSampleDepth(-1), kMissing);
   // t = 10 s: 66.685 rounds to 67.
   EXPECT_EQ(report.GetProfileMaxDepth(), 67);
   report.FilterProfile();
@@ -78,6 +83,7 @@ TEST(FallRateDepth, InstrumentsWithoutFallRateGiveMissingDepths) {
     EXPECT_EQ(report.GetProfileMaxDepth(), -1);
     EXPECT_EQ(report.GetFilteredMaxDepth(), -1);
     EXPECT_EQ(report.GetFilteredSampleDepth(3), kMissing);
+    EXPECT_EQ(report.GetSampleDepth(3), kMissing);
     EXPECT_EQ(report.GetTemperatureAtDepth(1), kMissing);
     EXPECT_EQ(report.GetRawTemperatureAtDepth(1), kMissing);
     EXPECT_EQ(report.GetFilteredPoint(3).depth, kMissing);
