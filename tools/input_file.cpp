@@ -1,0 +1,67 @@
+#include "tools/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+namespace xbt::tools {
+
+namespace {
+
+// Reads until `limit` bytes or the end of the file.
+bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  constexpr std::size_t kChunk = 1 << 16;
+  bytes.clear();
+  while (bytes.size() < limit) {
+    const std::size_t old = bytes.size();
+    const std::size_t want = std::min(kChunk, limit - old);
+    bytes.resize(old + want);
+    const ssize_t got = read(fd, bytes.data() + old, want);
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(old);
+      continue;
+    }
+    if (got < 0) {
+      reason = std::strerror(errno);
+      bytes.resize(old);
+      return false;
+    }
+    bytes.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadInputFile(const std::string& path, std::size_t limit,
+                   std::vector<std::uint8_t>& bytes, std::string& reason) {
+  if (path == "-") return ReadUpTo(STDIN_FILENO, limit, bytes, reason);
+
+  // Non-blocking, so that a FIFO in place of a file cannot stop the run.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool ok = fstat(fd, &status) == 0;
+  if (!ok) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    reason = std::strerror(EISDIR);
+    ok = false;
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+    ok = false;
+  }
+  if (ok) ok = ReadUpTo(fd, limit, bytes, reason);
+  close(fd);
+  return ok;
+}
+
+}  // namespace xbt::tools
