@@ -1,28 +1,188 @@
 #include "converter/exclusive_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace xbt {
 
-bool LockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) return false;
-  return true;
+namespace {
+
+std::atomic<WriteFunction> installedWrite{nullptr};
+
+FileFailure Failure(FileFailure::Stage stage, int cause, std::string reason = {}) {
+  return {stage, cause, reason.empty() ? std::strerror(cause) : std::move(reason)};
 }
 
+FileFailure OpenFailure(int cause) { return Failure(FileFailure::Stage::kOpen, cause); }
+FileFailure WriteFailure(int cause) { return Failure(FileFailure::Stage::kWrite, cause); }
+
+// Anything but a regular file is refused with the number that opening it for
+// writing without following links gives, where there is one.
+FileFailure CheckRegular(mode_t mode) {
+  using Stage = FileFailure::Stage;
+  if (S_ISREG(mode)) return {};
+  if (S_ISLNK(mode)) return Failure(Stage::kOpen, ELOOP, "a symbolic link, not followed");
+  if (S_ISDIR(mode)) return Failure(Stage::kOpen, EISDIR, "a directory, not a regular file");
+  if (S_ISFIFO(mode)) return Failure(Stage::kOpen, EINVAL, "a FIFO, not a regular file");
+  if (S_ISSOCK(mode)) return Failure(Stage::kOpen, EINVAL, "a socket, not a regular file");
+  return Failure(Stage::kOpen, EINVAL, "a device, not a regular file");
+}
+
+// Looks at what stands at `path` without opening it, so that a device or
+// FIFO is never opened at all. `exists` false when nothing stands there.
+FileFailure LookBeforeOpening(const std::filesystem::path& path, bool& exists) {
+  struct stat status {};
+  exists = ::lstat(path.c_str(), &status) == 0;
+  if (!exists) return errno == ENOENT ? FileFailure{} : OpenFailure(errno);
+  return CheckRegular(status.st_mode);
+}
+
+// The file that was opened may have been swapped since it was looked at.
+FileFailure CheckOpened(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return OpenFailure(errno);
+  return CheckRegular(status.st_mode);
+}
+
+ssize_t WriteSome(int fd, const void* bytes, std::size_t length) {
+  const WriteFunction write = installedWrite.load();
+  return write != nullptr ? write(fd, bytes, length) : ::write(fd, bytes, length);
+}
+
+// Writes all `length` bytes; false, with errno set, when the file takes no more.
 bool WriteAll(int fd, const void* bytes, std::size_t length) {
   const auto* next = static_cast<const unsigned char*>(bytes);
   while (length > 0) {
-    const ssize_t written = ::write(fd, next, length);
+    const ssize_t written = WriteSome(fd, next, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     next += written;
     length -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+bool TryLock(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// A fresh file beside `path`, created with mode 0666 less the umask; its name
+// begins with a dot and ends with ".tmp", so no search for inputs takes it.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = path.parent_path() /
+                ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                 std::to_string(counter++) + ".tmp");
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes the record to a temporary file and renames it over `path`.
+FileFailure WriteAndRename(const std::filesystem::path& path, const std::uint8_t* bytes,
+                           std::size_t length) {
+  std::filesystem::path temporary;
+  const int fd = CreateTemporary(path, temporary);
+  if (fd < 0) return OpenFailure(errno);
+  FileFailure failure;
+  if (!WriteAll(fd, bytes, length) || ::fsync(fd) != 0) failure = WriteFailure(errno);
+  if (::close(fd) != 0 && !failure) failure = WriteFailure(errno);
+  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = WriteFailure(errno);
+  if (failure) ::unlink(temporary.c_str());
+  return failure;
+}
+
+}  // namespace
+
+void SetWriteFunction(WriteFunction write) { installedWrite.store(write); }
+
+std::string DescribeFailure(const FileFailure& failure, const std::filesystem::path& path) {
+  const char* verb = failure.stage == FileFailure::Stage::kWrite  ? "written"
+                     : failure.stage == FileFailure::Stage::kRead ? "read"
+                                                                  : "opened";
+  return "File could not be " + std::string(verb) + " " + std::to_string(failure.cause) + " (" +
+         path.string() + ": " + failure.reason + ")";
+}
+
+int OpenInput(const std::filesystem::path& path, FileFailure& failure) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  failure = fd < 0 ? OpenFailure(errno) : CheckOpened(fd);
+  if (!failure) return fd;
+  failure.stage = FileFailure::Stage::kRead;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t* bytes,
+                          std::size_t length) {
+  bool exists = false;
+  if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
+  if (!exists) return WriteAndRename(path, bytes, length);
+
+  // Opened without truncating: the old record stays until the new one is whole.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(errno);
+  FileFailure failure = CheckOpened(fd);
+  if (!failure && !TryLock(fd)) {
+    failure = errno == EWOULDBLOCK
+                  ? Failure(FileFailure::Stage::kOpen, errno, "locked by another process")
+                  : OpenFailure(errno);
+  }
+  if (!failure) failure = WriteAndRename(path, bytes, length);
+  ::close(fd);  // releases the lock
+  return failure;
+}
+
+FileFailure AppendLogEntry(const std::filesystem::path& path, std::string_view entry,
+                           std::chrono::milliseconds lockWait) {
+  bool exists = false;
+  if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             0666);
+  if (fd < 0) return OpenFailure(errno);
+  FileFailure failure = CheckOpened(fd);
+
+  const auto giveUp = std::chrono::steady_clock::now() + lockWait;
+  while (!failure && !TryLock(fd)) {
+    if (errno != EWOULDBLOCK) {
+      failure = OpenFailure(errno);
+    } else if (std::chrono::steady_clock::now() >= giveUp) {
+      failure = Failure(FileFailure::Stage::kOpen, errno,
+                        "locked by another process for " +
+                            std::to_string(lockWait.count()) + " ms");
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  struct stat before {};
+  if (!failure && ::fstat(fd, &before) != 0) failure = OpenFailure(errno);
+  if (!failure && !WriteAll(fd, entry.data(), entry.size())) {
+    failure = WriteFailure(errno);
+    // Cut off what part of the entry went in, under the lock still held.
+    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (::close(fd) != 0 && !failure) failure = WriteFailure(errno);
+  return failure;
 }
 
 }  // namespace xbt

@@ -1,18 +1,63 @@
-// Writing files that other runs may write at the same time: the output
-// records and the log. A writer holds an exclusive lock on the open file while
-// it writes, so bytes of two runs never interleave; it waits for the lock
-// rather than give up.
+// Writing the output records and the log in a directory that other runs may
+// share and that may hold links, FIFOs or locked files in place of them.
+//
+// Neither is ever opened through a symbolic link or in a way that could block:
+// only regular files (or absent ones) are written. A record replaces the old
+// one whole: it is written to a temporary file beside it and renamed over it,
+// so a reader sees the old record or the new one, never a part, and a failed
+// write leaves the old record. A log entry is appended whole or not at all.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace xbt {
 
-// Waits for an exclusive lock on the open file `fd`; closing the file
-// releases it. False, with errno set, when the system refuses the lock.
-bool LockExclusive(int fd);
+// How a write reached the file: the system's write, or a stand-in that a test
+// installs to make a write fail part-way, as a full disk does.
+using WriteFunction = ssize_t (*)(int fd, const void* bytes, std::size_t length);
 
-// Writes all `length` bytes; false, with errno set, when the file takes no more.
-bool WriteAll(int fd, const void* bytes, std::size_t length);
+// Installs `write` for every later file write; nullptr restores the system's.
+void SetWriteFunction(WriteFunction write);
+
+// Why a file could not be read or written: a cause number (the system's error
+// number, or the one opening such a file gives) and the cause in words.
+struct FileFailure {
+  enum class Stage { kNone, kOpen, kWrite, kRead };
+  Stage stage = Stage::kNone;
+  int cause = 0;
+  std::string reason;
+
+  explicit operator bool() const { return stage != Stage::kNone; }
+};
+
+// "File could not be opened 13 (/d/A.bin: Permission denied)"; "written" in
+// place of "opened" for a failure after the file was opened, "read" for an
+// input.
+std::string DescribeFailure(const FileFailure& failure, const std::filesystem::path& path);
+
+// Opens an input for reading. Links are followed, since reading them is the
+// job, but only a regular file is read, and a FIFO never blocks the run. -1,
+// with `failure` set, when the file cannot be read.
+int OpenInput(const std::filesystem::path& path, FileFailure& failure);
+
+// Replaces the record at `path` with exactly `length` bytes (0 leaves an empty
+// file). An existing output must be a regular file that this process may
+// write and that no other process holds locked; it stays locked until the new
+// record has been renamed over it. No temporary file stays behind.
+FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t* bytes,
+                          std::size_t length);
+
+// Appends `entry` to the log at `path`, creating it when it is missing. Waits
+// at most `lockWait` for another writer to release the log. An entry that
+// cannot be written whole is cut back off, so the log keeps whole entries.
+FileFailure AppendLogEntry(const std::filesystem::path& path, std::string_view entry,
+                           std::chrono::milliseconds lockWait);
 
 }  // namespace xbt

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "converter/probe_names.h"
+
 namespace xbt {
 
 namespace {
@@ -80,6 +82,10 @@ void Mk21Reader::HandleLine(const std::string& line) {
 // A line without a readable temperature repeats the file's previous one, so
 // that every sample keeps its place in time.
 void Mk21Reader::HandleSample(const std::string& line) {
+  if (file_.fileTemperatures.size() == kMaxSamples) {
+    file_.tooManySamples = true;
+    return;
+  }
   float depth = 0.0f;
   float temp = 0.0f;
   if (std::sscanf(LeftTrimmed(line).c_str(), "%f%f", &depth, &temp) == 2) temp_ = temp;
@@ -111,6 +117,8 @@ void Mk21Reader::HandleProbeType(const std::string& line) {
     file_.ProbeType = kDeepBlue;
   } else if (NamesProbe(line, "T-7")) {
     file_.ProbeType = kT7;
+  } else if (const auto code = options_.mapProbeNames ? ProbeCodeForLine(line) : std::nullopt) {
+    file_.ProbeType = *code;
   } else if (log_) {
     log_(line);
   }

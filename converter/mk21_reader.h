@@ -21,6 +21,7 @@
 // launch and probe lines count only before it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@
 #include "converter/run_options.h"
 
 namespace xbt {
+
+// The most samples a record can carry: its sample count has 16 bits, and all
+// ones means missing.
+inline constexpr std::size_t kMaxSamples = 65534;
 
 // What the reader gathered from one file. A launch value that the file does
 // not give is absent, so that its report element stays missing.
@@ -47,6 +52,9 @@ struct Mk21File {
   // One entry per line after the data marker; absent where the file has no
   // temperature to give (an unreadable line before any readable sample).
   std::vector<std::optional<float>> fileTemperatures{};
+  // More than kMaxSamples lines after the data marker: no record can carry
+  // the profile. Lines past the limit are not stored.
+  bool tooManySamples = false;
 };
 
 class Mk21Reader {

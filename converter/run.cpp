@@ -9,12 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string_view>
 
+#include "converter/conversion.h"
 #include "converter/exclusive_file.h"
 #include "converter/mk21_reader.h"
-#include "converter/report_stage.h"
 
 namespace xbt {
 
@@ -25,7 +25,6 @@ constexpr char kUsage[] =
     "Year_Format(yy or yyyy)\n";
 constexpr std::size_t kArgumentCount = 11;  // the program's name and five pairs
 constexpr char kLogFileName[] = "Logfile.txt";
-constexpr char kLogEntry[] = "Error with the Probe type in file %s\n%s\n\n";
 
 // The number at the start of an option's value, as "%d" reads it; without a
 // number the value stays as it was. So does a number beyond the range of int,
@@ -65,34 +64,42 @@ bool HasProfileExtension(const std::string& name) {
                     });
 }
 
-// Appends one entry naming the input file and the line to the log, under an
-// exclusive lock. An entry that cannot be written is lost without a message.
-void WriteProbeTypeLogEntry(const std::filesystem::path& logFile,
-                            const std::filesystem::path& currentPath,
-                            const std::string& line) {
-  const int size = std::snprintf(nullptr, 0, kLogEntry, currentPath.c_str(), line.c_str());
-  if (size < 0) return;
-  std::string entry(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(entry.data(), entry.size(), kLogEntry, currentPath.c_str(), line.c_str());
-  entry.pop_back();
-
-  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  if (LockExclusive(fd)) WriteAll(fd, entry.data(), entry.size());
-  ::close(fd);
-}
-
-// Hands every line to the reader as text mode reads it: a line ends at a line
-// feed, a carriage return just before it is dropped, and a last line without
-// a line end counts like any other. False when reading fails part-way.
-bool HandLines(std::istream& in, Mk21Reader& reader) {
+// Hands every line of the open file to the reader as text mode reads it: a
+// line ends at a line feed, a carriage return just before it is dropped, and
+// a last line without a line end counts like any other. A line longer than
+// kMaxLineLength is handed on as its first kMaxLineLength bytes. False, with
+// errno set, when reading fails part-way.
+bool HandLines(int fd, Mk21Reader& reader) {
   std::string line;
-  while (std::getline(in, line)) {
-    const bool endedByLineFeed = !in.eof();
-    if (endedByLineFeed && line.ends_with('\r')) line.pop_back();
-    reader.HandleLine(line);
+  std::size_t length = 0;  // of the line as written, before any cut
+  bool pending = false;    // a line has begun and not yet been handed on
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    const char* next = buffer.data();
+    const char* const end = next + got;
+    while (next < end) {
+      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+      const char* stop = lineFeed != nullptr ? lineFeed : end;
+      const auto piece = static_cast<std::size_t>(stop - next);
+      if (line.size() < kMaxLineLength)
+        line.append(next, std::min(piece, kMaxLineLength - line.size()));
+      length += piece;
+      pending = true;
+      if (lineFeed == nullptr) break;
+      if (length <= kMaxLineLength && line.ends_with('\r')) line.pop_back();
+      reader.HandleLine(line);
+      line.clear();
+      length = 0;
+      pending = false;
+      next = lineFeed + 1;
+    }
   }
-  return !in.bad();
+  if (pending) reader.HandleLine(line);
+  return true;
 }
 
 }  // namespace
@@ -125,15 +132,26 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& input) {
   return input.parent_path() / name;
 }
 
-bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader) {
-  std::ifstream in(input, std::ios::binary);
-  if (!in) return false;
+bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
+                     FileFailure* failure) {
+  FileFailure opening;
+  const int fd = OpenInput(input, opening);
+  if (fd < 0) {
+    if (failure != nullptr) *failure = opening;
+    return false;
+  }
   reader.BeginFile();
-  return HandLines(in, reader);
+  const bool read = HandLines(fd, reader);
+  const int cause = errno;
+  ::close(fd);
+  if (!read && failure != nullptr)
+    *failure = {FileFailure::Stage::kRead, cause, std::strerror(cause)};
+  return read;
 }
 
 int RunConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                 const std::filesystem::path& workingDirectory) {
+                 const std::filesystem::path& workingDirectory,
+                 std::chrono::milliseconds logLockWait) {
   const std::optional<RunOptions> options = ReadCommandLine(args);
   if (!options) {
     out << kUsage;
@@ -144,17 +162,14 @@ int RunConverter(const std::vector<std::string>& args, std::ostream& out, std::o
   std::error_code error;
   const std::filesystem::path directory =
       std::filesystem::absolute(workingDirectory / options->Directory, error).lexically_normal();
-  const std::filesystem::path logFile = directory / kLogFileName;
-  std::filesystem::path currentPath;
-  Mk21Reader reader(*options, [&](const std::string& line) {
-    WriteProbeTypeLogEntry(logFile, currentPath, line);
+  std::vector<ConversionJob> jobs;
+  for (const std::filesystem::path& input : FindProfileFiles(directory))
+    jobs.push_back({input, OutputPathFor(input), directory / kLogFileName});
+  ConversionSettings settings{*options};
+  settings.logLockWait = logLockWait;
+  ConvertFiles(jobs, settings, [&](const ConversionJob&, const ConversionResult& result) {
+    for (const std::string& line : result.diagnostics) err << line << '\n';
   });
-
-  for (const std::filesystem::path& input : FindProfileFiles(directory)) {
-    currentPath = input;
-    if (!ReadProfileFile(input, reader)) continue;  // no report from a partly read file
-    WriteReportFile(*options, reader.File(), OutputPathFor(input), err);
-  }
   return 0;
 }
 

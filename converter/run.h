@@ -3,12 +3,16 @@
 // lines the reader could not map.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "converter/conversion.h"
+#include "converter/exclusive_file.h"
 #include "converter/mk21_reader.h"
 #include "converter/run_options.h"
 
@@ -27,15 +31,23 @@ std::vector<std::filesystem::path> FindProfileFiles(const std::filesystem::path&
 // the input's own directory: t5_00012.prf gives T5_00012.bin.
 std::filesystem::path OutputPathFor(const std::filesystem::path& input);
 
-// Starts the reader on the file and hands it every line; false when the file
-// cannot be opened or cannot be read to its end.
-bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader);
+// The longest line handed to the reader; a longer line is cut to its first
+// kMaxLineLength bytes, so that no line can take more memory than that.
+inline constexpr std::size_t kMaxLineLength = std::size_t{64} << 10;
+
+// Starts the reader on the file and hands it every line; false, with the
+// cause in `failure` when one is given, when the file is not a regular file
+// or cannot be read to its end.
+bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
+                     FileFailure* failure = nullptr);
 
 // Runs the converter: the usage line on `out` for a wrong argument count,
 // otherwise every MK21 file of the "-d" directory (relative to
 // `workingDirectory`) converted to its .bin record; without a "-d" value
-// nothing is searched. Returns the exit status, which is always 0.
+// nothing is searched. A file that cannot be read or written gets one line
+// on `err`. Returns the exit status, which is always 0.
 int RunConverter(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                 const std::filesystem::path& workingDirectory);
+                 const std::filesystem::path& workingDirectory,
+                 std::chrono::milliseconds logLockWait = kLogLockWait);
 
 }  // namespace xbt

@@ -18,6 +18,9 @@ struct RunOptions {
   // "-y": true for exactly "yyyy", false for any other value. Without the
   // pair each date line decides: a year of 100 or more has four digits.
   std::optional<bool> FourDigits;
+  // A probe-type line that names neither Deep Blue nor T-7 is looked up among
+  // the probe names of real exports before it is logged (xbt convert).
+  bool mapProbeNames = false;
 };
 
 }  // namespace xbt

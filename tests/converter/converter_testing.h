@@ -1,5 +1,5 @@
 // Helpers of the converter's tests: scratch directories, MK21 files written
-// on the fly, and runs of the built converter.
+// on the fly, runs of the built converter and runs in a child process.
 #pragma once
 
 #include <sys/wait.h>
@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/test_records.h"
@@ -123,6 +128,78 @@ inline Outcome RunExecutable(const std::vector<std::string>& args,
   outcome.out = ReadText(capture / "out");
   outcome.err = ReadText(capture / "err");
   return outcome;
+}
+
+}  // namespace xbt::testing
+
+namespace xbt::testing {
+
+struct ChildRun {
+  bool ended = false;  // the child ended by itself within the time allowed
+  int status = -1;
+};
+
+// Runs `body` in a child process and waits at most `limit` for it; a child
+// that does not end is killed. The child's exit status is what `body` returns.
+template <typename Body>
+ChildRun RunInChild(Body body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  ChildRun run;
+  if (child < 0) return run;
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  int raw = 0;
+  while (::waitpid(child, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &raw, 0);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.ended = WIFEXITED(raw);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// The kind of the entry at `path` and its content (a link's target).
+inline std::string DescribeEntry(const fs::path& path) {
+  const fs::file_status status = fs::symlink_status(path);
+  if (fs::is_symlink(status)) return "link " + fs::read_symlink(path).string();
+  if (fs::is_regular_file(status)) return "file " + ReadText(path);
+  if (fs::is_directory(status)) return "directory";
+  if (!fs::exists(status)) return "absent";
+  return "other";
+}
+
+// Every file and link under `root`, with its kind and content (a link's
+// target), leaving out the subtree `skip`.
+inline std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path() == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    entries[fs::relative(it->path(), root).string()] = DescribeEntry(it->path());
+  }
+  return entries;
+}
+
+// True when `log` is nothing but whole probe-type entries.
+inline bool OnlyWholeLogEntries(const std::string& log) {
+  constexpr std::string_view kHead = "Error with the Probe type in file ";
+  std::size_t at = 0;
+  while (at < log.size()) {
+    if (log.compare(at, kHead.size(), kHead) != 0) return false;
+    const std::size_t pathEnd = log.find('\n', at);
+    if (pathEnd == std::string::npos) return false;
+    const std::size_t lineEnd = log.find('\n', pathEnd + 1);
+    if (lineEnd == std::string::npos || log.compare(lineEnd, 2, "\n\n") != 0) return false;
+    at = lineEnd + 2;
+  }
+  return true;
 }
 
 }  // namespace xbt::testing

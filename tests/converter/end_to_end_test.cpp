@@ -241,21 +241,23 @@ TEST(EndToEnd, OutputThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
   const Outcome outcome = Convert(dir, Options(dir.Path()));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "File could not be opened 21\n");  // EISDIR
+  EXPECT_EQ(outcome.err, "File could not be opened 21 (" + (dir / "T7_00001.bin").string() +
+                             ": a directory, not a regular file)\n");
   EXPECT_TRUE(fs::is_directory(dir / "T7_00001.bin"));
   EXPECT_EQ(fs::file_size(dir / "T7_00002.bin"), RecordLength(4));
 }
 
-TEST(EndToEnd, OutputThatCannotBeWrittenIsReportedAndRemoved) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A link is never followed, not even to a device.
+TEST(EndToEnd, OutputThatIsALinkIsReportedAndLeftAlone) {
   ScratchDirectory dir;
   dir.Write("t7_00001.prf", CompleteDrop(Samples(3)));
   dir.Write("t7_00002.prf", CompleteDrop(Samples(4)));
-  fs::create_symlink("/dev/full", dir / "T7_00001.bin");  // every write: no space
+  fs::create_symlink("/dev/full", dir / "T7_00001.bin");
   const Outcome outcome = Convert(dir, Options(dir.Path()));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "File could not be opened 28\n");  // ENOSPC
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "T7_00001.bin")));
+  EXPECT_EQ(outcome.err, "File could not be opened 40 (" + (dir / "T7_00001.bin").string() +
+                             ": a symbolic link, not followed)\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "T7_00001.bin"));
   EXPECT_EQ(fs::file_size(dir / "T7_00002.bin"), RecordLength(4));
 }
 
