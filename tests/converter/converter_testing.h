@@ -139,12 +139,16 @@ struct ChildRun {
   int status = -1;
 };
 
-// Runs `body` in a child process and waits at most `limit` for it; a child
-// that does not end is killed. The child's exit status is what `body` returns.
+// Starts `body` in a child process, whose exit status is what `body` returns.
 template <typename Body>
-ChildRun RunInChild(Body body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+pid_t StartChild(Body body) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(body());
+  return child;
+}
+
+// Waits at most `limit` for the child; a child that does not end is killed.
+inline ChildRun WaitForChild(pid_t child, std::chrono::seconds limit = std::chrono::seconds(30)) {
   ChildRun run;
   if (child < 0) return run;
   const auto giveUp = std::chrono::steady_clock::now() + limit;
@@ -160,6 +164,12 @@ ChildRun RunInChild(Body body, std::chrono::seconds limit = std::chrono::seconds
   run.ended = WIFEXITED(raw);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
+}
+
+// Runs `body` in a child process and waits for it as WaitForChild does.
+template <typename Body>
+ChildRun RunInChild(Body body) {
+  return WaitForChild(StartChild(body));
 }
 
 // The kind of the entry at `path` and its content (a link's target).

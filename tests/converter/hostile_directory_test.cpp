@@ -152,6 +152,15 @@ const HostileCase kCases[] = {
      {},
      false,
      [](const Scene& s) { EXPECT_EQ(fs::file_size(s.drops / "A.bin"), RecordLength(5)); }},
+    {"input that cannot be read",
+     [](Scene& s) {
+       s.Write("c.prf", CompleteDrop(Samples(2)));
+       fs::permissions(s.drops / "c.prf", fs::perms::none);
+     },
+     {"File could not be read 13 ({d}/c.prf: Permission denied)"},
+     {"c.prf"},
+     {},
+     true},
     {"disk full while the record is written",
      [](Scene& s) { s.Write("A.bin", kOldRecord); },
      {"File could not be written 28 ({d}/A.bin: No space left on device)"},
@@ -249,6 +258,48 @@ TEST(HostileDirectory, RunEndsNothingOutsideChangesNoRecordOrEntryIsLostUnsaid) 
     for (const auto& entry : fs::directory_iterator(scene.drops))
       EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << "left: " << entry.path();
     if (c.check != nullptr) c.check(scene);
+  }
+}
+
+// Two runs on one directory at once: each record is whole and equal to a
+// single run's; a run may find a record locked by the other and say so.
+TEST(HostileDirectory, TwoRunsAtOnceWriteWhatOneRunWrites) {
+  ScratchDirectory single;
+  ScratchDirectory shared;
+  ScratchDirectory capture;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "t7_" + std::to_string(100 + i) + ".prf";
+    single.Write(name, CompleteDrop(Samples(40 + i)));
+    shared.Write(name, CompleteDrop(Samples(40 + i)));
+  }
+  auto run = [](const fs::path& dir, std::ostream& err) {
+    std::ostringstream out;
+    return RunConverter({"OVRAConverter", "-s", "A", "-w", "VNAA", "-l", "1", "-d", dir.string(),
+                         "-y", "yyyy"},
+                        out, err, dir);
+  };
+  std::ostringstream singleErr;
+  run(single.Path(), singleErr);
+  ASSERT_EQ(singleErr.str(), "");
+
+  for (int round = 0; round < 3; ++round) {
+    std::vector<pid_t> children;
+    for (int k = 0; k < 2; ++k) {
+      const fs::path errFile = capture / ("err" + std::to_string(k));
+      children.push_back(testing::StartChild([&] {
+        std::ofstream err(errFile);
+        return run(shared.Path(), err);
+      }));
+    }
+    for (pid_t child : children) ASSERT_TRUE(testing::WaitForChild(child).ended);
+    for (int k = 0; k < 2; ++k)
+      for (const std::string& line : Lines(testing::ReadText(capture / ("err" + std::to_string(k)))))
+        EXPECT_TRUE(line.ends_with(": locked by another process)")) << line;
+    for (const std::string& name : single.Names()) {
+      if (!name.ends_with(".bin")) continue;
+      EXPECT_EQ(testing::ReadRecord(shared / name), testing::ReadRecord(single / name)) << name;
+    }
+    EXPECT_EQ(shared.Names(), single.Names());  // no temporary file stays
   }
 }
 

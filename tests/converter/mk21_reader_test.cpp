@@ -278,5 +278,39 @@ TEST(Mk21Reader, UnmappedProbeWithoutALogGoesOn) {
   EXPECT_EQ(reader.File().ProbeType, 0);
 }
 
+TEST(Mk21Reader, StoresNoMoreSamplesThanARecordCarries) {
+  for (const std::size_t lines : {kMaxSamples, kMaxSamples + 1}) {
+    Mk21Reader reader(RunOptions{}, nullptr);
+    reader.BeginFile();
+    reader.HandleLine("// Data");
+    for (std::size_t i = 0; i < lines; ++i) reader.HandleLine("1.5 20.25");
+    EXPECT_EQ(reader.File().fileTemperatures.size(), kMaxSamples);
+    EXPECT_EQ(reader.File().tooManySamples, lines > kMaxSamples) << lines;
+  }
+}
+
+// With the probe names of real exports: the converter's own rule first
+// (case-sensitive, anywhere after the first character), then the value after
+// the label, trimmed, ignoring case; anything else is logged.
+TEST(Mk21Reader, ProbeNamesOfRealExports) {
+  RunOptions options;
+  options.mapProbeNames = true;
+  options.ProbeType = 7;
+  const std::pair<const char*, int> cases[] = {
+      {"T-4", 2},          {"T-5", 11},        {" t5 ", 11},       {"T-5_20", 11},
+      {"T-6", 32},         {"T-7", 42},        {"T-10", 61},       {"t-11\t", 71},
+      {"Fast Deep", 21},   {"DEEP BLUE", 52},  {"T-5 or T-7", 42}, {"T-5 20", 7},
+      {"XBT-5", 7},        {"", 7},
+  };
+  for (const auto& [value, code] : cases) {
+    const std::string line = std::string("Probe Type             :") + value;
+    const Reading reading = Read({line}, options);
+    EXPECT_EQ(reading.file.ProbeType, code) << value;
+    EXPECT_EQ(reading.log.size(), code == 7 ? 1u : 0u) << value;
+  }
+  // The converter's own reading logs every name but its own two.
+  EXPECT_EQ(Read({"Probe Type             : T-5"}).log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace xbt

@@ -184,5 +184,53 @@ TEST(RunConverter, WithoutADirectoryNothingIsSearched) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"t7_00001.prf"});
 }
 
+TEST(ReadProfileFile, LongLinesAreCutToTheirFirst64KiB) {
+  ScratchDirectory dir;
+  const std::string label = "Probe Type             : ";
+  const std::string longLine = label + std::string(70000 - label.size(), 'X');
+  const std::string exact = label + std::string(kMaxLineLength - label.size(), 'Y');
+  const std::string shorter = label + std::string(kMaxLineLength - 1 - label.size(), 'Z');
+  // What follows the cut is no line of its own: the data marker is not seen.
+  const fs::path input = dir.Write(
+      "drop.prf", longLine + "// Data\n" + exact + "\r\n" + shorter + "\r\n" + longLine);
+  std::vector<std::string> logged;
+  Mk21Reader reader(RunOptions{}, [&](const std::string& line) { logged.push_back(line); });
+  ASSERT_TRUE(ReadProfileFile(input, reader));
+  EXPECT_EQ(logged, (std::vector<std::string>{longLine.substr(0, kMaxLineLength), exact, shorter,
+                                              longLine.substr(0, kMaxLineLength)}));
+  EXPECT_FALSE(reader.File().inData);
+}
+
+TEST(RunConverter, LogEntryKeepsTheLinesBytes) {
+  ScratchDirectory dir;
+  const std::string line("Probe Type             : T-5\0tail\x80", 34);
+  dir.Write("a.prf", testing::CompleteDrop(testing::Samples(2), line));
+  std::ostringstream out;
+  std::ostringstream err;
+  RunConverter(CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", ".", "-y", "yyyy"}), out, err,
+               dir.Path());
+  EXPECT_EQ(testing::ReadText(dir / "Logfile.txt"),
+            "Error with the Probe type in file " + (dir / "a.prf").string() + "\n" + line + "\n\n");
+}
+
+// A record counts its samples in 16 bits, all ones meaning missing.
+TEST(RunConverter, MoreSamplesThanARecordCarriesGiveAnEmptyRecord) {
+  ScratchDirectory dir;
+  const std::vector<std::string> lines = testing::Samples(static_cast<int>(kMaxSamples) + 1);
+  dir.Write("over.prf", testing::CompleteDrop(lines));
+  dir.Write("full.prf",
+            testing::CompleteDrop(std::vector<std::string>(lines.begin(), lines.end() - 1)));
+  std::ostringstream out;
+  std::ostringstream err;
+  RunConverter(CommandLine({"-s", "A", "-w", "B", "-l", "1", "-d", ".", "-y", "yyyy"}), out, err,
+               dir.Path());
+  EXPECT_EQ(err.str(), "File has too many samples (" + (dir / "over.prf").string() +
+                           ": more than 65534 lines after the data marker)\n");
+  EXPECT_EQ(fs::file_size(dir / "OVER.bin"), 0u);
+  const auto full = testing::ReadRecord(dir / "FULL.bin");
+  ASSERT_EQ(full.size(), testing::RecordLength(65534));
+  EXPECT_EQ(testing::Field(full, testing::kReplicationCountBit, 16), 65534u);
+}
+
 }  // namespace
 }  // namespace xbt
