@@ -1,0 +1,197 @@
+// xbt convert: the converter's records for the same values, exit statuses,
+// the output directory, and parallel runs equal to serial ones.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/converter/converter_testing.h"
+#include "tests/tools/cli_testing.h"
+#include "tools/progress_bar.h"
+
+namespace xbt::tools {
+namespace {
+
+using xbt::testing::CompleteDrop;
+using xbt::testing::ReadRecord;
+using xbt::testing::ReadText;
+using xbt::testing::RecordLength;
+using xbt::testing::Samples;
+using xbt::testing::ScratchDirectory;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Convert(std::vector<std::string> args) {
+  args.insert(args.begin(), "convert");
+  return args;
+}
+
+void CopyExamples(const fs::path& to) {
+  for (const auto& entry : fs::directory_iterator(XBT_EXAMPLES_DIR))
+    if (entry.path().extension() == ".prf") fs::copy_file(entry.path(), to / entry.path().filename());
+}
+
+// OVRAConverter takes five option pairs; xbt convert names the same values.
+// Its T-5 drop is converted with -p 11, which xbt convert maps by itself.
+TEST(Convert, SameRecordsAsTheConverterOnTheExamples) {
+  struct Case {
+    std::vector<std::string> converter;
+    std::vector<std::string> convert;
+  };
+  const Case cases[] = {
+      {{"-w", "VLMJ", "-l", "9616888", "-y", "yyyy", "-p", "11"},
+       {"--call-sign", "VLMJ", "--imo", "9616888", "--year-format", "yyyy"}},
+      {{"-s", "RV INVESTIGATOR", "-w", "VLMJ", "-p", "11", "-y", "yyyy"},
+       {"--ship", "RV INVESTIGATOR", "--call-sign", "VLMJ", "--year-format", "yyyy"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory converter;
+    ScratchDirectory convert;
+    CopyExamples(converter.Path());
+    CopyExamples(convert.Path());
+    std::vector<std::string> args = c.converter;
+    args.insert(args.end(), {"-d", converter.Path().string()});
+    ASSERT_EQ(xbt::testing::RunExecutable(args, converter.Path()).status, 0);
+    std::vector<std::string> xbtArgs = c.convert;
+    xbtArgs.push_back(convert.Path().string());
+    const CliRun run = RunXbt(Convert(xbtArgs));
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "converted 4, empty 0, failed 0\n");
+    EXPECT_EQ(run.err, "");
+    for (const char* name : {"DB_00101.bin", "T5_00104.bin", "T7_00102.bin", "T7_00103.bin"}) {
+      const auto expected = ReadRecord(converter / name);
+      EXPECT_GT(expected.size(), 0u) << name;
+      EXPECT_EQ(ReadRecord(convert / name), expected) << name;
+    }
+    EXPECT_FALSE(fs::exists(convert / "Logfile.txt"));  // every probe name is known
+  }
+}
+
+TEST(Convert, ExitStatuses) {
+  ScratchDirectory dir;
+  dir.Write("good.prf", CompleteDrop(Samples(3)));
+  std::string noMarker = CompleteDrop(Samples(3));
+  noMarker.erase(noMarker.find("// Data\n"), 8);
+  dir.Write("nomarker.prf", noMarker);
+  ASSERT_EQ(::mkfifo((dir / "fifo.prf").c_str(), 0666), 0);
+  fs::create_directory(dir / "blocked");
+  dir.Write("blocked/b.prf", CompleteDrop(Samples(2)));
+  fs::create_directory(dir / "blocked/B.bin");
+  const std::string good = (dir / "good.prf").string();
+  const std::string call = "--call-sign=VNAA";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{call, good}, kExitOk},
+      {{call, good, (dir / "nomarker.prf").string()}, kExitFailed},   // an empty record
+      {{call, (dir / "blocked").string()}, kExitFailed},              // output in the way
+      {{call, good, (dir / "missing.prf").string()}, kExitTrouble},   // no such input
+      {{call, good, (dir / "fifo.prf").string()}, kExitTrouble},      // input not a file
+      {{call}, kExitTrouble},                                         // no input
+      {{good}, kExitTrouble},                                         // no call sign
+      {{call, "--year-format", "yyy", good}, kExitTrouble},
+      {{call, "--probe", "T-9", good}, kExitTrouble},
+      {{call, "--jobs", "0", good}, kExitTrouble},
+      {{call, "--output-dir", (dir / "missing").string(), good}, kExitTrouble},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunXbt(Convert(c.args));
+    EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+  }
+  const CliRun mixed = RunXbt(Convert({call, good, (dir / "missing.prf").string(),
+                                       (dir / "fifo.prf").string(), (dir / "nomarker.prf").string()}));
+  EXPECT_EQ(mixed.out, "converted 1, empty 1, failed 2\n");
+  EXPECT_EQ(mixed.err, "xbt: " + (dir / "missing.prf").string() +
+                           ": No such file or directory\n"
+                           "xbt: " + (dir / "fifo.prf").string() + ": File could not be read 22 (" +
+                           (dir / "fifo.prf").string() + ": a FIFO, not a regular file)\n");
+}
+
+TEST(Convert, VerboseLinesAndTheOutputDirectory) {
+  ScratchDirectory in;
+  ScratchDirectory out;
+  in.Write("a.prf", CompleteDrop(Samples(3), "Probe Type             : XBT-99"));
+  std::string noPosition = CompleteDrop(Samples(2));
+  noPosition.erase(noPosition.find("Launch Latitude"), 31);
+  in.Write("b.prf", noPosition);
+  std::string noDate = CompleteDrop(Samples(2));
+  noDate.erase(noDate.find("Launch Date"), 34);
+  in.Write("c.prf", noDate);
+  in.Write("d.prf", CompleteDrop(Samples(2)));
+  in.Write("D.PRF", CompleteDrop(Samples(2)));
+  const CliRun run = RunXbt(Convert({"--call-sign", "VNAA", "--verbose", "--output-dir",
+                                     out.Path().string(), in.Path().string()}));
+  const std::string i = in.Path().string() + "/";
+  const std::string o = out.Path().string() + "/";
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(run.out, i + "D.PRF: written " + o + "D.bin, 2 samples\n" +
+                         i + "a.prf: written " + o + "A.bin, 3 samples\n" +
+                         i + "b.prf: empty " + o + "B.bin, no position\n" +
+                         i + "c.prf: empty " + o + "C.bin, no date\n" +
+                         i + "d.prf: failed, File not converted (" + i + "d.prf: same output " +
+                         o + "D.bin as " + i + "D.PRF)\n"
+                         "converted 2, empty 2, failed 1\n");
+  EXPECT_EQ(ReadText(out / "Logfile.txt"), "Error with the Probe type in file " + i +
+                                               "a.prf\nProbe Type             : XBT-99\n\n");
+  EXPECT_EQ(fs::file_size(out / "A.bin"), RecordLength(3));
+  EXPECT_EQ(in.Names(), (std::vector<std::string>{"D.PRF", "a.prf", "b.prf", "c.prf", "d.prf"}));
+}
+
+TEST(Convert, ParallelRunEqualsSerialRun) {
+  ScratchDirectory serial;
+  ScratchDirectory parallel;
+  const char* probes[] = {"T-5", "XBT-7", "Deep Blue", "T-99"};
+  for (int k = 0; k < 16; ++k) {
+    const std::string name = "drop_" + std::to_string(10 + k) + ".prf";
+    const std::string text =
+        CompleteDrop(Samples(30 + 17 * k), std::string("Probe Type             : ") + probes[k % 4]);
+    serial.Write(name, text);
+    parallel.Write(name, text);
+  }
+  const CliRun one = RunXbt(Convert({"--call-sign", "VNAA", "--verbose", serial.Path().string()}));
+  const CliRun four = RunXbt(
+      Convert({"--call-sign", "VNAA", "--verbose", "--jobs", "4", parallel.Path().string()}));
+  EXPECT_EQ(one.status, kExitOk);
+  EXPECT_EQ(four.status, kExitOk);
+  auto inSerial = [&](std::string text) {
+    const std::string from = parallel.Path().string();
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), serial.Path().string());
+    return text;
+  };
+  EXPECT_EQ(inSerial(four.out), one.out);
+  EXPECT_EQ(inSerial(ReadText(parallel / "Logfile.txt")), ReadText(serial / "Logfile.txt"));
+  EXPECT_NE(ReadText(serial / "Logfile.txt"), "");
+  EXPECT_EQ(parallel.Names(), serial.Names());
+  for (const std::string& name : serial.Names()) {
+    if (!name.ends_with(".bin")) continue;
+    EXPECT_EQ(ReadRecord(parallel / name), ReadRecord(serial / name)) << name;
+  }
+}
+
+TEST(ProgressBar, OnlyOnATerminalAndOnlyOnceTheRunIsLong) {
+  std::ostringstream out;
+  std::ostringstream err;
+  Console pipe{out, err, false};
+  ProgressBar piped(pipe, 4, std::chrono::milliseconds(0));
+  piped.Update(4);
+  EXPECT_EQ(err.str(), "");
+
+  Console terminal{out, err, true};
+  ProgressBar notYet(terminal, 4, std::chrono::hours(1));
+  notYet.Update(4);
+  EXPECT_EQ(err.str(), "");
+
+  ProgressBar bar(terminal, 4, std::chrono::milliseconds(0));
+  bar.Update(1);
+  bar.Update(4);  // the last is always drawn
+  const std::string drawn = "[#######.......................] 1/4\r[##############################] 4/4";
+  EXPECT_EQ(err.str(), "\r" + drawn);
+  bar.Clear();
+  EXPECT_EQ(err.str(), "\r" + drawn + "\r" + std::string(36, ' ') + "\r");
+}
+
+}  // namespace
+}  // namespace xbt::tools

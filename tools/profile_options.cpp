@@ -1,0 +1,62 @@
+#include "tools/profile_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <optional>
+
+#include "converter/probe_names.h"
+
+namespace xbt::tools {
+
+namespace {
+
+// An instrument code written as a whole decimal number, or a probe name.
+std::optional<int> ProbeCode(const std::string& text) {
+  int code = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, code);
+  if (error == std::errc() && stop == end) return code;
+  return ProbeCodeForName(text);
+}
+
+}  // namespace
+
+void AddProfileOptions(CLI::App& command, ProfileOptions& values) {
+  command.add_option("--ship", values.ship, "ship name stored in each report");
+  command.add_option("--call-sign", values.callSign, "ship's call sign (WMO identifier)")
+      ->required();
+  command.add_option("--imo", values.imo, "Lloyd's (IMO) number");
+  command
+      .add_option("--probe", values.probe,
+                  "instrument code (or probe name such as T-5) for files whose probe-type line "
+                  "names no known probe")
+      ->type_name("CODE")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ProbeCode(text) ? std::string()
+                                   : "neither an instrument code nor a known probe name: " + text;
+          },
+          "CODE"));
+  command
+      .add_option("--year-format", values.yearFormat,
+                  "yy: two-digit years (07 is 2007); yyyy: four digits; auto: each date line "
+                  "decides, a year read as 100 or more having four digits")
+      ->check(CLI::IsMember({"yy", "yyyy", "auto"}))
+      ->capture_default_str();
+}
+
+RunOptions ToRunOptions(const ProfileOptions& values) {
+  RunOptions options;
+  options.Ship = values.ship;
+  options.WMO_ID = values.callSign;
+  options.lloyds = values.imo;
+  options.Lloyds = std::to_string(values.imo);
+  options.probe = values.probe;
+  options.ProbeType = values.probe.empty() ? 0 : ProbeCode(values.probe).value_or(0);
+  if (values.yearFormat != "auto") options.FourDigits = values.yearFormat == "yyyy";
+  options.mapProbeNames = true;
+  return options;
+}
+
+}  // namespace xbt::tools
