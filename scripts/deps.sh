@@ -2,7 +2,8 @@
 # Installs what building and testing need, when it is not there yet: cmake,
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
 # nlohmann-json and ecCodes (the xbt program and its BUFR tests), Google
-# Benchmark, and ccache to make rebuilds quick.
+# Benchmark, ccache to make rebuilds quick, and time (peak memory in the
+# scripts).
 set -euo pipefail
 
 missing=()
@@ -20,6 +21,7 @@ need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
 need libeccodes-tools bufr_dump
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
+need time /usr/bin/time
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

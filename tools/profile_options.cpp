@@ -29,15 +29,15 @@ void AddProfileOptions(CLI::App& command, ProfileOptions& values) {
   command.add_option("--imo", values.imo, "Lloyd's (IMO) number");
   command
       .add_option("--probe", values.probe,
-                  "instrument code (or probe name such as T-5) for files whose probe-type line "
-                  "names no known probe")
+                  "instrument code (or a probe name such as T-5) of files whose probe-type line "
+                  "is missing or names no known probe")
       ->type_name("CODE")
       ->check(CLI::Validator(
           [](std::string& text) {
             return ProbeCode(text) ? std::string()
                                    : "neither an instrument code nor a known probe name: " + text;
           },
-          "CODE"));
+          ""));
   command
       .add_option("--year-format", values.yearFormat,
                   "yy: two-digit years (07 is 2007); yyyy: four digits; auto: each date line "
