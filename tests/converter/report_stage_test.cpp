@@ -1,5 +1,7 @@
 #include "converter/report_stage.h"
 
+#include "converter/conversion.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/converter/converter_testing.h"
@@ -129,6 +131,32 @@ TEST(FillReport, NotANumberLeavesElementsMissing) {
   EXPECT_EQ(report.GetLongitude(), kMissingValue);
   ASSERT_EQ(report.GetSampleCount(), 4);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(report.samples[i].IsSet()) << i;
+}
+
+// The reading that xbt convert packs and other subcommands take a report from.
+TEST(ReadProfileReport, FillsTheReportOrSaysWhyNot) {
+  testing::ScratchDirectory dir;
+  RunOptions options = Ship();
+  options.mapProbeNames = true;
+  const auto drop = dir.Write("t5.prf", testing::CompleteDrop(testing::Samples(7),
+                                                              "Probe Type             : T-5"));
+  XbtReport report;
+  const ProfileReading reading = ReadProfileReport(drop, options, report);
+  ASSERT_TRUE(reading);
+  EXPECT_TRUE(reading.dataMarker);
+  EXPECT_TRUE(reading.unmappedProbeLines.empty());
+  EXPECT_EQ(report.GetSampleCount(), 7);
+  EXPECT_EQ(report.GetInstrumentType(), 11);
+  EXPECT_EQ(report.GetCallSign(), "VNAA");
+  EXPECT_NE(report.GetUniqueTag(), -1);
+
+  XbtReport untouched;
+  const ProfileReading missing = ReadProfileReport(dir / "missing.prf", options, untouched);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(DescribeReading(missing, dir / "missing.prf"),
+            "File could not be read 2 (" + (dir / "missing.prf").string() +
+                ": No such file or directory)");
+  EXPECT_EQ(untouched.GetSampleCount(), 0);
 }
 
 }  // namespace
