@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "converter/mk21_reader.h"
@@ -124,8 +125,9 @@ ConversionResult Refused(const std::string& refusal) {
 }
 
 // Reads and packs on `settings.jobs` threads, at most a few jobs ahead of
-// the writing, which stays on the calling thread in the jobs' order.
-void ConvertInParallel(const std::vector<ConversionJob>& jobs,
+// the writing, which stays on the calling thread in the jobs' order. False,
+// with nothing done, when no thread can be started.
+bool ConvertInParallel(const std::vector<ConversionJob>& jobs,
                        const std::vector<std::string>& refusals,
                        const ConversionSettings& settings,
                        const std::function<void(const ConversionJob&, const ConversionResult&)>& done) {
@@ -150,7 +152,13 @@ void ConvertInParallel(const std::vector<ConversionJob>& jobs,
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned t = 0; t < settings.jobs; ++t) workers.emplace_back(work);
+  try {
+    for (unsigned t = 0; t < settings.jobs; ++t) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The system gives fewer threads: the ones there are do the work; with
+    // none, the caller converts the jobs one after another.
+    if (workers.empty()) return false;
+  }
 
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Prepared prepared;
@@ -166,6 +174,7 @@ void ConvertInParallel(const std::vector<ConversionJob>& jobs,
                                       : Refused(refusals[i]));
   }
   for (std::thread& worker : workers) worker.join();
+  return true;
 }
 
 }  // namespace
@@ -194,10 +203,8 @@ std::string DescribeReading(const ProfileReading& reading, const std::filesystem
 void ConvertFiles(const std::vector<ConversionJob>& jobs, const ConversionSettings& settings,
                   const std::function<void(const ConversionJob&, const ConversionResult&)>& done) {
   const std::vector<std::string> refusals = Refusals(jobs);
-  if (settings.jobs > 1 && jobs.size() > 1) {
-    ConvertInParallel(jobs, refusals, settings, done);
+  if (settings.jobs > 1 && jobs.size() > 1 && ConvertInParallel(jobs, refusals, settings, done))
     return;
-  }
   for (std::size_t i = 0; i < jobs.size(); ++i)
     done(jobs[i], refusals[i].empty() ? Commit(jobs[i], Prepare(jobs[i], settings.options), settings)
                                       : Refused(refusals[i]));

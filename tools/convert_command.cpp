@@ -48,8 +48,10 @@ std::size_t PlanJobs(const ConvertArguments& arguments, const Console& console,
                      std::vector<ConversionJob>& jobs) {
   std::size_t unreadable = 0;
   std::set<fs::path> planned;
-  const fs::path outputDir =
-      arguments.outputDir.empty() ? fs::path() : fs::absolute(arguments.outputDir);
+  std::error_code ignored;  // the directory was checked when the options were parsed
+  const fs::path outputDir = arguments.outputDir.empty()
+                                 ? fs::path()
+                                 : fs::absolute(arguments.outputDir, ignored).lexically_normal();
   auto plan = [&](const fs::path& input) {
     if (!planned.insert(input).second) return;
     const fs::path directory = outputDir.empty() ? input.parent_path() : outputDir;
