@@ -22,8 +22,11 @@ int LoadRecord(const std::string& path, const Console& console, XbtReport& repor
     console.Complain(path, file.check.reason);
     return kExitFailed;
   }
+  // A record whose layout does not hold is no record; one whose only fault
+  // is its tag is shown, so that its contents can be seen.
+  const bool onlyTheTag = file.check.tagChecked;
   const PackedReport record{static_cast<std::int32_t>(file.bytes.size()), file.bytes.data()};
-  if (!report.Unpack(record)) {
+  if ((!file.check.sound && !onlyTheTag) || !report.Unpack(record)) {
     const std::string why =
         file.check.sound ? "it ends before its last field" : file.check.reason;
     console.Complain(path, "not an XBT record: " + why);

@@ -34,10 +34,10 @@ struct RecordFile {
 int ReadRecordFile(const std::string& path, const Console& console, RecordFile& file);
 
 // Reads `path` into `report` (constructed in place by the caller). kExitOk
-// when the bytes unpack as a whole record; a record that unpacks but is not
-// sound (a wrong tag, bytes after the record) is loaded with a warning.
+// when the bytes are a sound record, or one whose only fault is its unique
+// tag (loaded with a warning, so that its contents can be seen).
 // kExitFailed, told on the console, for an empty file ("empty (incomplete
-// drop)") and when the bytes are no record at all.
+// drop)") and for bytes whose layout is no record ("not an XBT record: ...").
 int LoadRecord(const std::string& path, const Console& console, XbtReport& report,
                RecordFile& file);
 
