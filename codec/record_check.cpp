@@ -62,7 +62,7 @@ RecordCheck CheckRecord(const std::uint8_t* bytes, std::size_t length) {
   RecordCheck check;
   if (bytes == nullptr || length == 0) return Unsound(check, "empty (incomplete drop)");
   if (length > kMaxRecordBytes)
-    return Unsound(check, Format("%zu bytes, longer than the longest record (%zu bytes)", length,
+    return Unsound(check, Format("more than %zu bytes, longer than the longest record",
                                  kMaxRecordBytes));
   constexpr std::size_t kShortest = (kFixedBits + 7) / 8;
   if (length < kShortest)

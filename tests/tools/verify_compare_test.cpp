@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #endif
 
 #include "tests/tools/cli_testing.h"
+#include "tools/record_input.h"
 #include "tests/tools/record_files.h"
 
 namespace xbt::tools {
@@ -73,6 +75,21 @@ TEST(Verify, EveryExampleRecordPassesAndUnreadableInputIsTrouble) {
   EXPECT_NE(trouble.out.find("missing.bin: FAIL: cannot be read\n4 passed, 1 failed\n"),
             std::string::npos);
   EXPECT_EQ(dir.Relative(trouble.err), "xbt: missing.bin: No such file or directory\n");
+}
+
+TEST(Verify, AFileLongerThanTheLongestRecordIsReadOnlyToOneByteMore) {
+  const ScratchDir dir;
+  const std::string big = dir.Write("big.bin", Bytes(4 * kMaxRecordBytes, 0xFF));
+  std::ostringstream out, err;
+  Console console{out, err};
+  RecordFile file;
+  EXPECT_EQ(ReadRecordFile(big, console, file), kExitOk);
+  EXPECT_EQ(file.bytes.size(), kMaxRecordBytes + 1);
+  const CliRun run = RunXbt({"verify", big});
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(dir.Relative(run.out),
+            "big.bin: FAIL: more than " + std::to_string(kMaxRecordBytes) +
+                " bytes, longer than the longest record\n0 passed, 1 failed\n");
 }
 
 TEST(Compare, SilentForTheSameRecordAndNamesEachDifference) {
