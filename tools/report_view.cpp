@@ -48,11 +48,12 @@ std::string NumberText(const Descriptor& element) {
   return Printf("%.*f", std::max(element.GetScale(), 0), Physical(element));
 }
 
-// Bytes a terminal could take for commands are shown as \xNN.
+// Bytes a terminal could take for commands, and the quote and backslash
+// that would make the text ambiguous, are shown as \xNN.
 std::string Printable(const std::string& text) {
   std::string shown;
   for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\')
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"')
       shown += static_cast<char>(c);
     else
       shown += Printf("\\x%02X", static_cast<unsigned>(c));
@@ -62,14 +63,8 @@ std::string Printable(const std::string& text) {
 
 // The table text of a code, or null for a code the table does not list.
 const char* Meaning(const ElementView& view) {
-  const int code = view.element->GetRaw();
-  if (view.kind == Kind::kInstrument) {
-    const auto& instrument = static_cast<const FXY22067&>(*view.element);
-    const InstrumentType row = instrument.FindInstrument(code);
-    return row.code == -1 ? nullptr : row.text;
-  }
   const auto& coded = static_cast<const CodeTableDescriptor&>(*view.element);
-  const CodeTable entry = coded.FindCode(code);
+  const CodeTable entry = coded.FindCode(view.element->GetRaw());
   return entry.code == -1 ? nullptr : entry.text;
 }
 
