@@ -284,6 +284,8 @@ Json ReportJson(XbtReport& report, Json extra) {
   const ProfileView profile = ProfileOf(report);
   Json depths = Json::array();
   Json temperatures = Json::array();
+  depths.get_ref<Json::array_t&>().reserve(profile.depthCm.size());
+  temperatures.get_ref<Json::array_t&>().reserve(profile.depthCm.size());
   for (std::size_t i = 0; i < profile.depthCm.size(); ++i) {
     depths.push_back(HundredthsJson(profile.depthCm[i]));
     temperatures.push_back(HundredthsJson(profile.temperatureCentidegrees[i]));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,31 @@ TEST(CheckRecord, AnyFlippedBitOfAFullResolutionRecordFails) {
   EXPECT_TRUE(check.tagChecked);
   EXPECT_NE(check.storedTag, check.computedTag);
   EXPECT_NE(check.reason.find("unique tag"), std::string::npos) << check.reason;
+}
+
+TEST(CheckRecord, ASoundRecordUnpacksAndPacksBackToItsBytes) {
+  // Random damage to the fields the check reads (sub-category, type of data,
+  // count) and to the length: whenever the check passes, the record reads
+  // back whole and packs to the same bytes.
+  const Bytes good = TaggedRecord(6);
+  std::mt19937 random(7);
+  int sound = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bytes = good;
+    switch (round % 4) {
+      case 0: SetField(bytes, testing::kTypeOfDataBit, 3, random() % 8); break;
+      case 1: SetField(bytes, testing::kReplicationCountBit, 16, random() % 12); break;
+      case 2: SetField(bytes, testing::kReportSubCategoryBit, 10, random() % 4); break;
+      default: bytes.resize(bytes.size() + random() % 5, 0xFF); break;
+    }
+    const RecordCheck check = Check(bytes);
+    if (!check.sound) continue;
+    ++sound;
+    XbtReport report;
+    ASSERT_TRUE(report.Unpack(testing::View(bytes))) << round;
+    EXPECT_EQ(Copy(report.Pack(check.typeOfData)), bytes) << round;
+  }
+  EXPECT_GT(sound, 0);
 }
 
 TEST(CheckRecord, NeverReadsPastTheBytesGiven) {
