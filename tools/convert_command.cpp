@@ -134,6 +134,8 @@ void AddConvertCommand(CLI::App& app, Action& chosen) {
       "Exit status: 0 every record written, 1 an empty record or a failed file, 2 a usage "
       "error or an input that cannot be read.");
   AddProfileOptions(*command, arguments->profile);
+  // Without a call sign every record would be empty.
+  command->get_option("--call-sign")->required();
   command->add_option("paths", arguments->paths, "directories (their *.prf files) or files")
       ->required();
   command->add_option("--output-dir", arguments->outputDir,

@@ -24,8 +24,7 @@ std::optional<int> ProbeCode(const std::string& text) {
 
 void AddProfileOptions(CLI::App& command, ProfileOptions& values) {
   command.add_option("--ship", values.ship, "ship name stored in each report");
-  command.add_option("--call-sign", values.callSign, "ship's call sign (WMO identifier)")
-      ->required();
+  command.add_option("--call-sign", values.callSign, "ship's call sign (WMO identifier)");
   command.add_option("--imo", values.imo, "Lloyd's (IMO) number");
   command
       .add_option("--probe", values.probe,

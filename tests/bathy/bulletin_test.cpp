@@ -1,0 +1,66 @@
+// Cutting GTS bulletins into BATHY messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bathy/bulletin.h"
+
+namespace xbt {
+namespace {
+
+std::vector<std::string> Texts(std::string_view bulletin) {
+  std::vector<std::string> texts;
+  for (const BulletinMessage& m : SplitBulletin(bulletin)) texts.push_back(m.text);
+  return texts;
+}
+
+TEST(SplitBulletin, HeadingsFramesAndControlBytesAreNotMessages) {
+  const std::string bulletin =
+      "\x01\r\r\n"
+      "001\r\r\n"
+      "SOVX01 KWBC 151200 RRA\r\r\n"
+      "JJVV 15124 1200/ 745123 012346 88888 05211\r\r\n"
+      "00215 48207 ABCD=\r\r\n"
+      "JJVV 16124 0930/ 145000 020000 88888 04211 00180 KXYZ=\r\r\n"
+      "\x03";
+  const std::vector<BulletinMessage> messages = SplitBulletin(bulletin);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text,
+            "JJVV 15124 1200/ 745123 012346 88888 05211\n00215 48207 ABCD=");
+  EXPECT_EQ(messages[0].line, 4);
+  EXPECT_EQ(messages[1].text, "JJVV 16124 0930/ 145000 020000 88888 04211 00180 KXYZ=");
+  EXPECT_EQ(messages[1].line, 6);
+}
+
+TEST(SplitBulletin, MessagesEndAtTheirEqualsSignOrWhereTheNextBegins) {
+  struct Case {
+    const char* what;
+    std::string bulletin;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"telex frame", "ZCZC 123\nSOVD82 EDZW 011200\nJJVV 1 2 A=\nNNNN\n", {"JJVV 1 2 A="}},
+      {"two on one line", "JJVV 1 A= JJVV 2 B=", {"JJVV 1 A=", "JJVV 2 B="}},
+      {"cut off by the next", "JJVV 1 2\nJJVV 3 B=\n", {"JJVV 1 2", "JJVV 3 B="}},
+      {"cut off by a heading", "JJVV 1 2\nSOVX01 KWBC 151200\nJJVV 3 B=", {"JJVV 1 2", "JJVV 3 B="}},
+      {"cut off by ETX", std::string("JJVV 1 2\x03JJVV 3 B="), {"JJVV 1 2", "JJVV 3 B="}},
+      {"no end at all", "JJVV 1 2 3", {"JJVV 1 2 3"}},
+      {"garbage is a message", "SOVX01 KWBC 151200\nHELLO 12=\n", {"HELLO 12="}},
+      {"nothing but headings", "\x01\n001\nSOVX01 KWBC 151200\n\n\x03", {}},
+      {"empty", "", {}},
+      {"lone CR CR LF lines", "\r\r\n\r\r\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Texts(c.bulletin), c.messages) << c.what;
+}
+
+TEST(SplitBulletin, TakesAnyBytes) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919) % 256);
+  std::size_t total = 0;
+  for (const BulletinMessage& m : SplitBulletin(bytes)) total += m.text.size();
+  EXPECT_LE(total, 2 * bytes.size());
+}
+
+}  // namespace
+}  // namespace xbt
