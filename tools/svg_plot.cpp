@@ -142,14 +142,14 @@ struct Axis {
   int decimals;
 };
 
-// Ticks at 1, 2 or 5 times a power of ten, about six over the range, with
+// Ticks at 1, 2 or 5 times a power of ten, about eight over the range, with
 // the range widened to whole steps.
 Axis NiceAxis(double low, double high) {
   if (!(high > low)) {
     low -= 1.0;
     high += 1.0;
   }
-  const double rough = (high - low) / 6.0;
+  const double rough = (high - low) / 8.0;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   double step = 10.0 * power;
   for (const double factor : {1.0, 2.0, 5.0})
