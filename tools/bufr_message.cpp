@@ -162,7 +162,10 @@ bool EncodeBufrMessage(const XbtReport& report, const RecordProfile& profile,
   Setter set(handle.get(), reason);
   SetIdentification(set, report, options);
   // ecCodes expands the template with the replication factor it holds when
-  // the descriptors are set, so the factor comes first.
+  // the descriptors are set, so the factor comes first. Without the keys'
+  // attributes (units, codes, widths), which encoding does not read, the
+  // expansion costs about a third less and the message is the same.
+  set.Long("skipExtraKeyAttributes", 1);
   set.Longs("inputExtendedDelayedDescriptorReplicationFactor",
             {static_cast<long>(depths.size() - 1)});
   set.Long("unexpandedDescriptors", kXbtTemplate);
