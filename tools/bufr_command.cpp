@@ -1,7 +1,6 @@
 // xbt bufr -o OUT.bufr [--centre N] [--subcentre N] FILE.bin...: one BUFR
 // message per record, all in one output file.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -33,8 +32,8 @@ std::string WhyNoLevels(const XbtReport& report, const RecordProfile& profile) {
            report.GetInstrumentEntry(code).text + "): message has no levels";
   }
   const int type = report.GetTypeOfData();
-  return "no profile (type of data " + (type == -1 ? std::string("missing") : std::to_string(type)) +
-         "): message has no levels";
+  return "no profile (type of data " +
+         (type == -1 ? std::string("missing") : std::to_string(type)) + "): message has no levels";
 }
 
 int RunBufr(const BufrRun& run, Console& console) {
@@ -101,9 +100,8 @@ void AddBufrCommand(CLI::App& app, Action& chosen) {
       ->capture_default_str();
   command->add_option("files", run->files, "Record files (.bin); - reads standard input")
       ->required();
-  command->callback([run, &chosen] {
-    chosen = [run](Console& console) { return RunBufr(*run, console); };
-  });
+  command->callback(
+      [run, &chosen] { chosen = [run](Console& console) { return RunBufr(*run, console); }; });
 }
 
 const CommandRegistration kRegistration{80, AddBufrCommand};

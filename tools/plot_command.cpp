@@ -1,6 +1,5 @@
 // xbt plot -o OUT.svg FILE.bin: the record's profile as an SVG picture.
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <string>
 
@@ -52,11 +51,9 @@ void AddPlotCommand(CLI::App& app, Action& chosen) {
   const auto run = std::make_shared<PlotRun>();
   command->add_option("-o,--output", run->output, "The SVG file to write (replaced whole)")
       ->required();
-  command->add_option("file", run->file, "Record file (.bin); - reads standard input")
-      ->required();
-  command->callback([run, &chosen] {
-    chosen = [run](Console& console) { return RunPlot(*run, console); };
-  });
+  command->add_option("file", run->file, "Record file (.bin); - reads standard input")->required();
+  command->callback(
+      [run, &chosen] { chosen = [run](Console& console) { return RunPlot(*run, console); }; });
 }
 
 const CommandRegistration kRegistration{90, AddPlotCommand};

@@ -116,13 +116,26 @@ class XmlWriter {
     while (!text.empty()) {
       const std::size_t length = AllowedCharacter(text);
       switch (length == 0 ? '\0' : text[0]) {
-        case '&': out_ += "&amp;"; break;
-        case '<': out_ += "&lt;"; break;
-        case '>': out_ += "&gt;"; break;
-        case '"': out_ += "&quot;"; break;
-        case '\'': out_ += "&apos;"; break;
-        case '\0': out_ += "\xEF\xBF\xBD"; break;
-        default: out_.append(text.substr(0, length));
+        case '&':
+          out_ += "&amp;";
+          break;
+        case '<':
+          out_ += "&lt;";
+          break;
+        case '>':
+          out_ += "&gt;";
+          break;
+        case '"':
+          out_ += "&quot;";
+          break;
+        case '\'':
+          out_ += "&apos;";
+          break;
+        case '\0':
+          out_ += "\xEF\xBF\xBD";
+          break;
+        default:
+          out_.append(text.substr(0, length));
       }
       text.remove_prefix(length == 0 ? 1 : length);
     }
@@ -167,7 +180,8 @@ int TickCount(const Axis& axis) {
 }
 
 double XOf(const Axis& temperature, double value) {
-  return kLeft + (value - temperature.low) / (temperature.high - temperature.low) * (kRight - kLeft);
+  return kLeft +
+         (value - temperature.low) / (temperature.high - temperature.low) * (kRight - kLeft);
 }
 
 double YOf(const Axis& vertical, double value) {
@@ -211,40 +225,51 @@ std::string ProbeText(const XbtReport& report) {
          std::to_string(code) + ")";
 }
 
+void Line(XmlWriter& svg, double x1, double y1, double x2, double y2, std::string_view stroke) {
+  svg.Open("line").Attribute("x1", x1).Attribute("y1", y1).Attribute("x2", x2);
+  svg.Attribute("y2", y2).Attribute("stroke", stroke).Close();
+}
+
+// A text at (x, y), anchored "start", "middle" or "end"; `cls` names its
+// part of the picture ("title", "axis-title", "legend") when it has one.
+XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
+                 std::string_view cls = {}) {
+  svg.Open("text");
+  if (!cls.empty()) svg.Attribute("class", cls);
+  return svg.Attribute("x", x).Attribute("y", y).Attribute("text-anchor", anchor);
+}
+
+// Grid lines, ticks and their labels on both axes, the frame and the axis
+// titles: temperature across the top, depth or time down the left.
 void DrawAxes(XmlWriter& svg, const Axis& temperature, const Axis& vertical,
               const std::string& verticalTitle) {
   svg.Open("g").Attribute("class", "axes").Attribute("font-size", "12");
   for (int k = 0; k <= TickCount(temperature); ++k) {
     const double value = temperature.low + k * temperature.step;
     const double x = XOf(temperature, value);
-    svg.Open("line").Attribute("x1", x).Attribute("y1", kTop).Attribute("x2", x)
-        .Attribute("y2", kBottom).Attribute("stroke", "#dddddd").Close();
-    svg.Open("line").Attribute("x1", x).Attribute("y1", kTop - 6).Attribute("x2", x)
-        .Attribute("y2", kTop).Attribute("stroke", "black").Close();
-    svg.Open("text").Attribute("x", x).Attribute("y", kTop - 10)
-        .Attribute("text-anchor", "middle").Text(Fixed(value, temperature.decimals)).Close();
+    Line(svg, x, kTop, x, kBottom, "#dddddd");
+    Line(svg, x, kTop - 6, x, kTop, "black");
+    Label(svg, x, kTop - 10, "middle").Text(Fixed(value, temperature.decimals)).Close();
   }
   for (int k = 0; k <= TickCount(vertical); ++k) {
     const double value = vertical.low + k * vertical.step;
     const double y = YOf(vertical, value);
-    svg.Open("line").Attribute("x1", kLeft).Attribute("y1", y).Attribute("x2", kRight)
-        .Attribute("y2", y).Attribute("stroke", "#dddddd").Close();
-    svg.Open("line").Attribute("x1", kLeft - 6).Attribute("y1", y).Attribute("x2", kLeft)
-        .Attribute("y2", y).Attribute("stroke", "black").Close();
-    svg.Open("text").Attribute("x", kLeft - 10).Attribute("y", y + 4)
-        .Attribute("text-anchor", "end").Text(Fixed(value, vertical.decimals)).Close();
+    Line(svg, kLeft, y, kRight, y, "#dddddd");
+    Line(svg, kLeft - 6, y, kLeft, y, "black");
+    Label(svg, kLeft - 10, y + 4, "end").Text(Fixed(value, vertical.decimals)).Close();
   }
   // The frame last, over the grid lines at its edges.
-  svg.Open("rect").Attribute("x", kLeft).Attribute("y", kTop).Attribute("width", kRight - kLeft)
-      .Attribute("height", kBottom - kTop).Attribute("fill", "none").Attribute("stroke", "black")
+  svg.Open("rect").Attribute("x", kLeft).Attribute("y", kTop);
+  svg.Attribute("width", kRight - kLeft).Attribute("height", kBottom - kTop);
+  svg.Attribute("fill", "none").Attribute("stroke", "black").Close();
+  Label(svg, (kLeft + kRight) / 2, kTop - 32, "middle", "axis-title")
+      .Text("Temperature (°C)")
       .Close();
-  svg.Open("text").Attribute("class", "axis-title").Attribute("x", (kLeft + kRight) / 2)
-      .Attribute("y", kTop - 32).Attribute("text-anchor", "middle").Text("Temperature (°C)")
+  const double middle = (kTop + kBottom) / 2;
+  Label(svg, 24, middle, "middle", "axis-title")
+      .Attribute("transform", "rotate(-90 24 " + Fixed(middle, 2) + ")")
+      .Text(verticalTitle)
       .Close();
-  const std::string middle = Fixed((kTop + kBottom) / 2, 2);
-  svg.Open("text").Attribute("class", "axis-title").Attribute("x", 24).Attribute("y", middle)
-      .Attribute("text-anchor", "middle")
-      .Attribute("transform", "rotate(-90 24 " + middle + ")").Text(verticalTitle).Close();
   svg.Close();
 }
 
@@ -287,27 +312,30 @@ std::string RenderProfileSvg(XbtReport& report) {
   const Axis verticalAxis = NiceAxis(0.0, deepest > 0.0 ? deepest : 10.0);
 
   const std::string callSign = report.GetCallSign();
-  const std::string heading = (callSign.empty() ? "call sign missing" : callSign) + "  " +
-                              DateText(report);
+  const std::string heading =
+      (callSign.empty() ? "call sign missing" : callSign) + "  " + DateText(report);
   const std::string subheading = PositionText(report) + "  " + ProbeText(report);
 
   XmlWriter svg;
-  svg.Open("svg").Attribute("xmlns", "http://www.w3.org/2000/svg")
-      .Attribute("width", Fixed(kWidth, 0)).Attribute("height", Fixed(kHeight, 0))
+  svg.Open("svg")
+      .Attribute("xmlns", "http://www.w3.org/2000/svg")
+      .Attribute("width", Fixed(kWidth, 0))
+      .Attribute("height", Fixed(kHeight, 0))
       .Attribute("viewBox", "0 0 " + Fixed(kWidth, 0) + " " + Fixed(kHeight, 0))
       .Attribute("font-family", "sans-serif");
   svg.Open("title").Text(heading + ", " + subheading).Close();
-  svg.Open("rect").Attribute("width", kWidth).Attribute("height", kHeight)
-      .Attribute("fill", "white").Close();
-  svg.Open("text").Attribute("class", "title").Attribute("x", kWidth / 2).Attribute("y", 26)
-      .Attribute("text-anchor", "middle").Attribute("font-size", "16").Text(heading).Close();
-  svg.Open("text").Attribute("class", "title").Attribute("x", kWidth / 2).Attribute("y", 46)
-      .Attribute("text-anchor", "middle").Attribute("font-size", "13").Text(subheading).Close();
+  svg.Open("rect").Attribute("width", kWidth).Attribute("height", kHeight);
+  svg.Attribute("fill", "white").Close();
+  Label(svg, kWidth / 2, 26, "middle", "title").Attribute("font-size", "16").Text(heading).Close();
+  Label(svg, kWidth / 2, 46, "middle", "title")
+      .Attribute("font-size", "13")
+      .Text(subheading)
+      .Close();
   DrawAxes(svg, temperatureAxis, verticalAxis, byDepth ? "Depth (m)" : "Elapsed time (s)");
 
   // The line, broken wherever a value is missing.
-  svg.Open("g").Attribute("class", "profile").Attribute("fill", "none")
-      .Attribute("stroke", "#1f4e9c").Attribute("stroke-width", "1.2");
+  svg.Open("g").Attribute("class", "profile").Attribute("fill", "none");
+  svg.Attribute("stroke", "#1f4e9c").Attribute("stroke-width", "1.2");
   std::string points;
   const auto flush = [&] {
     if (!points.empty()) svg.Open("polyline").Attribute("points", points).Close();
@@ -325,12 +353,12 @@ std::string RenderProfileSvg(XbtReport& report) {
   flush();
   svg.Close();
 
-  svg.Open("g").Attribute("class", "inflections").Attribute("fill", "none")
-      .Attribute("stroke", "#c0392b").Attribute("stroke-width", "1.5");
+  svg.Open("g").Attribute("class", "inflections").Attribute("fill", "none");
+  svg.Attribute("stroke", "#c0392b").Attribute("stroke-width", "1.5");
   for (const Point& p : markers) {
     if (std::isnan(p.vertical) || std::isnan(p.temperature)) continue;
-    svg.Open("circle").Attribute("cx", XOf(temperatureAxis, p.temperature))
-        .Attribute("cy", YOf(verticalAxis, p.vertical)).Attribute("r", "4").Close();
+    svg.Open("circle").Attribute("cx", XOf(temperatureAxis, p.temperature));
+    svg.Attribute("cy", YOf(verticalAxis, p.vertical)).Attribute("r", "4").Close();
   }
   svg.Close();
 
@@ -338,11 +366,13 @@ std::string RenderProfileSvg(XbtReport& report) {
                      : profile.type == 2 ? " two-metre levels"
                      : profile.type == 3 ? " inflection points"
                                          : " values (no profile)";
-  std::string legend = "line: " + std::to_string(line.size()) + what + "; circles: " +
-                       std::to_string(markers.size()) + " inflection points";
+  std::string legend = "line: " + std::to_string(line.size()) + what +
+                       "; circles: " + std::to_string(markers.size()) + " inflection points";
   if (!byDepth) legend += "; no usable fall rate, so against elapsed time";
-  svg.Open("text").Attribute("class", "legend").Attribute("x", kLeft).Attribute("y", kHeight - 10)
-      .Attribute("font-size", "12").Text(legend).Close();
+  Label(svg, kLeft, kHeight - 10, "start", "legend")
+      .Attribute("font-size", "12")
+      .Text(legend)
+      .Close();
   return svg.Finish();
 }
 

@@ -139,8 +139,7 @@ TEST(Bufr, EveryElementAndSampleOfAFullResolutionRecordDecodes) {
   EXPECT_NEAR(Double(m, "airTemperature"), 293.1, 0.005);
   EXPECT_EQ(Long(m, "methodOfCurrentMeasurement"), 1);
   EXPECT_EQ(Long(m, "seaSurfaceCurrentDirection"), 90);
-  EXPECT_NEAR(Double(m, "speedOfSeaSurfaceCurrent"), report->currentSpeed.GetRaw() / 100.0,
-              0.005);
+  EXPECT_NEAR(Double(m, "speedOfSeaSurfaceCurrent"), report->currentSpeed.GetRaw() / 100.0, 0.005);
   EXPECT_EQ(Long(m, "totalWaterDepth"), 4000);
 
   const Levels levels = LevelsOf(m);
@@ -150,8 +149,7 @@ TEST(Bufr, EveryElementAndSampleOfAFullResolutionRecordDecodes) {
     if (i == 250) {
       EXPECT_EQ(levels.kelvin[i], CODES_MISSING_DOUBLE) << "the missing sample stays missing";
     } else {
-      EXPECT_NEAR(levels.kelvin[i] - 273.15, report->GetSampleTemperature(i), kHalfHundredth)
-          << i;
+      EXPECT_NEAR(levels.kelvin[i] - 273.15, report->GetSampleTemperature(i), kHalfHundredth) << i;
     }
   }
   EXPECT_EQ(levels.depth[0], 0.0);
@@ -211,9 +209,9 @@ TEST(Bufr, RecordWithoutAFallRateGetsNoLevelsAndFails) {
 TEST(Bufr, CentreAndSubCentreAreTheCallersToChoose) {
   ScratchDirectory dir;
   const std::string record = WriteDrop(dir / "drop.bin", 1, 50);
-  ASSERT_EQ(RunXbt({"bufr", "--centre", "34", "--subcentre", "7", "-o", dir / "out.bufr", record})
-                .status,
-            kExitOk);
+  ASSERT_EQ(
+      RunXbt({"bufr", "--centre", "34", "--subcentre", "7", "-o", dir / "out.bufr", record}).status,
+      kExitOk);
   const std::vector<Message> messages = ReadMessages(dir / "out.bufr");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(Long(messages[0], "bufrHeaderCentre"), 34);
@@ -251,11 +249,12 @@ TEST(Bufr, ConvertedExamplesGiveOneMessageEachThatBufrDumpReads) {
 
   if (std::system("command -v bufr_dump >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "bufr_dump is not installed";
-  const std::string dump = "bufr_dump -p '" + dir / "examples.bufr" + "' >'" + dir / "dump.txt" +
-                           "' 2>&1";
+  const std::string dump = "bufr_dump -p '" + (dir / "examples.bufr").string() + "' >'" +
+                           (dir / "dump.txt").string() + "' 2>&1";
   EXPECT_EQ(std::system(dump.c_str()), 0) << testing::ReadFileText(dir / "dump.txt");
-  EXPECT_NE(testing::ReadFileText(dir / "dump.txt").find("shipOrMobileLandStationIdentifier=\"ABCD1\""),
-            std::string::npos);
+  EXPECT_NE(
+      testing::ReadFileText(dir / "dump.txt").find("shipOrMobileLandStationIdentifier=\"ABCD1\""),
+      std::string::npos);
 }
 
 TEST(Bufr, BadInputsAreNamedAndLeftOut) {
@@ -271,8 +270,8 @@ TEST(Bufr, BadInputsAreNamedAndLeftOut) {
       {"empty", dir.Write("empty.bin", ""), kExitFailed, "empty (incomplete drop)"},
       {"cut", dir.Write("cut.bin", whole.substr(0, whole.size() - 2)), kExitFailed,
        "not a whole record: it ends before its last field"},
-      {"too long", dir.Write("long.bin", std::string(kLargestRecordBytes + 1, '\xFF')),
-       kExitFailed, "longer than the largest record (213066 bytes)"},
+      {"too long", dir.Write("long.bin", std::string(kLargestRecordBytes + 1, '\xFF')), kExitFailed,
+       "longer than the largest record (213066 bytes)"},
       {"absent", dir / "absent.bin", kExitTrouble, "No such file or directory"},
       {"directory", dir.Path().string(), kExitTrouble, "Is a directory"},
   };
@@ -315,7 +314,8 @@ TEST(Bufr, OutputIsWrittenWholeAndNeverOverAnInput) {
   // An output that cannot be created: trouble, nothing left behind.
   const CliRun lost = RunXbt({"bufr", "-o", dir / "no/such/dir/out.bufr", good});
   EXPECT_EQ(lost.status, kExitTrouble);
-  EXPECT_EQ(lost.err, "xbt: " + dir / "no/such/dir/out.bufr" + ": No such file or directory\n");
+  EXPECT_EQ(lost.err,
+            "xbt: " + (dir / "no/such/dir/out.bufr").string() + ": No such file or directory\n");
 }
 
 }  // namespace

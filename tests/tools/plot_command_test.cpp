@@ -40,7 +40,8 @@ struct Svg {
   std::vector<std::string> Texts(const std::string& cls) const {
     std::vector<std::string> texts;
     for (const Element* e : All("text"))
-      if (e->attributes.count("class") && e->attributes.at("class") == cls) texts.push_back(e->text);
+      if (e->attributes.count("class") && e->attributes.at("class") == cls)
+        texts.push_back(e->text);
     return texts;
   }
 };
@@ -54,17 +55,19 @@ Svg Parse(const std::string& document) {
       [](void* data, const XML_Char* name, const XML_Char** attributes) {
         auto& s = *static_cast<Svg*>(data);
         Element e{name, {}, {}};
-        for (int i = 0; attributes[i] != nullptr; i += 2) e.attributes[attributes[i]] = attributes[i + 1];
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+          e.attributes[attributes[i]] = attributes[i + 1];
         s.open.push_back(s.elements.size());
         s.elements.push_back(std::move(e));
       },
       [](void* data, const XML_Char*) { static_cast<Svg*>(data)->open.pop_back(); });
   XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
     auto& s = *static_cast<Svg*>(data);
-    if (!s.open.empty()) s.elements[s.open.back()].text.append(text, static_cast<std::size_t>(length));
+    if (!s.open.empty())
+      s.elements[s.open.back()].text.append(text, static_cast<std::size_t>(length));
   });
-  svg.wellFormed = XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) ==
-                   XML_STATUS_OK;
+  svg.wellFormed =
+      XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) == XML_STATUS_OK;
   if (!svg.wellFormed) svg.error = XML_ErrorString(XML_GetErrorCode(parser));
   XML_ParserFree(parser);
   return svg;
@@ -79,8 +82,8 @@ std::vector<Point> PointsOf(const Element& polyline) {
   std::vector<Point> points;
   std::istringstream in(polyline.attributes.at("points"));
   for (std::string pair; in >> pair;)
-    points.push_back({std::stod(pair.substr(0, pair.find(','))),
-                      std::stod(pair.substr(pair.find(',') + 1))});
+    points.push_back(
+        {std::stod(pair.substr(0, pair.find(','))), std::stod(pair.substr(pair.find(',') + 1))});
   return points;
 }
 
@@ -117,9 +120,9 @@ TEST(Plot, SamplesAsALineDepthDownwardInflectionPointsAsMarkers) {
 
   EXPECT_EQ(svg.All("circle").size(), static_cast<std::size_t>(expected.GetInflectionCount()));
   EXPECT_EQ(svg.Texts("axis-title"), (std::vector<std::string>{"Temperature (°C)", "Depth (m)"}));
-  EXPECT_EQ(svg.Texts("title"),
-            (std::vector<std::string>{"ABCD1  2007-03-12 14:30 UTC",
-                                      "33.51234°S 151.25000°E  Sippican Deep Blue (probe type 52)"}));
+  EXPECT_EQ(svg.Texts("title"), (std::vector<std::string>{
+                                    "ABCD1  2007-03-12 14:30 UTC",
+                                    "33.51234°S 151.25000°E  Sippican Deep Blue (probe type 52)"}));
   // Ticks with labels on both axes.
   EXPECT_GE(svg.All("text").size(), 10u);
 }
@@ -181,13 +184,21 @@ TEST(Plot, FailuresLeaveNoPicture) {
     int status;
     std::string err;
   } cases[] = {
-      {"empty", {"plot", "-o", dir / "out.svg", dir.Write("empty.bin", "")}, kExitFailed,
-       "xbt: " + dir / "empty.bin" + ": empty (incomplete drop)\n"},
-      {"no profile", {"plot", "-o", dir / "out.svg", dir.Write("untyped.bin", bytes)}, kExitFailed,
-       "xbt: " + dir / "untyped.bin" + ": no profile to plot (type of data missing)\n"},
-      {"absent", {"plot", "-o", dir / "out.svg", dir / "absent.bin"}, kExitTrouble,
-       "xbt: " + dir / "absent.bin" + ": No such file or directory\n"},
-      {"over the input", {"plot", "-o", good, good}, kExitTrouble,
+      {"empty",
+       {"plot", "-o", dir / "out.svg", dir.Write("empty.bin", "")},
+       kExitFailed,
+       "xbt: " + (dir / "empty.bin").string() + ": empty (incomplete drop)\n"},
+      {"no profile",
+       {"plot", "-o", dir / "out.svg", dir.Write("untyped.bin", bytes)},
+       kExitFailed,
+       "xbt: " + (dir / "untyped.bin").string() + ": no profile to plot (type of data missing)\n"},
+      {"absent",
+       {"plot", "-o", dir / "out.svg", dir / "absent.bin"},
+       kExitTrouble,
+       "xbt: " + (dir / "absent.bin").string() + ": No such file or directory\n"},
+      {"over the input",
+       {"plot", "-o", good, good},
+       kExitTrouble,
        "xbt: " + good + ": is the input " + good + ", not written over\n"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // Records for the tests of the xbt program: reports built in the test and
-// packed, the converter's records of the bundled examples, and a scratch
-// directory to hold them.
+// packed, and the converter's records of the bundled examples.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,48 +17,10 @@
 
 #include "converter/run.h"
 #include "reports/xbt_report.h"
+#include "tests/test_files.h"
 #include "tests/test_reports.h"
 
 namespace xbt::testing {
-
-namespace fs = std::filesystem;
-
-// A fresh directory, removed with everything in it when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("xbt_tools_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return *this / name;
-  }
-
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 inline std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
