@@ -152,6 +152,12 @@ TEST(Bufr, EveryElementAndSampleOfAFullResolutionRecordDecodes) {
       EXPECT_NEAR(levels.kelvin[i] - 273.15, report->GetSampleTemperature(i), kHalfHundredth) << i;
     }
   }
+  // The same levels by rank: #1 is the sea-surface part, the samples follow.
+  double surface = 0;
+  ASSERT_EQ(codes_get_double(m.get(), "#1#oceanographicWaterTemperature", &surface), CODES_SUCCESS);
+  EXPECT_EQ(surface, CODES_MISSING_DOUBLE);
+  EXPECT_EQ(Double(m, "#2#depthBelowWaterSurface"), levels.depth[0]);
+  EXPECT_EQ(Double(m, "#601#oceanographicWaterTemperature"), levels.kelvin[599]);
   EXPECT_EQ(levels.depth[0], 0.0);
   EXPECT_NEAR(levels.depth[10], 6.691 - 0.00225, kHalfCentimetre);  // one second of fall
 }
@@ -216,6 +222,10 @@ TEST(Bufr, CentreAndSubCentreAreTheCallersToChoose) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(Long(messages[0], "bufrHeaderCentre"), 34);
   EXPECT_EQ(Long(messages[0], "bufrHeaderSubCentre"), 7);
+
+  const CliRun help = RunXbt({"bufr", "--help"});
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_NE(help.out.find("--subcentre"), std::string::npos);
 
   for (const char* centre : {"65536", "-1", "ecmwf"}) {
     const CliRun run = RunXbt({"bufr", "--centre", centre, "-o", dir / "bad.bufr", record});

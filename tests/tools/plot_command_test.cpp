@@ -208,7 +208,10 @@ TEST(Plot, FailuresLeaveNoPicture) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.svg"));
   EXPECT_EQ(testing::ReadFileText(good).substr(0, 5), "ABCD1");
+  // One record per picture; and the usage is there to read.
   EXPECT_EQ(RunXbt({"plot", "-o", dir / "out.svg", good, good}).status, kExitTrouble);
+  EXPECT_EQ(RunXbt({"plot", good}).status, kExitTrouble);
+  EXPECT_EQ(RunXbt({"plot", "--help"}).status, kExitOk);
 }
 
 }  // namespace
