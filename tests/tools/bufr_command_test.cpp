@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_records.h"
 #include "tests/tools/cli_testing.h"
 #include "tests/tools/record_files.h"
 #include "tools/record_load.h"
@@ -210,6 +211,18 @@ TEST(Bufr, RecordWithoutAFallRateGetsNoLevelsAndFails) {
   EXPECT_EQ(Long(messages[0], "instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement"),
             261);
   EXPECT_EQ(LevelsOf(messages[1]).depth.size(), 100u);
+
+  // A record whose type of data names no profile form: the same.
+  const std::string text = testing::ReadFileText(good);
+  testing::Bytes untyped(text.begin(), text.end());
+  testing::SetField(untyped, testing::kTypeOfDataBit, 3, 5);
+  const std::string five = dir.Write("five.bin", std::string(untyped.begin(), untyped.end()));
+  const CliRun other = RunXbt({"bufr", "-o", dir / "other.bufr", five});
+  EXPECT_EQ(other.status, kExitFailed);
+  EXPECT_EQ(other.err, "xbt: " + five + ": no profile (type of data 5): message has no levels\n");
+  const std::vector<Message> otherMessages = ReadMessages(dir / "other.bufr");
+  ASSERT_EQ(otherMessages.size(), 1u);
+  EXPECT_EQ(LevelsOf(otherMessages[0]).depth.size(), 0u);
 }
 
 TEST(Bufr, CentreAndSubCentreAreTheCallersToChoose) {
