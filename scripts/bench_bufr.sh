@@ -36,14 +36,15 @@ seconds() {  # seconds COMMAND...: the wall-clock time of one run
 
 converter=$(seconds "$repo/$build_dir/converter/OVRAConverter" \
   -s "BENCH SHIP" -w BENCH -d "$work" -p 52 -y yyyy)
+# A full-resolution record of n samples has 621 + 12 n bits.
+samples=$(stat -c %s "$work"/*.bin | awk '{ n += int(($1 * 8 - 621) / 12) } END { print n }')
+echo "records: $records, samples (one level each): $samples"
+printf '%-36s %8.2f s\n' "converter (writes the records)" "$converter"
+
 bufr=$(seconds "$repo/$build_dir/tools/xbt" bufr -o "$work/batch.bufr" "$work"/*.bin)
+printf '%-36s %8.2f s\n' "xbt bufr" "$bufr"
+
 printf 'set unpack=1;\nset pack=1;\nwrite;\n' >"$work/repack.rules"
 eccodes=$(seconds bufr_filter -o "$work/repacked.bufr" "$work/repack.rules" "$work/batch.bufr")
-
-samples=$(bufr_ls -s unpack=1 -p extendedDelayedDescriptorReplicationFactor "$work/batch.bufr" |
-  awk '$1 ~ /^[0-9]+$/ { n += $1 } END { print n + 0 }')
-echo "records: $records, levels: $samples"
-printf '%-36s %8.2f s\n' "converter (writes the records)" "$converter"
 printf '%-36s %8.2f s\n' "ecCodes alone (unpack + pack)" "$eccodes"
-printf '%-36s %8.2f s\n' "xbt bufr" "$bufr"
 echo "xbt bufr / (converter + ecCodes): $(echo "scale=2; $bufr / ($converter + $eccodes)" | bc)"
