@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is not there yet: cmake,
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
-# nlohmann-json and ecCodes (the xbt program and its BUFR tests), Google
-# Benchmark, ccache to make rebuilds quick, and time (peak memory in the
-# scripts).
+# nlohmann-json and ecCodes (the xbt program and its BUFR tests), expat (the
+# tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
+# quick, and time (peak memory in the scripts).
 set -euo pipefail
 
 missing=()
@@ -19,6 +19,7 @@ need libcli11-dev /usr/include/CLI/CLI.hpp
 need nlohmann-json3-dev /usr/include/nlohmann/json.hpp
 need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
 need libeccodes-tools bufr_dump
+need libexpat1-dev /usr/include/expat.h
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
 need time /usr/bin/time

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,47 +16,32 @@
 #include <vector>
 
 #include "reports/xbt_report.h"
+#include "tests/test_files.h"
 #include "tools/prf_input.h"
 
 namespace xbt::tools {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScratchDir {
+// The tests' scratch directory, with paths as strings and the directory
+// taken out of texts that name it.
+class ScratchDir : public testing::ScratchDirectory {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xbt_tools_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
   // Writes `bytes` to `name` in the directory; returns the file's path.
   std::string Write(const std::string& name, const Bytes& bytes) const {
-    const std::string file = Path(name);
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file;
+    return ScratchDirectory::Write(name, std::string(bytes.begin(), bytes.end())).string();
   }
   std::string Write(const std::string& name, const std::string& text) const {
-    return Write(name, Bytes(text.begin(), text.end()));
+    return ScratchDirectory::Write(name, text).string();
   }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path(const std::string& name) const { return (*this / name).string(); }
   // `text` with every mention of the directory taken out, for golden texts.
   std::string Relative(std::string text) const {
-    const std::string prefix = path_.string() + "/";
+    const std::string prefix = ScratchDirectory::Path().string() + "/";
     for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
       text.erase(at, prefix.size());
     return text;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline Bytes CopyRecord(const PackedReport& record) {

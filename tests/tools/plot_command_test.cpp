@@ -1,0 +1,221 @@
+// xbt plot: the SVG parsed as XML (expat), with the expected line points,
+// markers, axes and title.
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_records.h"
+#include "tests/tools/cli_testing.h"
+#include "tests/tools/drop_records.h"
+
+namespace xbt::tools {
+namespace {
+
+using testing::ScratchDirectory;
+using testing::WriteDrop;
+
+struct Element {
+  std::string name;
+  std::map<std::string, std::string> attributes;
+  std::string text;
+};
+
+struct Svg {
+  bool wellFormed = false;
+  std::string error;
+  std::vector<Element> elements;  // in document order
+  std::vector<std::size_t> open;  // indexes of the elements being read
+
+  std::vector<const Element*> All(const std::string& name) const {
+    std::vector<const Element*> found;
+    for (const Element& e : elements)
+      if (e.name == name) found.push_back(&e);
+    return found;
+  }
+  // The texts of the <text> elements of a class.
+  std::vector<std::string> Texts(const std::string& cls) const {
+    std::vector<std::string> texts;
+    for (const Element* e : All("text"))
+      if (e->attributes.count("class") && e->attributes.at("class") == cls)
+        texts.push_back(e->text);
+    return texts;
+  }
+};
+
+Svg Parse(const std::string& document) {
+  Svg svg;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &svg);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto& s = *static_cast<Svg*>(data);
+        Element e{name, {}, {}};
+        for (int i = 0; attributes[i] != nullptr; i += 2)
+          e.attributes[attributes[i]] = attributes[i + 1];
+        s.open.push_back(s.elements.size());
+        s.elements.push_back(std::move(e));
+      },
+      [](void* data, const XML_Char*) { static_cast<Svg*>(data)->open.pop_back(); });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+    auto& s = *static_cast<Svg*>(data);
+    if (!s.open.empty())
+      s.elements[s.open.back()].text.append(text, static_cast<std::size_t>(length));
+  });
+  svg.wellFormed =
+      XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) == XML_STATUS_OK;
+  if (!svg.wellFormed) svg.error = XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  return svg;
+}
+
+struct Point {
+  double x;
+  double y;
+};
+
+std::vector<Point> PointsOf(const Element& polyline) {
+  std::vector<Point> points;
+  std::istringstream in(polyline.attributes.at("points"));
+  for (std::string pair; in >> pair;)
+    points.push_back(
+        {std::stod(pair.substr(0, pair.find(','))), std::stod(pair.substr(pair.find(',') + 1))});
+  return points;
+}
+
+// Plots `record` and parses the picture.
+Svg Plot(const ScratchDirectory& dir, const std::string& record) {
+  const CliRun run = RunXbt({"plot", "-o", dir / "plot.svg", record});
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+  Svg svg = Parse(testing::ReadFileText(dir / "plot.svg"));
+  EXPECT_TRUE(svg.wellFormed) << svg.error;
+  return svg;
+}
+
+TEST(Plot, SamplesAsALineDepthDownwardInflectionPointsAsMarkers) {
+  ScratchDirectory dir;
+  const std::string record = WriteDrop(dir / "drop.bin", 1, 600, /*missing=*/250);
+  XbtReport expected;
+  testing::FillDrop(expected, 600, 250);
+  ASSERT_TRUE(expected.ComputeInflectionPoints());
+
+  const Svg svg = Plot(dir, record);
+  // The missing sample breaks the line in two.
+  const auto lines = svg.All("polyline");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<Point> upper = PointsOf(*lines[0]);
+  const std::vector<Point> lower = PointsOf(*lines[1]);
+  EXPECT_EQ(upper.size(), 250u);
+  EXPECT_EQ(lower.size(), 349u);
+  // Depth increases downward: every sample lies below the one before it.
+  for (std::size_t i = 1; i < upper.size(); ++i) EXPECT_GT(upper[i].y, upper[i - 1].y) << i;
+  EXPECT_GT(lower.front().y, upper.back().y);
+  // Warm water at the surface lies to the right of the cold water below.
+  EXPECT_GT(upper.front().x, lower.back().x);
+
+  EXPECT_EQ(svg.All("circle").size(), static_cast<std::size_t>(expected.GetInflectionCount()));
+  EXPECT_EQ(svg.Texts("axis-title"), (std::vector<std::string>{"Temperature (°C)", "Depth (m)"}));
+  EXPECT_EQ(svg.Texts("title"), (std::vector<std::string>{
+                                    "ABCD1  2007-03-12 14:30 UTC",
+                                    "33.51234°S 151.25000°E  Sippican Deep Blue (probe type 52)"}));
+  // Ticks with labels on both axes.
+  EXPECT_GE(svg.All("text").size(), 10u);
+}
+
+TEST(Plot, WithoutAFallRateAgainstElapsedTime) {
+  ScratchDirectory dir;
+  const Svg svg = Plot(dir, WriteDrop(dir / "axbt.bin", 1, 120, -1, /*TSK AXBT*/ 261));
+  ASSERT_EQ(svg.All("polyline").size(), 1u);
+  EXPECT_EQ(PointsOf(*svg.All("polyline")[0]).size(), 120u);
+  EXPECT_EQ(svg.All("circle").size(), 0u);
+  EXPECT_EQ(svg.Texts("axis-title"),
+            (std::vector<std::string>{"Temperature (°C)", "Elapsed time (s)"}));
+}
+
+TEST(Plot, LevelsAndInflectionPointRecords) {
+  ScratchDirectory dir;
+  XbtReport levels;
+  testing::FillDrop(levels, 600);
+  testing::WriteRecord(levels, 2, dir / "levels.bin");
+  const Svg two = Plot(dir, dir / "levels.bin");
+  ASSERT_EQ(two.All("polyline").size(), 1u);
+  EXPECT_EQ(PointsOf(*two.All("polyline")[0]).size(), levels.levels.size() / 2);
+  EXPECT_EQ(two.All("circle").size(), 0u);
+
+  XbtReport points;
+  testing::FillDrop(points, 600);
+  testing::WriteRecord(points, 3, dir / "points.bin");
+  const Svg three = Plot(dir, dir / "points.bin");
+  ASSERT_EQ(three.All("polyline").size(), 1u);
+  EXPECT_EQ(PointsOf(*three.All("polyline")[0]).size(),
+            static_cast<std::size_t>(points.GetInflectionCount()));
+  EXPECT_EQ(three.All("circle").size(), static_cast<std::size_t>(points.GetInflectionCount()));
+  EXPECT_EQ(three.Texts("axis-title")[1], "Depth (m)");
+}
+
+TEST(Plot, CallSignIsEscapedAndBrokenBytesReplaced) {
+  ScratchDirectory dir;
+  XbtReport report;
+  testing::FillDrop(report, 100);
+  report.SetCallSign("<&\"'>\x01\xC3\xFF");
+  bool tagged = false;
+  report.SetUniqueTag(report.ComputeUniqueTag(&tagged));
+  ASSERT_TRUE(tagged);
+  testing::WriteRecord(report, 1, dir / "odd.bin");
+  const Svg svg = Plot(dir, dir / "odd.bin");
+  ASSERT_FALSE(svg.Texts("title").empty());
+  EXPECT_EQ(svg.Texts("title")[0], "<&\"'>\uFFFD\uFFFD\uFFFD  2007-03-12 14:30 UTC");
+  EXPECT_EQ(svg.All("title")[0]->text.substr(0, 5), "<&\"'>");
+}
+
+TEST(Plot, FailuresLeaveNoPicture) {
+  ScratchDirectory dir;
+  const std::string good = WriteDrop(dir / "good.bin", 1, 50);
+  XbtReport untyped;
+  testing::FillDrop(untyped, 50);
+  testing::Bytes record = testing::Copy(untyped.Pack(1));
+  testing::SetField(record, testing::kTypeOfDataBit, 3, 7);  // all ones: missing
+  const std::string bytes(record.begin(), record.end());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"empty",
+       {"plot", "-o", dir / "out.svg", dir.Write("empty.bin", "")},
+       kExitFailed,
+       "xbt: " + (dir / "empty.bin").string() + ": empty (incomplete drop)\n"},
+      {"no profile",
+       {"plot", "-o", dir / "out.svg", dir.Write("untyped.bin", bytes)},
+       kExitFailed,
+       "xbt: " + (dir / "untyped.bin").string() + ": not an XBT record: type of data missing\n"},
+      {"absent",
+       {"plot", "-o", dir / "out.svg", dir / "absent.bin"},
+       kExitTrouble,
+       "xbt: " + (dir / "absent.bin").string() + ": No such file or directory\n"},
+      {"over the input",
+       {"plot", "-o", good, good},
+       kExitTrouble,
+       "xbt: " + good + ": is the input " + good + ", not written over\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunXbt(c.args);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.svg"));
+  EXPECT_EQ(testing::ReadFileText(good).substr(0, 5), "ABCD1");
+  // One record per picture; and the usage is there to read.
+  EXPECT_EQ(RunXbt({"plot", "-o", dir / "out.svg", good, good}).status, kExitTrouble);
+  EXPECT_EQ(RunXbt({"plot", good}).status, kExitTrouble);
+  EXPECT_EQ(RunXbt({"plot", "--help"}).status, kExitOk);
+}
+
+}  // namespace
+}  // namespace xbt::tools

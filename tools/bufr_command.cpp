@@ -1,0 +1,111 @@
+// xbt bufr -o OUT.bufr [--centre N] [--subcentre N] FILE.bin...: one BUFR
+// message per record, all in one output file.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/bufr_message.h"
+#include "tools/command.h"
+#include "tools/output_file.h"
+#include "tools/record_input.h"
+#include "tools/record_profile.h"
+
+namespace xbt::tools {
+
+namespace {
+
+struct BufrRun {
+  std::string output;
+  BufrOptions options;
+  std::vector<std::string> files;
+};
+
+// Why a record's message has no levels; empty when it has them.
+std::string WhyNoLevels(const XbtReport& report, const RecordProfile& profile) {
+  if (profile.depthsKnown) return {};
+  if (profile.type == 1) {
+    const int code = report.GetInstrumentType();
+    if (code == -1) return "no usable fall rate (instrument type missing): message has no levels";
+    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
+           report.GetInstrumentEntry(code).text + "): message has no levels";
+  }
+  const int type = report.GetTypeOfData();
+  return "no profile (type of data " +
+         (type == -1 ? std::string("missing") : std::to_string(type)) + "): message has no levels";
+}
+
+int RunBufr(const BufrRun& run, Console& console) {
+  if (const std::string input = InputAt(run.output, run.files); !input.empty()) {
+    console.Complain(run.output, "is the input " + input + ", not written over");
+    return kExitTrouble;
+  }
+  std::string reason;
+  AtomicOutput output(run.output);
+  if (!output.Open(reason)) {
+    console.Complain(run.output, reason);
+    return kExitTrouble;
+  }
+  int status = kExitOk;
+  int written = 0;
+  std::vector<std::uint8_t> message;
+  for (const std::string& file : run.files) {
+    const auto report = std::make_unique<XbtReport>();
+    RecordFile bytes;
+    if (const int loaded = LoadRecord(file, console, *report, bytes); loaded != kExitOk) {
+      status = Worse(status, loaded);
+      continue;
+    }
+    const RecordProfile profile = ReadRecordProfile(*report);
+    if (const std::string why = WhyNoLevels(*report, profile); !why.empty()) {
+      console.Complain(file, why);
+      status = Worse(status, kExitFailed);
+    }
+    if (!EncodeBufrMessage(*report, profile, run.options, message, reason)) {
+      console.Complain(file, reason);
+      status = Worse(status, kExitFailed);
+      continue;
+    }
+    if (!output.Write(message.data(), message.size(), reason)) {
+      console.Complain(run.output, reason);
+      return kExitTrouble;
+    }
+    ++written;
+  }
+  if (written == 0) {
+    console.Complain(run.output, "not written: no record could be encoded");
+    return std::max(status, kExitFailed);
+  }
+  if (!output.Commit(reason)) {
+    console.Complain(run.output, reason);
+    return kExitTrouble;
+  }
+  return status;
+}
+
+void AddBufrCommand(CLI::App& app, Action& chosen) {
+  CLI::App* command = app.add_subcommand(
+      "bufr", "Write each record as a WMO BUFR edition 4 message (template 3 15 004).");
+  const auto run = std::make_shared<BufrRun>();
+  command->add_option("-o,--output", run->output, "The BUFR file to write (replaced whole)")
+      ->required();
+  command
+      ->add_option("--centre", run->options.centre,
+                   "Originating centre (common code table C-11; 65535, missing, claims none)")
+      ->check(CLI::Range(0L, 65535L))
+      ->capture_default_str();
+  command->add_option("--subcentre", run->options.subCentre, "Originating sub-centre")
+      ->check(CLI::Range(0L, 65535L))
+      ->capture_default_str();
+  command->add_option("files", run->files, "Record files (.bin); - reads standard input")
+      ->required();
+  command->callback(
+      [run, &chosen] { chosen = [run](Console& console) { return RunBufr(*run, console); }; });
+}
+
+const CommandRegistration kRegistration{80, AddBufrCommand};
+
+}  // namespace
+
+}  // namespace xbt::tools

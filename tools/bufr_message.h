@@ -1,0 +1,52 @@
+// One record as a WMO BUFR edition 4 message of template 3 15 004 (XBT
+// temperature profile), encoded with ecCodes.
+//
+// Layout of the message:
+//   section 1   originating centre and sub-centre as given (by default 65535,
+//               the missing value of the centre table: no centre is claimed),
+//               data category 31 (oceanographic), international
+//               sub-category 3, master tables version 24, typical date and
+//               time the observation's
+//   identification  call sign (0 01 011), the unique tag as 8 upper-case hex
+//               digits (0 01 079), IMO number (0 01 103), ship name (0 01 019)
+//   date, time, position  0 04 001..0 04 005, 0 05 001, 0 06 001
+//   observations    wind speed and direction, air temperature, current
+//               method, direction and speed, total water depth
+//   instrument  probe type (0 22 067, the fall-rate code table) and recorder
+//               type (0 22 068); indicator for digitization (0 02 032) 0 for
+//               samples and levels, 1 for inflection points
+//   profile     one level per sample, two-metre level or inflection point of
+//               the record: depth (0 07 063, centimetres) and temperature
+//               (0 22 043, hundredths of a kelvin), the replicated ranks #2 to
+//               #n+1 of depthBelowWaterSurface / oceanographicWaterTemperature
+//               (rank #1 is the sea-surface part 3 02 090, left missing)
+// Elements the record holds as missing stay missing; so does any value
+// outside what its BUFR element can carry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reports/xbt_report.h"
+#include "tools/record_profile.h"
+
+namespace xbt::tools {
+
+// The missing value of the originating-centre table: the default, which
+// claims no centre.
+inline constexpr long kNoCentre = 65535;
+
+struct BufrOptions {
+  long centre = kNoCentre;
+  long subCentre = 0;
+};
+
+// Encodes the report and its profile (ReadRecordProfile) as one message.
+// A profile without known depths gives a message with no levels. False, with
+// the reason in words, when ecCodes refuses a step.
+bool EncodeBufrMessage(const XbtReport& report, const RecordProfile& profile,
+                       const BufrOptions& options, std::vector<std::uint8_t>& message,
+                       std::string& reason);
+
+}  // namespace xbt::tools

@@ -1,0 +1,62 @@
+// xbt plot -o OUT.svg FILE.bin: the record's profile as an SVG picture.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "tools/command.h"
+#include "tools/output_file.h"
+#include "tools/record_input.h"
+#include "tools/svg_plot.h"
+
+namespace xbt::tools {
+
+namespace {
+
+struct PlotRun {
+  std::string output;
+  std::string file;
+};
+
+int RunPlot(const PlotRun& run, Console& console) {
+  if (!InputAt(run.output, {run.file}).empty()) {
+    console.Complain(run.output, "is the input " + run.file + ", not written over");
+    return kExitTrouble;
+  }
+  std::string reason;
+  const auto report = std::make_unique<XbtReport>();
+  RecordFile bytes;
+  if (const int loaded = LoadRecord(run.file, console, *report, bytes); loaded != kExitOk)
+    return loaded;
+  const int type = report->GetTypeOfData();
+  if (type < 1 || type > 3) {
+    console.Complain(run.file, "no profile to plot (type of data " +
+                                   (type == -1 ? std::string("missing") : std::to_string(type)) +
+                                   ")");
+    return kExitFailed;
+  }
+  const std::string svg = RenderProfileSvg(*report);
+  AtomicOutput output(run.output);
+  if (!output.Open(reason) || !output.Write(svg.data(), svg.size(), reason) ||
+      !output.Commit(reason)) {
+    console.Complain(run.output, reason);
+    return kExitTrouble;
+  }
+  return kExitOk;
+}
+
+void AddPlotCommand(CLI::App& app, Action& chosen) {
+  CLI::App* command = app.add_subcommand(
+      "plot", "Draw a record's profile as SVG: temperature against depth (or elapsed time).");
+  const auto run = std::make_shared<PlotRun>();
+  command->add_option("-o,--output", run->output, "The SVG file to write (replaced whole)")
+      ->required();
+  command->add_option("file", run->file, "Record file (.bin); - reads standard input")->required();
+  command->callback(
+      [run, &chosen] { chosen = [run](Console& console) { return RunPlot(*run, console); }; });
+}
+
+const CommandRegistration kRegistration{90, AddPlotCommand};
+
+}  // namespace
+
+}  // namespace xbt::tools
