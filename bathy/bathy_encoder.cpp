@@ -19,7 +19,10 @@
 //   k5DcDcVcVc    current: method, tens of degrees, tenths of a knot
 //
 // A value that is missing, or that its digits cannot carry, is written as
-// slashes, so no group is ever longer than its code form. The groups are laid
+// slashes, so no group is ever longer than its code form; so is a profile
+// temperature outside -4.00..36.94, which could read back as a marker.
+// A report without a position, a complete date and time or a call sign
+// gives the empty text. The groups are laid
 // out ten to a line with CR LF between lines, and the text ends with two
 // separators.
 #include <cmath>
@@ -82,14 +85,36 @@ char WindIndicator(int instrument) {
   }
 }
 
-// TTT of a profile temperature already in whole tenths of a degree: the
-// tenths, with 500 added below zero; -1 when the temperature is missing or has
-// no TTT. Above +50.0 a TTT would read back as a negative temperature, and
-// below -49.9 it would need four digits; NaN fails both tests.
-int ProfileTtt(double tenths) {
-  if (!(tenths > -500.0 && tenths <= 500.0)) return -1;
+// The sea temperatures a profile group carries: those the per-sample
+// temperature element holds, -4.00 to 36.94. Any other temperature is written
+// as slashes, so that no profile group can read back as another temperature
+// (above +50.0 a TTT reads as negative) or as a marker (66666, 88888, 999hh
+// come from TTT codes of -16.6, -38.8 and -49.x degrees). NaN is no sea
+// temperature either.
+bool IsSeaTemperature(double celsius) {
+  static const FXY22042S kSeaTemperature;
+  const double scale = std::pow(10.0, kSeaTemperature.GetScale());
+  const double coldest = (kSeaTemperature.GetMinimum() + kSeaTemperature.GetReference()) / scale;
+  const double warmest = (kSeaTemperature.GetMaximum() + kSeaTemperature.GetReference()) / scale;
+  return celsius >= coldest && celsius <= warmest;
+}
+
+// TTT of a sea temperature already in whole tenths of a degree: the tenths,
+// with 500 added below zero; -1 for a temperature the groups do not carry.
+int ProfileTtt(double celsius, double tenths) {
+  if (!IsSeaTemperature(celsius)) return -1;
   const int v = static_cast<int>(tenths);
   return v < 0 ? -v + 500 : v;
+}
+
+// An inflection temperature in tenths, truncated toward zero; one that lies
+// within 1e-4 of a tenth keeps that tenth. A decoded TTT / 10 is a float
+// that often lies just below its tenth (19.8 is 19.7999...), and truncating
+// it would change the data of every message read and written again.
+double InflectionTenths(float celsius) {
+  const double scaled = static_cast<double>(celsius) * 10.0;
+  const double nearest = std::round(scaled);
+  return std::fabs(scaled - nearest) <= 1e-4 ? nearest : std::trunc(scaled);
 }
 
 void AppendProfilePoint(std::string& text, int depth, int ttt) {
@@ -140,23 +165,24 @@ void AppendEverySecondMetre(std::string& m, const XbtReport& report) {
     const double t = report.GetLevelTemperature(z);
     const double tenths = std::trunc(t * 10.0 + std::copysign(0.5, t));
     if (z % 100 == 0) AppendFormatted(m, "999%2.2d ", z / 100);
-    AppendProfilePoint(m, z, ProfileTtt(tenths));
+    AppendProfilePoint(m, z, ProfileTtt(t, tenths));
   }
 }
 
-// The inflection points, each temperature truncated to tenths; 999hh
+// The inflection points, each temperature in tenths as InflectionTenths
+// gives them; 999hh
 // whenever the hundreds change, also before a first point at 100 m or deeper.
 // A point deeper than the groups can carry is left out.
 void AppendInflectionPoints(std::string& m, const std::vector<DepTemp>& points) {
   int hundreds = 0;
   for (const DepTemp& point : points) {
     if (point.depth < 0 || point.depth > kDeepestDepth) continue;
-    const double tenths = std::trunc(static_cast<double>(point.temperature) * 10.0);
+    const double tenths = InflectionTenths(point.temperature);
     if (point.depth / 100 != hundreds) {
       hundreds = point.depth / 100;
       AppendFormatted(m, "999%2.2d ", hundreds);
     }
-    AppendProfilePoint(m, point.depth, ProfileTtt(tenths));
+    AppendProfilePoint(m, point.depth, ProfileTtt(point.temperature, tenths));
   }
 }
 
@@ -214,8 +240,13 @@ std::string LaidOut(const std::string& groups) {
 }  // namespace
 
 std::string XbtReport::EncodeBathy(int selection) {
+  // Without a position or a call sign there is no message: a message must end
+  // in its call sign, and a bare "=" is refused by every reader.
   const int quadrant = GetQuadrant();
-  if (quadrant == -1 || !HasCompleteDateTime(*this)) return {};
+  const std::string sign = GetCallSign();
+  if (quadrant == -1 || !HasCompleteDateTime(*this) ||
+      sign.find_first_not_of(' ') == std::string::npos)
+    return {};
 
   std::string m = "JJVV ";
   const auto year = static_cast<unsigned>(obsYear.GetRaw());
@@ -244,7 +275,7 @@ std::string XbtReport::EncodeBathy(int selection) {
   if (selection == 2) AppendInflectionPoints(m, inflections);
 
   AppendSection3(m, *this);
-  m += GetCallSign();
+  m += sign;
   m += '=';
   return LaidOut(m);
 }
