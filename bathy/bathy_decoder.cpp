@@ -148,18 +148,52 @@ bool DecodePosition(XbtReport& report, const Groups& groups) {
   return true;
 }
 
+// Two digits at `at`, or "//" for a missing value (-1); false for anything else.
+bool ReadDigitsOrSlashes(const std::string& group, std::size_t at, int& value) {
+  if (group.size() < at + 2) return false;
+  const char a = group[at], b = group[at + 1];
+  if (a == '/' && b == '/') {
+    value = -1;
+    return true;
+  }
+  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+  value = (a - '0') * 10 + (b - '0');
+  return true;
+}
+
 // iuddff: iu 0 and 2 give the speed in metres per second, 1 and 3 in knots.
+// A group with slashes for a missing direction or speed (iu//ff, iudd//), as
+// the encoder writes it, keeps what it gives.
 void DecodeWind(XbtReport& report, const std::string& group) {
   int iu = 0, dd = 0, ff = 0;
-  if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) return;
-  report.SetWindDirection(dd * 10);
-  if (iu == 0 || iu == 2) {
-    report.SetWindSpeed(static_cast<float>(ff * 3600.0 / 1852.0));
-    report.SetWindInstrumentType(iu == 0 ? 1 : 0);
-  } else {
-    report.SetWindSpeed(static_cast<float>(ff));
-    report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+  if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) {
+    if (group.size() != 5 || group[0] < '0' || group[0] > '3' ||
+        !ReadDigitsOrSlashes(group, 1, dd) || !ReadDigitsOrSlashes(group, 3, ff))
+      return;
+    iu = group[0] - '0';
   }
+  if (dd != -1) report.SetWindDirection(dd * 10);
+  const bool metresPerSecond = iu == 0 || iu == 2;
+  if (ff != -1)
+    report.SetWindSpeed(metresPerSecond ? static_cast<float>(ff * 3600.0 / 1852.0)
+                                        : static_cast<float>(ff));
+  if (metresPerSecond)
+    report.SetWindInstrumentType(iu == 0 ? 1 : 0);
+  else
+    report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+}
+
+// k5DcDcVcVc with slashes for what is missing (/1812, 218//, ...): the
+// method, direction and speed the group gives.
+void DecodeSlashedCurrent(XbtReport& report, const std::string& group) {
+  int dc = 0, vc = 0;
+  const char k5 = group.empty() ? '\0' : group[0];
+  if (group.size() != 5 || !(k5 == '/' || (k5 >= '1' && k5 <= '5')) ||
+      !ReadDigitsOrSlashes(group, 1, dc) || !ReadDigitsOrSlashes(group, 3, vc))
+    return;
+  if (dc != -1) report.SetCurrentDirection(dc * 10);
+  if (vc != -1) report.SetCurrentSpeed(static_cast<float>(vc) / 10);
+  if (k5 != '/') report.SetCurrentMethod(k5 - '0');
 }
 
 // 4snTTT: tenths of a degree, or whole degrees when the group ends in a slash.
@@ -313,6 +347,7 @@ void XbtReport::DecodeSection3(int j) {
   }
   if (slashed) {
     // A current group with missing values; the call sign follows it.
+    DecodeSlashedCurrent(*this, *current);
     if (const std::string* sign = GroupAt(textGroups, j + 3)) TakeCallSign(*this, *sign);
     return;
   }

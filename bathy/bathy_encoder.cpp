@@ -186,6 +186,19 @@ void AppendInflectionPoints(std::string& m, const std::vector<DepTemp>& points) 
   }
 }
 
+// A current speed in tenths of a knot, truncated; a speed that the element
+// stores exactly as it stores a whole number of tenths keeps that number.
+// The element holds hundredths of a metre per second, so a decoded 0.3 knots
+// reads back as 0.29 and truncating it would lose a tenth at every pass.
+// 10 knots, which reads back as 9.99, has no two-digit tenths and truncates.
+int CurrentTenths(float knots, const Descriptor& element) {
+  const double scaled = static_cast<double>(knots) * 10.0;
+  const int nearest = TruncateToRaw(std::round(scaled));
+  if (nearest <= 99 && KnotsToRaw(static_cast<float>(nearest) / 10, element) == element.GetRaw())
+    return nearest;
+  return TruncateToRaw(std::trunc(scaled));
+}
+
 // k5DcDcVcVc: method (1 to 5), tens of degrees rounded, tenths of a knot
 // truncated; slashes for what is missing.
 std::string CurrentGroup(const XbtReport& report) {
@@ -200,7 +213,7 @@ std::string CurrentGroup(const XbtReport& report) {
   AppendOrSlashes(group, "%2.2d", dc, 99, "//");
   const float knots = report.GetCurrentSpeed();
   if (knots != -1.0f && knots < 10.0f)
-    AppendFormatted(group, "%2.2d ", TruncateToRaw(std::trunc(knots * 10.0)));
+    AppendFormatted(group, "%2.2d ", CurrentTenths(knots, report.currentSpeed));
   else
     group += "// ";
   return group;

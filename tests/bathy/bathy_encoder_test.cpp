@@ -272,6 +272,9 @@ TEST(EncodeBathy, Section3) {
       {-1, 0, -1, -1.0f, "ABCD= "},  // methods 0 and 6 are written as a slash
       {-1, 6, 183, 1.26f, "66666 1//// /1812 ABCD= "},
       {0, 5, 355, 10.0f, "66666 10000 53699 ABCD= "},  // 10 knots reads back as 9.99
+      // 0.3 knots reads back as 0.29 but is stored as 0.3 is: it keeps its tenth.
+      {-1, 2, 180, 0.3f, "66666 1//// 21803 ABCD= "},
+      {-1, 2, 180, 0.27f, "66666 1//// 21802 ABCD= "},  // stored apart from 0.3
       {9999, 1, 0, 12.0f, "66666 19999 100// ABCD= "},
       {12000, -1, -1, -1.0f, "66666 1//// ABCD= "},  // five digits do not fit
       {-1, -1, 4, -1.0f, "66666 1//// /00// ABCD= "},
