@@ -148,16 +148,21 @@ bool DecodePosition(XbtReport& report, const Groups& groups) {
   return true;
 }
 
-// Two digits at `at`, or "//" for a missing value (-1); false for anything else.
-bool ReadDigitsOrSlashes(const std::string& group, std::size_t at, int& value) {
-  if (group.size() < at + 2) return false;
-  const char a = group[at], b = group[at + 1];
-  if (a == '/' && b == '/') {
+// `count` digits at `at`, or as many slashes for a missing value (-1);
+// false for anything else.
+bool ReadDigitsOrSlashes(const std::string& group, std::size_t at, std::size_t count,
+                         int& value) {
+  if (group.size() < at + count) return false;
+  const std::string_view field = std::string_view(group).substr(at, count);
+  if (field.find_first_not_of('/') == std::string_view::npos) {
     value = -1;
     return true;
   }
-  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
-  value = (a - '0') * 10 + (b - '0');
+  value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
   return true;
 }
 
@@ -168,7 +173,7 @@ void DecodeWind(XbtReport& report, const std::string& group) {
   int iu = 0, dd = 0, ff = 0;
   if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) {
     if (group.size() != 5 || group[0] < '0' || group[0] > '3' ||
-        !ReadDigitsOrSlashes(group, 1, dd) || !ReadDigitsOrSlashes(group, 3, ff))
+        !ReadDigitsOrSlashes(group, 1, 2, dd) || !ReadDigitsOrSlashes(group, 3, 2, ff))
       return;
     iu = group[0] - '0';
   }
@@ -189,7 +194,7 @@ void DecodeSlashedCurrent(XbtReport& report, const std::string& group) {
   int dc = 0, vc = 0;
   const char k5 = group.empty() ? '\0' : group[0];
   if (group.size() != 5 || !(k5 == '/' || (k5 >= '1' && k5 <= '5')) ||
-      !ReadDigitsOrSlashes(group, 1, dc) || !ReadDigitsOrSlashes(group, 3, vc))
+      !ReadDigitsOrSlashes(group, 1, 2, dc) || !ReadDigitsOrSlashes(group, 3, 2, vc))
     return;
   if (dc != -1) report.SetCurrentDirection(dc * 10);
   if (vc != -1) report.SetCurrentSpeed(static_cast<float>(vc) / 10);
@@ -284,6 +289,11 @@ int XbtReport::DecodeProfileSection(int j, char& digit) {
     if (std::sscanf(instrument->c_str(), "%3d%2d", &ix, &xr) == 2) {
       SetInstrumentType(ix);
       SetRecorderType(xr);
+    } else if (instrument->size() == 5 && ReadDigitsOrSlashes(*instrument, 0, 3, ix) &&
+               ReadDigitsOrSlashes(*instrument, 3, 2, xr)) {
+      // Slashes for an unknown probe or recorder, as the encoder writes them.
+      if (ix != -1) SetInstrumentType(ix);
+      if (xr != -1) SetRecorderType(xr);
     }
   }
 

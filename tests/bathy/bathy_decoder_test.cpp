@@ -301,10 +301,10 @@ TEST(DecodeBathy, WindAndAirTemperatureGroups) {
   }
 }
 
-// Slashes stand for a missing direction, speed or method, as the encoder
-// writes them; the rest of the group is read. A group that is neither digits
+// Slashes stand for a missing direction, speed, method, probe or recorder,
+// as the encoder writes them; the rest of the group is read. A group that is neither digits
 // nor pairs of slashes reads nothing.
-TEST(DecodeBathy, SlashedWindAndCurrentGroupsKeepWhatTheyGive) {
+TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
   struct Case {
     const char* wind;
     int instrument, degrees;
@@ -326,6 +326,20 @@ TEST(DecodeBathy, SlashedWindAndCurrentGroupsKeepWhatTheyGive) {
         << c.wind;
     EXPECT_EQ(report.windDirection.GetValue(), expected.windDirection.GetValue()) << c.wind;
     EXPECT_EQ(report.windSpeed.GetValue(), expected.windSpeed.GetValue()) << c.wind;
+  }
+
+  struct Instrument {
+    const char* group;
+    int instrument, recorder;
+  };
+  const Instrument instruments[] = {
+      {"///11", -1, 11}, {"052//", 52, -1}, {"/////", -1, -1}, {"//211", -1, -1}, {"05/11", -1, -1},
+  };
+  for (const Instrument& c : instruments) {
+    XbtReport report;
+    ASSERT_TRUE(report.DecodeBathy(kOpening + "88888 " + c.group + " ABCD=", kReferenceYear));
+    EXPECT_EQ(report.GetInstrumentType(), c.instrument) << c.group;
+    EXPECT_EQ(report.GetRecorderType(), c.recorder) << c.group;
   }
 
   struct Current {

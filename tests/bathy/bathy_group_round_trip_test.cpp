@@ -29,6 +29,7 @@ struct Message {
   std::string longitude = "012346";
   std::string wind = "12712";
   std::string air = "40215";
+  std::string instrument = "05211";
   std::string profile = "02215 48207";
   std::string depth = "13500";
   std::string current = "21812";
@@ -36,7 +37,7 @@ struct Message {
   // The groups separated by single spaces, as the tests compare them.
   std::string Text() const {
     return "JJVV " + date + " " + time + " " + latitude + " " + longitude + " " + wind + " " +
-           air + " 88888 05211 " + profile + " 66666 " + depth + " " + current + " ABCD=";
+           air + " 88888 " + instrument + " " + profile + " 66666 " + depth + " " + current + " ABCD=";
   }
 };
 
@@ -231,6 +232,18 @@ TEST(BathyGroupRoundTrip, AirTemperature) {
   // Whole degrees, and other first digits, are written in tenths after 4.
   ExpectStable(Message{.air = "4012/"}, Message{.air = "40120"});
   ExpectStable(Message{.air = "91215"}, Message{.air = "41215"});
+}
+
+// Every recorder code, probe codes of the instrument table and not, and
+// slashes for either.
+TEST(BathyGroupRoundTrip, InstrumentAndRecorder) {
+  for (int xr = 0; xr <= 99; ++xr) {
+    ExpectExact(Message{.instrument = Formatted("052%2.2d", xr)});
+    ExpectExact(Message{.instrument = Formatted("///%2.2d", xr)});
+  }
+  for (const char* group : {"04211", "052//", "/////"}) ExpectExact(Message{.instrument = group});
+  // A probe code outside the table is dropped, the recorder stays.
+  ExpectStable(Message{.instrument = "99911"}, Message{.instrument = "///11"});
 }
 
 TEST(BathyGroupRoundTrip, WaterDepth) {
