@@ -15,6 +15,7 @@
 # BUILD/work), CXX (default clang++-14, else clang++).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh --fuzz
 
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
   echo "usage: fuzz/run.sh SECONDS [TARGET...]" >&2

@@ -2,7 +2,8 @@
 # Installs what building and testing need, when it is not there yet: cmake,
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
 # nlohmann-json and ecCodes (the xbt program and its BUFR tests), Google
-# Benchmark, and ccache to make rebuilds quick.
+# Benchmark, and ccache to make rebuilds quick. With --fuzz also clang,
+# libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
 missing=()
@@ -20,6 +21,12 @@ need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
 need libeccodes-tools bufr_dump
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
+if [[ ${1:-} == --fuzz ]]; then
+  need clang-14 clang++-14
+  fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
+  need libclang-rt-14-dev "$fuzzer_runtime"
+  need llvm-14 llvm-profdata-14
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
