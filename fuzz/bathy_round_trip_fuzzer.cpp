@@ -1,7 +1,9 @@
 // Any text read as a BATHY message, written again with its inflection points
 // and read again. For a message that decodes and whose call sign the decoder
 // can tell from the groups before it (see TellableCallSign):
-//   - the written message decodes, with the same call sign;
+//   - the written message decodes, with the same call sign (small letters
+//     may come back as capitals: the decoder upper-cases a call sign that
+//     follows section 3);
 //   - every element keeps its value, except an air temperature of 100 °C or
 //     more, which its three digits cannot carry and so becomes missing;
 //   - the points are those of the first reading whose depth the groups carry
@@ -45,10 +47,19 @@ bool Carried(const xbt::DepTemp& point) {
          static_cast<double>(point.temperature) <= 36.94;
 }
 
+std::string UpperCased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The elements of two readings; the call sign is compared by the caller.
 void CheckSameElements(const xbt::XbtReport& a, const xbt::XbtReport& b, bool airCarried) {
-  for (std::size_t i = 0; i < a.headerList.size(); ++i)
+  for (std::size_t i = 0; i < a.headerList.size(); ++i) {
+    if (a.headerList[i] == &a.callSign) continue;
     XBT_FUZZ_CHECK(a.headerList[i]->GetValue() == b.headerList[i]->GetValue(),
                    a.headerList[i]->GetName());
+  }
   for (std::size_t i = 0; i < a.reportList.size(); ++i) {
     if (!airCarried && a.reportList[i] == &a.dryBulbTemperature) continue;
     XBT_FUZZ_CHECK(a.reportList[i]->GetValue() == b.reportList[i]->GetValue(),
@@ -98,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (written.empty()) return 0;  // no position or no complete date and time
   auto second = std::make_unique<xbt::XbtReport>();
   XBT_FUZZ_CHECK(second->DecodeBathy(written, kYear), "a written message did not decode");
-  XBT_FUZZ_CHECK(second->GetCallSign() == first->GetCallSign(), "call sign changed");
+  // A call sign read after section 3 is upper-cased, so small letters may
+  // come back as capitals; after that it stays as it is.
+  XBT_FUZZ_CHECK(UpperCased(second->GetCallSign()) == UpperCased(first->GetCallSign()),
+                 "call sign changed");
   const float air = first->GetDryBulbTemperature();
   const bool airCarried = air == static_cast<float>(xbt::kMissingValue) ||
                           std::fabs(static_cast<double>(air) * 10.0) < 1000.0;
@@ -108,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rewritten = second->EncodeBathy(2);
   auto third = std::make_unique<xbt::XbtReport>();
   XBT_FUZZ_CHECK(third->DecodeBathy(rewritten, kYear), "a rewritten message did not decode");
+  XBT_FUZZ_CHECK(third->GetCallSign() == second->GetCallSign(), "call sign changed again");
   CheckSameElements(*second, *third, true);
   CheckSamePoints(second->inflections, third->inflections);
   return 0;
