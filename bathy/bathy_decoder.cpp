@@ -178,14 +178,16 @@ void DecodeWind(XbtReport& report, const std::string& group) {
     iu = group[0] - '0';
   }
   if (dd != -1) report.SetWindDirection(dd * 10);
-  const bool metresPerSecond = iu == 0 || iu == 2;
-  if (ff != -1)
-    report.SetWindSpeed(metresPerSecond ? static_cast<float>(ff * 3600.0 / 1852.0)
-                                        : static_cast<float>(ff));
-  if (metresPerSecond)
+  // The instrument goes with the speed: it says in which unit the speed was
+  // measured, so a group without a speed leaves both as they are.
+  if (ff == -1) return;
+  if (iu == 0 || iu == 2) {
+    report.SetWindSpeed(static_cast<float>(ff * 3600.0 / 1852.0));
     report.SetWindInstrumentType(iu == 0 ? 1 : 0);
-  else
+  } else {
+    report.SetWindSpeed(static_cast<float>(ff));
     report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+  }
 }
 
 // k5DcDcVcVc with slashes for what is missing (/1812, 218//, ...): the

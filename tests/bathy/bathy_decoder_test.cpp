@@ -311,11 +311,13 @@ TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
     float knots;  // -1.0: missing
   };
   const Case winds[] = {
-      {"327//", 2, 270, -1.0f}, {"1//12", 3, -1, 12.0f}, {"3////", 2, -1, -1.0f},
+      // The instrument goes with the speed, whose unit it gives.
+      {"327//", -1, 270, -1.0f}, {"1//12", 3, -1, 12.0f}, {"3////", -1, -1, -1.0f},
       {"0//10", 1, -1, static_cast<float>(10 * 3600.0 / 1852.0)},
       {"327/1", -1, -1, -1.0f}, {"3/7//", -1, -1, -1.0f}, {"327//0", -1, -1, -1.0f},
   };
   for (const Case& c : winds) {
+    SCOPED_TRACE(c.wind);
     XbtReport report;
     ASSERT_TRUE(report.DecodeBathy(kOpening + c.wind + " 88888 05211 ABCD=", kReferenceYear));
     XbtReport expected;
@@ -327,6 +329,11 @@ TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
     EXPECT_EQ(report.windDirection.GetValue(), expected.windDirection.GetValue()) << c.wind;
     EXPECT_EQ(report.windSpeed.GetValue(), expected.windSpeed.GetValue()) << c.wind;
   }
+
+  XbtReport twoGroups;  // iu 0: 7 m/s, then a group without direction or speed
+  ASSERT_TRUE(twoGroups.DecodeBathy(kOpening + "03207 1//// 88888 05211 ABCD=", kReferenceYear));
+  EXPECT_EQ(twoGroups.GetWindInstrumentType(), 1);
+  EXPECT_EQ(twoGroups.GetWindDirection(), 320);
 
   struct Instrument {
     const char* group;

@@ -34,10 +34,14 @@ struct Message {
   std::string depth = "13500";
   std::string current = "21812";
 
-  // The groups separated by single spaces, as the tests compare them.
+  // The groups separated by single spaces, as the tests compare them; an
+  // empty group is left out.
   std::string Text() const {
-    return "JJVV " + date + " " + time + " " + latitude + " " + longitude + " " + wind + " " +
-           air + " 88888 " + instrument + " " + profile + " 66666 " + depth + " " + current + " ABCD=";
+    std::string text = "JJVV";
+    for (const std::string* group : {&date, &time, &latitude, &longitude, &wind, &air})
+      if (!group->empty()) text += " " + *group;
+    return text + " 88888 " + instrument + " " + profile + " 66666 " + depth + " " + current +
+           " ABCD=";
   }
 };
 
@@ -216,8 +220,12 @@ TEST(BathyGroupRoundTrip, Wind) {
   // A direction beyond the element is dropped, the speed stays; slashes
   // for a missing direction or speed keep the rest of the group.
   ExpectStable(Message{.wind = "15212"}, Message{.wind = "1//12"});
-  for (const char* wind : {"1//12", "327//", "3////", "0//05", "2//99"})
-    ExpectExact(Message{.wind = wind});
+  for (const char* wind : {"1//12", "327//", "0//05", "2//99"}) ExpectExact(Message{.wind = wind});
+  // Without a speed the indicator says nothing: a direction is written
+  // after the indicator of an unknown instrument, and nothing at all is
+  // left out.
+  ExpectStable(Message{.wind = "027//"}, Message{.wind = "327//"});
+  ExpectStable(Message{.wind = "3////"}, Message{.wind = ""});
 }
 
 TEST(BathyGroupRoundTrip, AirTemperature) {
