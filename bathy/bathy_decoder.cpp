@@ -167,8 +167,9 @@ bool ReadDigitsOrSlashes(const std::string& group, std::size_t at, std::size_t c
 }
 
 // iuddff: iu 0 and 2 give the speed in metres per second, 1 and 3 in knots.
-// A group with slashes for a missing direction or speed (iu//ff, iudd//), as
-// the encoder writes it, keeps what it gives.
+// A group stands for the whole wind, so it sets all three values. Slashes
+// for a missing direction or speed (iu//ff, iudd//, iu////), as the encoder
+// writes them, make that value missing and keep the rest.
 void DecodeWind(XbtReport& report, const std::string& group) {
   int iu = 0, dd = 0, ff = 0;
   if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) {
@@ -177,30 +178,33 @@ void DecodeWind(XbtReport& report, const std::string& group) {
       return;
     iu = group[0] - '0';
   }
-  if (dd != -1) report.SetWindDirection(dd * 10);
-  // The instrument goes with the speed: it says in which unit the speed was
-  // measured, so a group without a speed leaves both as they are.
-  if (ff == -1) return;
-  if (iu == 0 || iu == 2) {
-    report.SetWindSpeed(static_cast<float>(ff * 3600.0 / 1852.0));
+  report.SetWindDirection(dd == -1 ? -1 : dd * 10);
+  const bool metresPerSecond = iu == 0 || iu == 2;
+  if (ff == -1)
+    report.windSpeed.SetValue(-1);
+  else
+    report.SetWindSpeed(metresPerSecond ? static_cast<float>(ff * 3600.0 / 1852.0)
+                                        : static_cast<float>(ff));
+  if (metresPerSecond)
     report.SetWindInstrumentType(iu == 0 ? 1 : 0);
-  } else {
-    report.SetWindSpeed(static_cast<float>(ff));
+  else
     report.SetWindInstrumentType(iu == 1 ? 3 : 2);
-  }
 }
 
-// k5DcDcVcVc with slashes for what is missing (/1812, 218//, ...): the
-// method, direction and speed the group gives.
+// k5DcDcVcVc with slashes for what is missing (/1812, 218//, ...): like a
+// complete group it sets method, direction and speed, missing where slashed.
 void DecodeSlashedCurrent(XbtReport& report, const std::string& group) {
   int dc = 0, vc = 0;
   const char k5 = group.empty() ? '\0' : group[0];
   if (group.size() != 5 || !(k5 == '/' || (k5 >= '1' && k5 <= '5')) ||
       !ReadDigitsOrSlashes(group, 1, 2, dc) || !ReadDigitsOrSlashes(group, 3, 2, vc))
     return;
-  if (dc != -1) report.SetCurrentDirection(dc * 10);
-  if (vc != -1) report.SetCurrentSpeed(static_cast<float>(vc) / 10);
-  if (k5 != '/') report.SetCurrentMethod(k5 - '0');
+  report.SetCurrentDirection(dc == -1 ? -1 : dc * 10);
+  if (vc == -1)
+    report.currentSpeed.SetValue(-1);
+  else
+    report.SetCurrentSpeed(static_cast<float>(vc) / 10);
+  report.SetCurrentMethod(k5 == '/' ? -1 : k5 - '0');
 }
 
 // 4snTTT: tenths of a degree, or whole degrees when the group ends in a slash.
@@ -294,8 +298,8 @@ int XbtReport::DecodeProfileSection(int j, char& digit) {
     } else if (instrument->size() == 5 && ReadDigitsOrSlashes(*instrument, 0, 3, ix) &&
                ReadDigitsOrSlashes(*instrument, 3, 2, xr)) {
       // Slashes for an unknown probe or recorder, as the encoder writes them.
-      if (ix != -1) SetInstrumentType(ix);
-      if (xr != -1) SetRecorderType(xr);
+      SetInstrumentType(ix);
+      SetRecorderType(xr);
     }
   }
 

@@ -311,8 +311,7 @@ TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
     float knots;  // -1.0: missing
   };
   const Case winds[] = {
-      // The instrument goes with the speed, whose unit it gives.
-      {"327//", -1, 270, -1.0f}, {"1//12", 3, -1, 12.0f}, {"3////", -1, -1, -1.0f},
+      {"327//", 2, 270, -1.0f}, {"1//12", 3, -1, 12.0f}, {"3////", 2, -1, -1.0f},
       {"0//10", 1, -1, static_cast<float>(10 * 3600.0 / 1852.0)},
       {"327/1", -1, -1, -1.0f}, {"3/7//", -1, -1, -1.0f}, {"327//0", -1, -1, -1.0f},
   };
@@ -330,20 +329,25 @@ TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
     EXPECT_EQ(report.windSpeed.GetValue(), expected.windSpeed.GetValue()) << c.wind;
   }
 
-  XbtReport twoGroups;  // iu 0: 7 m/s, then a group without direction or speed
+  // A later group replaces the whole wind, as a complete group does: no
+  // speed of the first group is left in the unit of the second.
+  XbtReport twoGroups;
   ASSERT_TRUE(twoGroups.DecodeBathy(kOpening + "03207 1//// 88888 05211 ABCD=", kReferenceYear));
-  EXPECT_EQ(twoGroups.GetWindInstrumentType(), 1);
-  EXPECT_EQ(twoGroups.GetWindDirection(), 320);
+  EXPECT_EQ(twoGroups.GetWindInstrumentType(), 3);
+  EXPECT_EQ(twoGroups.GetWindDirection(), -1);
+  EXPECT_EQ(twoGroups.GetWindSpeed(), -1.0f);
 
   struct Instrument {
     const char* group;
     int instrument, recorder;
   };
   const Instrument instruments[] = {
-      {"///11", -1, 11}, {"052//", 52, -1}, {"/////", -1, -1}, {"//211", -1, -1}, {"05/11", -1, -1},
+      {"///11", -1, 11}, {"052//", 52, -1}, {"/////", -1, -1}, {"//211", 42, 7}, {"05/11", 42, 7},
   };
   for (const Instrument& c : instruments) {
-    XbtReport report;
+    XbtReport report;  // an earlier probe and recorder, kept only by groups that read nothing
+    report.SetInstrumentType(42);
+    report.SetRecorderType(7);
     ASSERT_TRUE(report.DecodeBathy(kOpening + "88888 " + c.group + " ABCD=", kReferenceYear));
     EXPECT_EQ(report.GetInstrumentType(), c.instrument) << c.group;
     EXPECT_EQ(report.GetRecorderType(), c.recorder) << c.group;

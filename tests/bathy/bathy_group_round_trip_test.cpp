@@ -220,12 +220,8 @@ TEST(BathyGroupRoundTrip, Wind) {
   // A direction beyond the element is dropped, the speed stays; slashes
   // for a missing direction or speed keep the rest of the group.
   ExpectStable(Message{.wind = "15212"}, Message{.wind = "1//12"});
-  for (const char* wind : {"1//12", "327//", "0//05", "2//99"}) ExpectExact(Message{.wind = wind});
-  // Without a speed the indicator says nothing: a direction is written
-  // after the indicator of an unknown instrument, and nothing at all is
-  // left out.
-  ExpectStable(Message{.wind = "027//"}, Message{.wind = "327//"});
-  ExpectStable(Message{.wind = "3////"}, Message{.wind = ""});
+  for (const char* wind : {"1//12", "327//", "0//05", "2//99", "027//", "3////"})
+    ExpectExact(Message{.wind = wind});
 }
 
 TEST(BathyGroupRoundTrip, AirTemperature) {
