@@ -148,18 +148,63 @@ bool DecodePosition(XbtReport& report, const Groups& groups) {
   return true;
 }
 
+// `count` digits at `at`, or as many slashes for a missing value (-1);
+// false for anything else.
+bool ReadDigitsOrSlashes(const std::string& group, std::size_t at, std::size_t count,
+                         int& value) {
+  if (group.size() < at + count) return false;
+  const std::string_view field = std::string_view(group).substr(at, count);
+  if (field.find_first_not_of('/') == std::string_view::npos) {
+    value = -1;
+    return true;
+  }
+  value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 // iuddff: iu 0 and 2 give the speed in metres per second, 1 and 3 in knots.
+// A group stands for the whole wind, so it sets all three values. Slashes
+// for a missing direction or speed (iu//ff, iudd//, iu////), as the encoder
+// writes them, make that value missing and keep the rest.
 void DecodeWind(XbtReport& report, const std::string& group) {
   int iu = 0, dd = 0, ff = 0;
-  if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) return;
-  report.SetWindDirection(dd * 10);
-  if (iu == 0 || iu == 2) {
-    report.SetWindSpeed(static_cast<float>(ff * 3600.0 / 1852.0));
-    report.SetWindInstrumentType(iu == 0 ? 1 : 0);
-  } else {
-    report.SetWindSpeed(static_cast<float>(ff));
-    report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+  if (std::sscanf(group.c_str(), "%1d%2d%2d", &iu, &dd, &ff) != 3) {
+    if (group.size() != 5 || group[0] < '0' || group[0] > '3' ||
+        !ReadDigitsOrSlashes(group, 1, 2, dd) || !ReadDigitsOrSlashes(group, 3, 2, ff))
+      return;
+    iu = group[0] - '0';
   }
+  report.SetWindDirection(dd == -1 ? -1 : dd * 10);
+  const bool metresPerSecond = iu == 0 || iu == 2;
+  if (ff == -1)
+    report.windSpeed.SetValue(-1);
+  else
+    report.SetWindSpeed(metresPerSecond ? static_cast<float>(ff * 3600.0 / 1852.0)
+                                        : static_cast<float>(ff));
+  if (metresPerSecond)
+    report.SetWindInstrumentType(iu == 0 ? 1 : 0);
+  else
+    report.SetWindInstrumentType(iu == 1 ? 3 : 2);
+}
+
+// k5DcDcVcVc with slashes for what is missing (/1812, 218//, ...): like a
+// complete group it sets method, direction and speed, missing where slashed.
+void DecodeSlashedCurrent(XbtReport& report, const std::string& group) {
+  int dc = 0, vc = 0;
+  const char k5 = group.empty() ? '\0' : group[0];
+  if (group.size() != 5 || !(k5 == '/' || (k5 >= '1' && k5 <= '5')) ||
+      !ReadDigitsOrSlashes(group, 1, 2, dc) || !ReadDigitsOrSlashes(group, 3, 2, vc))
+    return;
+  report.SetCurrentDirection(dc == -1 ? -1 : dc * 10);
+  if (vc == -1)
+    report.currentSpeed.SetValue(-1);
+  else
+    report.SetCurrentSpeed(static_cast<float>(vc) / 10);
+  report.SetCurrentMethod(k5 == '/' ? -1 : k5 - '0');
 }
 
 // 4snTTT: tenths of a degree, or whole degrees when the group ends in a slash.
@@ -250,6 +295,11 @@ int XbtReport::DecodeProfileSection(int j, char& digit) {
     if (std::sscanf(instrument->c_str(), "%3d%2d", &ix, &xr) == 2) {
       SetInstrumentType(ix);
       SetRecorderType(xr);
+    } else if (instrument->size() == 5 && ReadDigitsOrSlashes(*instrument, 0, 3, ix) &&
+               ReadDigitsOrSlashes(*instrument, 3, 2, xr)) {
+      // Slashes for an unknown probe or recorder, as the encoder writes them.
+      SetInstrumentType(ix);
+      SetRecorderType(xr);
     }
   }
 
@@ -313,6 +363,7 @@ void XbtReport::DecodeSection3(int j) {
   }
   if (slashed) {
     // A current group with missing values; the call sign follows it.
+    DecodeSlashedCurrent(*this, *current);
     if (const std::string* sign = GroupAt(textGroups, j + 3)) TakeCallSign(*this, *sign);
     return;
   }

@@ -19,7 +19,10 @@
 //   k5DcDcVcVc    current: method, tens of degrees, tenths of a knot
 //
 // A value that is missing, or that its digits cannot carry, is written as
-// slashes, so no group is ever longer than its code form. The groups are laid
+// slashes, so no group is ever longer than its code form; so is a profile
+// temperature outside -4.00..36.94, which could read back as a marker.
+// A report without a position, a complete date and time or a call sign
+// gives the empty text. The groups are laid
 // out ten to a line with CR LF between lines, and the text ends with two
 // separators.
 #include <cmath>
@@ -82,14 +85,36 @@ char WindIndicator(int instrument) {
   }
 }
 
-// TTT of a profile temperature already in whole tenths of a degree: the
-// tenths, with 500 added below zero; -1 when the temperature is missing or has
-// no TTT. Above +50.0 a TTT would read back as a negative temperature, and
-// below -49.9 it would need four digits; NaN fails both tests.
-int ProfileTtt(double tenths) {
-  if (!(tenths > -500.0 && tenths <= 500.0)) return -1;
+// The sea temperatures a profile group carries: those the per-sample
+// temperature element holds, -4.00 to 36.94. Any other temperature is written
+// as slashes, so that no profile group can read back as another temperature
+// (above +50.0 a TTT reads as negative) or as a marker (66666, 88888, 999hh
+// come from TTT codes of -16.6, -38.8 and -49.x degrees). NaN is no sea
+// temperature either.
+bool IsSeaTemperature(double celsius) {
+  static const FXY22042S kSeaTemperature;
+  const double scale = std::pow(10.0, kSeaTemperature.GetScale());
+  const double coldest = (kSeaTemperature.GetMinimum() + kSeaTemperature.GetReference()) / scale;
+  const double warmest = (kSeaTemperature.GetMaximum() + kSeaTemperature.GetReference()) / scale;
+  return celsius >= coldest && celsius <= warmest;
+}
+
+// TTT of a sea temperature already in whole tenths of a degree: the tenths,
+// with 500 added below zero; -1 for a temperature the groups do not carry.
+int ProfileTtt(double celsius, double tenths) {
+  if (!IsSeaTemperature(celsius)) return -1;
   const int v = static_cast<int>(tenths);
   return v < 0 ? -v + 500 : v;
+}
+
+// An inflection temperature in tenths, truncated toward zero; one that lies
+// within 1e-4 of a tenth keeps that tenth. A decoded TTT / 10 is a float
+// that often lies just below its tenth (19.8 is 19.7999...), and truncating
+// it would change the data of every message read and written again.
+double InflectionTenths(float celsius) {
+  const double scaled = static_cast<double>(celsius) * 10.0;
+  const double nearest = std::round(scaled);
+  return std::fabs(scaled - nearest) <= 1e-4 ? nearest : std::trunc(scaled);
 }
 
 void AppendProfilePoint(std::string& text, int depth, int ttt) {
@@ -140,24 +165,38 @@ void AppendEverySecondMetre(std::string& m, const XbtReport& report) {
     const double t = report.GetLevelTemperature(z);
     const double tenths = std::trunc(t * 10.0 + std::copysign(0.5, t));
     if (z % 100 == 0) AppendFormatted(m, "999%2.2d ", z / 100);
-    AppendProfilePoint(m, z, ProfileTtt(tenths));
+    AppendProfilePoint(m, z, ProfileTtt(t, tenths));
   }
 }
 
-// The inflection points, each temperature truncated to tenths; 999hh
+// The inflection points, each temperature in tenths as InflectionTenths
+// gives them; 999hh
 // whenever the hundreds change, also before a first point at 100 m or deeper.
 // A point deeper than the groups can carry is left out.
 void AppendInflectionPoints(std::string& m, const std::vector<DepTemp>& points) {
   int hundreds = 0;
   for (const DepTemp& point : points) {
     if (point.depth < 0 || point.depth > kDeepestDepth) continue;
-    const double tenths = std::trunc(static_cast<double>(point.temperature) * 10.0);
+    const double tenths = InflectionTenths(point.temperature);
     if (point.depth / 100 != hundreds) {
       hundreds = point.depth / 100;
       AppendFormatted(m, "999%2.2d ", hundreds);
     }
-    AppendProfilePoint(m, point.depth, ProfileTtt(tenths));
+    AppendProfilePoint(m, point.depth, ProfileTtt(point.temperature, tenths));
   }
+}
+
+// A current speed in tenths of a knot, truncated; a speed that the element
+// stores exactly as it stores a whole number of tenths keeps that number.
+// The element holds hundredths of a metre per second, so a decoded 0.3 knots
+// reads back as 0.29 and truncating it would lose a tenth at every pass.
+// 10 knots, which reads back as 9.99, has no two-digit tenths and truncates.
+int CurrentTenths(float knots, const Descriptor& element) {
+  const double scaled = static_cast<double>(knots) * 10.0;
+  const int nearest = TruncateToRaw(std::round(scaled));
+  if (nearest <= 99 && KnotsToRaw(static_cast<float>(nearest) / 10, element) == element.GetRaw())
+    return nearest;
+  return TruncateToRaw(std::trunc(scaled));
 }
 
 // k5DcDcVcVc: method (1 to 5), tens of degrees rounded, tenths of a knot
@@ -174,7 +213,7 @@ std::string CurrentGroup(const XbtReport& report) {
   AppendOrSlashes(group, "%2.2d", dc, 99, "//");
   const float knots = report.GetCurrentSpeed();
   if (knots != -1.0f && knots < 10.0f)
-    AppendFormatted(group, "%2.2d ", TruncateToRaw(std::trunc(knots * 10.0)));
+    AppendFormatted(group, "%2.2d ", CurrentTenths(knots, report.currentSpeed));
   else
     group += "// ";
   return group;
@@ -214,8 +253,13 @@ std::string LaidOut(const std::string& groups) {
 }  // namespace
 
 std::string XbtReport::EncodeBathy(int selection) {
+  // Without a position or a call sign there is no message: a message must end
+  // in its call sign, and a bare "=" is refused by every reader.
   const int quadrant = GetQuadrant();
-  if (quadrant == -1 || !HasCompleteDateTime(*this)) return {};
+  const std::string sign = GetCallSign();
+  if (quadrant == -1 || !HasCompleteDateTime(*this) ||
+      sign.find_first_not_of(' ') == std::string::npos)
+    return {};
 
   std::string m = "JJVV ";
   const auto year = static_cast<unsigned>(obsYear.GetRaw());
@@ -244,7 +288,7 @@ std::string XbtReport::EncodeBathy(int selection) {
   if (selection == 2) AppendInflectionPoints(m, inflections);
 
   AppendSection3(m, *this);
-  m += GetCallSign();
+  m += sign;
   m += '=';
   return LaidOut(m);
 }

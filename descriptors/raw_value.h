@@ -26,6 +26,19 @@ inline std::int32_t RawHalfUp(double value, const Descriptor& element) {
   return TruncateToRaw(std::trunc(scaled) - element.GetReference());
 }
 
+// Knots to a speed element's unit: metres per nautical mile over seconds per
+// hour, scaled by the element's decimal scale.
+inline double KnotFactor(const Descriptor& element) {
+  return 1852.0 / (std::pow(10.0, -element.GetScale()) * 3600.0);
+}
+
+// The raw value a speed element stores for `knots`: converted in single
+// precision and rounded half up.
+inline std::int32_t KnotsToRaw(float knots, const Descriptor& element) {
+  const float x = static_cast<float>(knots * KnotFactor(element));
+  return TruncateToRaw(static_cast<double>(x) + 0.5);
+}
+
 // The physical value of a stored element: (raw + reference) / 10^scale with
 // the raw value read as unsigned, rounded to single precision. A missing
 // element is not tested for: its all-ones raw value converts to a huge value

@@ -11,16 +11,7 @@ namespace {
 // Seconds from 1970-01-01 00:00 to 2000-01-01 00:00.
 constexpr std::int64_t kEpoch2000 = 946684800;
 
-// Knots to the element's unit: metres per nautical mile over seconds per
-// hour, scaled by the element's decimal scale.
-double KnotFactor(const Descriptor& element) {
-  return 1852.0 / (std::pow(10.0, -element.GetScale()) * 3600.0);
-}
-
-void SetKnots(Descriptor& element, float knots) {
-  const float x = static_cast<float>(knots * KnotFactor(element));
-  element.SetValue(TruncateToRaw(static_cast<double>(x) + 0.5));
-}
+void SetKnots(Descriptor& element, float knots) { element.SetValue(KnotsToRaw(knots, element)); }
 
 // Rounded to the element's number of decimals of a knot.
 float GetKnots(const Descriptor& element) {

@@ -187,6 +187,7 @@ class XbtReport : public ReportHeader {
 
   // ---- bathy/: the FM 63 BATHY ("JJVV") text form ---------------------------
   // selection 1: every second metre; 2: inflection points; other: no profile.
+  // The empty text without a position, a complete date and time or a call sign.
   std::string EncodeBathy(int selection);
   // Reads a message; false without "JJVV", when a group of date, time or
   // position is absent or does not scan, or when the profile runs to the end

@@ -3,7 +3,8 @@
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
 # nlohmann-json and ecCodes (the xbt program and its BUFR tests), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
-# quick, and time (peak memory in the scripts).
+# quick, and time (peak memory in the scripts). With --fuzz also clang,
+# libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
 missing=()
@@ -23,6 +24,12 @@ need libexpat1-dev /usr/include/expat.h
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
 need time /usr/bin/time
+if [[ ${1:-} == --fuzz ]]; then
+  need clang-14 clang++-14
+  fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
+  need libclang-rt-14-dev "$fuzzer_runtime"
+  need llvm-14 llvm-profdata-14
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

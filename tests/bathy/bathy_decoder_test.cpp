@@ -281,7 +281,6 @@ TEST(DecodeBathy, WindAndAirTemperatureGroups) {
       {"52123", -1, 0, 12.3f},     // any first digit; sn 2 is not a minus
       {"A2123", -1, 0, kNone},     // a letter scans nothing
       {"4////", -1, 0, kNone},
-      {"3////", -1, 0, kNone},
   };
   for (const Case& c : cases) {
     XbtReport report;
@@ -302,6 +301,80 @@ TEST(DecodeBathy, WindAndAirTemperatureGroups) {
   }
 }
 
+// Slashes stand for a missing direction, speed, method, probe or recorder,
+// as the encoder writes them; the rest of the group is read. A group that is neither digits
+// nor pairs of slashes reads nothing.
+TEST(DecodeBathy, SlashedGroupsKeepWhatTheyGive) {
+  struct Case {
+    const char* wind;
+    int instrument, degrees;
+    float knots;  // -1.0: missing
+  };
+  const Case winds[] = {
+      {"327//", 2, 270, -1.0f}, {"1//12", 3, -1, 12.0f}, {"3////", 2, -1, -1.0f},
+      {"0//10", 1, -1, static_cast<float>(10 * 3600.0 / 1852.0)},
+      {"327/1", -1, -1, -1.0f}, {"3/7//", -1, -1, -1.0f}, {"327//0", -1, -1, -1.0f},
+  };
+  for (const Case& c : winds) {
+    SCOPED_TRACE(c.wind);
+    XbtReport report;
+    ASSERT_TRUE(report.DecodeBathy(kOpening + c.wind + " 88888 05211 ABCD=", kReferenceYear));
+    XbtReport expected;
+    expected.SetWindInstrumentType(c.instrument);
+    expected.SetWindDirection(c.degrees);
+    if (c.knots != -1.0f) expected.SetWindSpeed(c.knots);
+    EXPECT_EQ(report.windInstrumentType.GetValue(), expected.windInstrumentType.GetValue())
+        << c.wind;
+    EXPECT_EQ(report.windDirection.GetValue(), expected.windDirection.GetValue()) << c.wind;
+    EXPECT_EQ(report.windSpeed.GetValue(), expected.windSpeed.GetValue()) << c.wind;
+  }
+
+  // A later group replaces the whole wind, as a complete group does: no
+  // speed of the first group is left in the unit of the second.
+  XbtReport twoGroups;
+  ASSERT_TRUE(twoGroups.DecodeBathy(kOpening + "03207 1//// 88888 05211 ABCD=", kReferenceYear));
+  EXPECT_EQ(twoGroups.GetWindInstrumentType(), 3);
+  EXPECT_EQ(twoGroups.GetWindDirection(), -1);
+  EXPECT_EQ(twoGroups.GetWindSpeed(), -1.0f);
+
+  struct Instrument {
+    const char* group;
+    int instrument, recorder;
+  };
+  const Instrument instruments[] = {
+      {"///11", -1, 11}, {"052//", 52, -1}, {"/////", -1, -1}, {"//211", 42, 7}, {"05/11", 42, 7},
+  };
+  for (const Instrument& c : instruments) {
+    XbtReport report;  // an earlier probe and recorder, kept only by groups that read nothing
+    report.SetInstrumentType(42);
+    report.SetRecorderType(7);
+    ASSERT_TRUE(report.DecodeBathy(kOpening + "88888 " + c.group + " ABCD=", kReferenceYear));
+    EXPECT_EQ(report.GetInstrumentType(), c.instrument) << c.group;
+    EXPECT_EQ(report.GetRecorderType(), c.recorder) << c.group;
+  }
+
+  struct Current {
+    const char* group;
+    int method, degrees;
+    float knots;  // -1.0: missing
+  };
+  const Current currents[] = {
+      {"218//", 2, 180, -1.0f}, {"/1812", -1, 180, 1.2f}, {"2//12", 2, -1, 1.2f},
+      {"2////", 2, -1, -1.0f},  {"618//", -1, -1, -1.0f}, {"21/12", -1, -1, -1.0f},
+  };
+  for (const Current& c : currents) {
+    XbtReport report;
+    ASSERT_TRUE(report.DecodeBathy(kOpening + "88888 05211 66666 13500 " + c.group + " ABCD=",
+                                   kReferenceYear));
+    EXPECT_EQ(report.GetCurrentMethod(), c.method) << c.group;
+    EXPECT_EQ(report.GetCurrentDirection(), c.degrees) << c.group;
+    XbtReport expected;
+    if (c.knots != -1.0f) expected.SetCurrentSpeed(c.knots);
+    EXPECT_EQ(report.currentSpeed.GetValue(), expected.currentSpeed.GetValue()) << c.group;
+    EXPECT_EQ(report.GetCallSign(), "ABCD") << c.group;
+  }
+}
+
 TEST(DecodeSection3, WaterDepthCurrentAndCallSign) {
   struct Case {
     std::string section;
@@ -313,7 +386,6 @@ TEST(DecodeSection3, WaterDepthCurrentAndCallSign) {
       {"66666 13500 21812 ABCD=", 3500, 2, "ABCD"},
       {"66666 13500 ABCD=", 3500, -1, "ABCD"},
       {"66666 1//// 21812 ABCD=", -1, 2, "ABCD"},
-      {"66666 13500 2//// ABCD=", 3500, -1, "ABCD"},  // a slashed current is not read
       {"66666 13500 21812 99999 ABCD=", 3500, 2, "ABCD"},
       {"66666 13500 99999 ABCD=", 3500, -1, "ABCD"},
       {"66666 13500 21812 abcd", 3500, 2, "ABCD"},  // upper-cased

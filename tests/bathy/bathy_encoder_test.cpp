@@ -81,6 +81,9 @@ TEST(EncodeBathy, TemperaturesTruncatedForPointsAndRoundedForLevels) {
       {21.5f, "10215", "10215"},  {-1.25f, "10512", "10513"}, {20.75f, "10207", "10208"},
       {-0.05f, "10000", "10501"}, {0.0f, "10000", "10000"},   {36.94f, "10369", "10369"},
       {-4.0f, "10540", "10540"},
+      // Within 1e-4 of a tenth a point keeps that tenth: 19.8f is 19.7999992.
+      {19.8f, "10198", "10198"},  {-0.1f, "10501", "10501"},  {19.799995f, "10198", "10198"},
+      {19.7999f, "10197", "10198"},
   };
   for (const Case& c : cases) {
     XbtReport points;
@@ -269,6 +272,9 @@ TEST(EncodeBathy, Section3) {
       {-1, 0, -1, -1.0f, "ABCD= "},  // methods 0 and 6 are written as a slash
       {-1, 6, 183, 1.26f, "66666 1//// /1812 ABCD= "},
       {0, 5, 355, 10.0f, "66666 10000 53699 ABCD= "},  // 10 knots reads back as 9.99
+      // 0.3 knots reads back as 0.29 but is stored as 0.3 is: it keeps its tenth.
+      {-1, 2, 180, 0.3f, "66666 1//// 21803 ABCD= "},
+      {-1, 2, 180, 0.27f, "66666 1//// 21802 ABCD= "},  // stored apart from 0.3
       {9999, 1, 0, 12.0f, "66666 19999 100// ABCD= "},
       {12000, -1, -1, -1.0f, "66666 1//// ABCD= "},  // five digits do not fit
       {-1, -1, 4, -1.0f, "66666 1//// /00// ABCD= "},
@@ -324,7 +330,7 @@ TEST(EncodeBathy, TenGroupsToALine) {
   EXPECT_TRUE(message.ends_with("\r\n48100 50100 ABCD=  "));
 }
 
-TEST(EncodeBathy, IncompleteDateTimeOrPositionGivesTheEmptyText) {
+TEST(EncodeBathy, IncompleteDateTimePositionOrCallSignGivesTheEmptyText) {
   using Blank = void (*)(XbtReport&);
   const Blank blanks[] = {
       [](XbtReport& r) { r.obsYear.SetValue(-1); },
@@ -334,6 +340,9 @@ TEST(EncodeBathy, IncompleteDateTimeOrPositionGivesTheEmptyText) {
       [](XbtReport& r) { r.obsMinute.SetValue(-1); },
       [](XbtReport& r) { r.SetLatitude(91.0); },
       [](XbtReport& r) { r.SetLongitude(-181.0); },
+      // A message ends in its call sign; a bare "=" would be refused.
+      [](XbtReport& r) { r.SetCallSign(""); },
+      [](XbtReport& r) { r.SetCallSign("   "); },
   };
   for (Blank blank : blanks) {
     XbtReport report;
@@ -349,14 +358,20 @@ TEST(EncodeBathy, IncompleteDateTimeOrPositionGivesTheEmptyText) {
   }
 }
 
-TEST(EncodeBathy, ProfileTemperaturesWithoutATttAreSlashed) {
+// Only sea temperatures, -4.00 to 36.94, get a TTT: a missing, impossible or
+// NaN temperature is written as slashes, and so no point can turn into the
+// markers 66666 (66 m, -16.6) or 999hh (99 m, below -49.0).
+TEST(EncodeBathy, ProfileTemperaturesOutsideTheSeaRangeAreSlashed) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   XbtReport points;
   FillMinimal(points);
-  points.inflections = {{2, -9999.0f}, {4, 50.0f}, {6, 50.2f}, {8, -49.9f},
-                        {10, -50.0f},  {12, nan},  {14, 4.29e7f}};
+  points.inflections = {{2, -9999.0f}, {4, 50.0f}, {6, 50.2f},   {8, -49.9f},  {10, -50.0f},
+                        {12, nan},     {14, 4.29e7f}, {16, 36.94f}, {18, 36.95f}, {20, -4.0f},
+                        {22, -4.01f},  {66, -16.6f},  {88, -38.8f}, {99, -49.1f}};
   EXPECT_EQ(Joined(points.EncodeBathy(2)),
-            kMinimalOpening + "88888 05211 02/// 04500 06/// 08999 10/// 12/// 14/// ABCD= ");
+            kMinimalOpening +
+                "88888 05211 02/// 04/// 06/// 08/// 10/// 12/// 14/// 16369 18/// 20540 "
+                "22/// 66/// 88/// 99/// ABCD= ");
 
   // A missing level reads back as about 4.29e7; past the series, as -9999.0.
   XbtReport levels;

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own, and runs each
+# target for SECONDS seconds.
+#
+#   fuzz/run.sh SECONDS [TARGET...]
+#
+# TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21 (all
+# by default). Each committed corpus is copied into a scratch directory
+# first, so the inputs libFuzzer adds never land in fuzz/corpus/. Inputs that
+# break a property or crash are written to WORK/TARGET-findings/. The exit
+# status is 1 when any target had a finding.
+#
+# Environment: XBT_FUZZ_BUILD (default build-fuzz), XBT_FUZZ_WORK (default
+# BUILD/work), CXX (default clang++-14, else clang++).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --fuzz
+
+if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
+  echo "usage: fuzz/run.sh SECONDS [TARGET...]" >&2
+  exit 2
+fi
+seconds=$1
+shift
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21)
+
+build=${XBT_FUZZ_BUILD:-build-fuzz}
+work=${XBT_FUZZ_WORK:-$build/work}
+cxx=${CXX:-$(command -v clang++-14 || command -v clang++)}
+
+# The library is compiled with coverage feedback but without libFuzzer's
+# main; the targets link libFuzzer.
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_FLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+  -DXBT_BUILD_TESTS=OFF -DXBT_BUILD_FUZZ=ON -DXBT_LIBFUZZER=ON >/dev/null
+cmake --build "$build" -j 2 --target "${targets[@]/#/xbt_fuzz_}"
+
+status=0
+for target in "${targets[@]}"; do
+  scratch=$work/$target-corpus
+  findings=$work/$target-findings
+  rm -rf "$scratch" "$findings"
+  mkdir -p "$scratch" "$findings"
+  cp fuzz/corpus/"$target"/* "$scratch"/
+  dict=()
+  [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+  echo "== $target: $seconds s" >&2
+  if ! "$build/fuzz/xbt_fuzz_$target" "${dict[@]}" -max_total_time="$seconds" \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" \
+      2>"$work/$target.log"; then
+    echo "fuzz/run.sh: $target: finding, see $work/$target.log and $findings/" >&2
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$work/$target.log" >&2 || true
+done
+exit $status
