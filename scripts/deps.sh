@@ -2,7 +2,8 @@
 # Installs what building and testing need, when it is not there yet: cmake,
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
 # nlohmann-json and ecCodes (the xbt program and its BUFR tests), Google
-# Benchmark, and ccache to make rebuilds quick.
+# Benchmark, ccache to make rebuilds quick, and what the Debian package and its
+# check need (dpkg-shlibdeps, groff to check the man pages).
 set -euo pipefail
 
 missing=()
@@ -20,6 +21,8 @@ need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
 need libeccodes-tools bufr_dump
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
+need dpkg-dev dpkg-shlibdeps
+need groff-base groff
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
