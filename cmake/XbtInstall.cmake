@@ -11,7 +11,7 @@ install(TARGETS xbt EXPORT xbtTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR
 # build, so a header added to a folder is installed without a line of its
 # own. They land under include/xbt/<folder>/ and include one another relative
 # to themselves.
-foreach(folder IN ITEMS descriptors reports codec profile bathy)
+foreach(folder IN LISTS XBT_LIBRARY_FOLDERS)
   file(GLOB headers CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.def)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/${folder})
