@@ -78,9 +78,8 @@ std::string ReadmeTable() {
 
 TEST(RecordTable, ReadmeShowsTheCatalogueLayout) {
   const std::string generated = GeneratedTable();
-  EXPECT_EQ(ReadmeTable(), generated) << "README.md, after the line\n"
-                                      << kMarker << "\nshould hold:\n\n"
-                                      << generated;
+  if (ReadmeTable() != generated)
+    ADD_FAILURE() << "README.md, after the line\n" << kMarker << "\nshould hold:\n\n" << generated;
 }
 
 }  // namespace
