@@ -23,7 +23,8 @@ install(EXPORT xbtTargets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
   ${PROJECT_BINARY_DIR}/xbtConfig.cmake
   INSTALL_DESTINATION ${XBT_CMAKE_DIR})
-# Until the first major release every minor release may change the library.
+# A request for another major version is refused: within one, the record
+# layout and the interface only grow.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/xbtConfig.cmake ${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
