@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "reports/xbt_report.h"
+#include "../reports/xbt_report.h"
 
 namespace xbt {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "descriptors/descriptor.h"
+#include "descriptor.h"
 
 namespace xbt {
 
@@ -26,14 +26,14 @@ namespace definitions {
                     scale, name, unit)                                    \
   inline constexpr ElementDefinition Class{fxy,   reference, minimum, width, \
                                            maximum, scale,   name,    unit};
-#include "descriptors/catalogue.def"
+#include "catalogue.def"
 #undef XBT_ELEMENT
 }  // namespace definitions
 
 // Every definition, in catalogue order.
 inline constexpr ElementDefinition kCatalogue[] = {
 #define XBT_ELEMENT(kind, Class, ...) definitions::Class,
-#include "descriptors/catalogue.def"
+#include "catalogue.def"
 #undef XBT_ELEMENT
 };
 inline constexpr int kCatalogueSize =
@@ -80,7 +80,7 @@ static_assert(detail::CatalogueIsSound(),
   };
 #define XBT_CLASS_coded(Class)
 #define XBT_ELEMENT(kind, Class, ...) XBT_CLASS_##kind(Class)
-#include "descriptors/catalogue.def"
+#include "catalogue.def"
 #undef XBT_ELEMENT
 #undef XBT_CLASS_plain
 #undef XBT_CLASS_coded

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "descriptors/catalogue.h"
-#include "descriptors/descriptor.h"
+#include "catalogue.h"
+#include "descriptor.h"
 
 namespace xbt {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "descriptors/descriptor.h"
+#include "descriptor.h"
 
 namespace xbt {
 

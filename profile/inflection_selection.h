@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "reports/xbt_report.h"
+#include "../reports/xbt_report.h"
 
 namespace xbt::profile {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/catalogue.h"
+#include "../descriptors/catalogue.h"
 
 namespace xbt {
 

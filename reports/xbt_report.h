@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "descriptors/catalogue.h"
-#include "descriptors/code_tables.h"
-#include "reports/report_header.h"
+#include "../descriptors/catalogue.h"
+#include "../descriptors/code_tables.h"
+#include "report_header.h"
 
 namespace xbt {
 

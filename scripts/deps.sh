@@ -3,7 +3,8 @@
 # g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
 # nlohmann-json and ecCodes (the xbt program and its BUFR tests), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
-# quick, and time (peak memory in the scripts). With --fuzz also clang,
+# quick, time (peak memory in the scripts), and what the Debian package and
+# its check need (dpkg-shlibdeps, groff to check the man pages). With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -24,6 +25,8 @@ need libexpat1-dev /usr/include/expat.h
 need libbenchmark-dev /usr/include/benchmark/benchmark.h
 need ccache ccache
 need time /usr/bin/time
+need dpkg-dev dpkg-shlibdeps
+need groff-base groff
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)

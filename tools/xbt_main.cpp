@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tools/command.h"
+#include "xbt/version.h"
 
 namespace xbt::tools {
 
 int Main(const std::vector<std::string>& args, Console& console) {
   CLI::App app{"Inspect, verify, compare, convert and exchange XBT records.", "xbt"};
-  app.set_version_flag("--version", std::string("xbt ") + XBT_VERSION);
+  app.set_version_flag("--version", std::string("xbt ") + kVersion);
   app.require_subcommand(1, 1);
   app.fallthrough(false);
 

@@ -11,6 +11,7 @@
 
 #include "tests/tools/cli_testing.h"
 #include "tests/tools/record_files.h"
+#include "xbt/version.h"
 
 namespace xbt::tools {
 namespace {
@@ -101,7 +102,7 @@ TEST(Program, ExitStatusesAndStandardInput) {
   EXPECT_EQ(Shell(xbt + " verify " + good + " " + empty + " 2>/dev/null").status, kExitFailed);
   EXPECT_EQ(Shell(xbt + " dump " + dir.Path("missing.bin") + " 2>/dev/null").status, kExitTrouble);
   EXPECT_EQ(Shell(xbt + " dump --no-such-option " + good + " 2>/dev/null").status, kExitTrouble);
-  EXPECT_EQ(Shell(xbt + " --version").out, std::string("xbt ") + XBT_VERSION + "\n");
+  EXPECT_EQ(Shell(xbt + " --version").out, std::string("xbt ") + kVersion + "\n");
 
   const CliRun json = Shell("cat " + good + " | " + xbt + " dump --json -");
   EXPECT_EQ(json.status, kExitOk);

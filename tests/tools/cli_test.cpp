@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/cli_testing.h"
+#include "xbt/version.h"
 
 namespace xbt::tools {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 TEST(Cli, VersionAndHelpSucceedOnStandardOutput) {
   const CliRun version = RunXbt({"--version"});
   EXPECT_EQ(version.status, kExitOk);
-  EXPECT_EQ(version.out, std::string("xbt ") + XBT_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("xbt ") + kVersion + "\n");
   const CliRun help = RunXbt({"--help"});
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("Usage: xbt"), std::string::npos);

@@ -1,0 +1,76 @@
+# Installing the toolkit: the library with its headers and CMake package
+# (find_package(xbt CONFIG) gives xbt::xbt), the two programs with their man
+# pages, and the Debian package made from the same rules (cpack -G DEB).
+include(CMakePackageConfigHelpers)
+
+set(XBT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/xbt)
+
+install(TARGETS xbt EXPORT xbtTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# Every header of the library's folders; the glob is checked again at each
+# build, so a header added to a folder is installed without a line of its
+# own. They land under include/xbt/<folder>/ and include one another relative
+# to themselves.
+foreach(folder IN LISTS XBT_LIBRARY_FOLDERS)
+  file(GLOB headers CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.def)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/${folder})
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/include/xbt/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt)
+
+install(EXPORT xbtTargets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/xbtConfig.cmake
+  INSTALL_DESTINATION ${XBT_CMAKE_DIR})
+# A request for another major version is refused: within one, the record
+# layout and the interface only grow.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/xbtConfig.cmake ${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
+  DESTINATION ${XBT_CMAKE_DIR})
+
+# The programs. The xbt program is built in tools/ when that folder is part
+# of the build; this file is read after every folder has been added.
+# Man pages are installed compressed, as Debian installs them.
+function(xbt_install_program target page)
+  set(source ${PROJECT_SOURCE_DIR}/man/${page})
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9n -c '${source}' > '${compressed}'"
+    DEPENDS ${source}
+    COMMENT "Compressing man page ${page}"
+    VERBATIM)
+  add_custom_target(${target}_man ALL DEPENDS ${compressed})
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+xbt_install_program(OVRAConverter OVRAConverter.1)
+if(TARGET xbt_cli)
+  xbt_install_program(xbt_cli xbt.1)
+endif()
+
+# The Debian package: everything above under /usr. Its run-time dependencies
+# (the C and C++ run-time, ecCodes for xbt) are read from the programs by
+# dpkg-shlibdeps.
+set(CPACK_PACKAGE_NAME xbt-toolkit)
+set(CPACK_PACKAGE_VENDOR "XBT toolkit")
+set(CPACK_PACKAGE_CONTACT "XBT toolkit maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Ship-borne XBT profiles: MK21 exports to binary records, BATHY text and back")
+set(CPACK_PACKAGE_DESCRIPTION
+  "OVRAConverter turns the MK21 profile export files of a directory into compact,
+CRC-tagged binary XBT records. The xbt program inspects, verifies, compares and
+plots those records and exchanges them as WMO FM 63 BATHY text and WMO BUFR.
+The package also holds the report library (static, with its headers and CMake
+package: find_package(xbt) gives xbt::xbt).")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)  # the programs without their debugging symbols
+include(CPack)
