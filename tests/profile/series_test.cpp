@@ -103,6 +103,27 @@ TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
   EXPECT_EQ(hot.filtered, Repeated(2, 36.0f));
 }
 
+TEST(FilterProfile, HotTailStartsAtExactlyThirtyFiveAndAHalf) {
+  struct Case {
+    float tail;
+    std::size_t kept;
+  };
+  // Ten samples of 20.0 then four of the tail temperature: the last three
+  // medians are the tail's, the nine before them 20.0.
+  const Case cases[] = {{35.5f, 9}, {35.49f, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    XbtReport report;
+    std::vector<float> samples = Repeated(10, 20.0f);
+    samples.resize(14, c.tail);
+    AddSamples(report, samples);
+    report.FilterProfile();
+    std::vector<float> expected = Repeated(9, 20.0f);
+    expected.resize(c.kept, c.tail);
+    EXPECT_EQ(report.filtered, expected);
+  }
+}
+
 TEST(FilterProfile, RebuildsTheWholeSeries) {
   XbtReport report;
   AddSamples(report, Repeated(10, 20.0f));
@@ -249,6 +270,8 @@ TEST(TrimProfile, CutsWhereASampleAndTheOneASecondLaterAreBothOutOfRange) {
   hotPairTooLate[29] = hotPairTooLate[39] = 36.0f;  // i = 29 is not tested
   std::vector<float> hotEnd = Repeated(10, 20.0f);
   hotEnd.insert(hotEnd.end(), {36.0f, -2.6f});
+  std::vector<float> hotLimitEnd = Repeated(10, 20.0f);
+  hotLimitEnd.push_back(35.5f);
   const Case cases[] = {
       {"hot from sample 40", hotFromForty, 40},
       {"cold from sample 30", coldFromThirty, 30},
@@ -256,6 +279,7 @@ TEST(TrimProfile, CutsWhereASampleAndTheOneASecondLaterAreBothOutOfRange) {
       {"single hot sample", hotAlone, 40},
       {"pair past the last test", hotPairTooLate, 39},
       {"out-of-range end", hotEnd, 10},
+      {"exactly 35.5 at the end", hotLimitEnd, 10},
       {"all hot, sample 0 stays", Repeated(11, 36.0f), 1},
       {"all hot and long", Repeated(30, 36.0f), 0},
   };
