@@ -83,6 +83,17 @@ std::optional<Bracket> BracketDepth(const FallRate& rate, int z, std::size_t cou
   return Bracket{static_cast<std::size_t>(whole), f};
 }
 
+// Temperature at depth z interpolated in the filtered series; -9999.0 where
+// it cannot be given.
+float FilteredTemperatureAt(const FallRate& rate, int z, const std::vector<float>& filtered) {
+  const auto at = BracketDepth(rate, z, filtered.size());
+  if (!at) return kMissing;
+  const float t1 = filtered[at->k - 1];
+  const float t2 = filtered[at->k];
+  const auto d = static_cast<float>(static_cast<double>(t2) - t1);
+  return static_cast<float>(t1 + d * at->f);
+}
+
 }  // namespace
 
 int XbtReport::GetSampleCount() const { return static_cast<int>(samples.size()); }
@@ -114,12 +125,15 @@ float XbtReport::GetFilteredSampleDepth(int m) const {
 }
 
 float XbtReport::GetTemperatureAtDepth(int z) const {
-  const auto at = BracketDepth(FallRateOf(instrumentType), z, filtered.size());
-  if (!at) return kMissing;
-  const float t1 = filtered[at->k - 1];
-  const float t2 = filtered[at->k];
-  const auto d = static_cast<float>(static_cast<double>(t2) - t1);
-  return static_cast<float>(t1 + d * at->f);
+  return FilteredTemperatureAt(FallRateOf(instrumentType), z, filtered);
+}
+
+void XbtReport::TemperaturesAtDepths(int first, int last, std::vector<float>& out) const {
+  out.clear();
+  if (last < first) return;
+  out.reserve(static_cast<std::size_t>(last - first) + 1);
+  const FallRate rate = FallRateOf(instrumentType);
+  for (int z = first; z <= last; ++z) out.push_back(FilteredTemperatureAt(rate, z, filtered));
 }
 
 float XbtReport::GetRawTemperatureAtDepth(int z) const {
@@ -136,7 +150,7 @@ float XbtReport::GetRawTemperatureAtDepth(int z) const {
   // Rounded to the element's resolution before scaling. Kept in double: a
   // missing sample's raw value does not fit a 32-bit integer.
   const double r = std::trunc(v1 + d * at->f + 0.5);
-  return static_cast<float>(r / std::pow(10.0, later.GetScale()));
+  return static_cast<float>(r / PowerOfTen(later.GetScale()));
 }
 
 int XbtReport::GetFilteredCount() const { return static_cast<int>(filtered.size()); }

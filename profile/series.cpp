@@ -6,8 +6,10 @@
 // broken wire or a missing sample (which reads as about 4.29e7) looks like, so
 // the filter drops them from the end of its series and the end detection
 // steps over them.
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "descriptors/raw_value.h"
@@ -36,10 +38,53 @@ int HalfWindowAt(int p, int last) {
 // zero; a temperature outside the element's range is stored as missing.
 void AppendLevel(std::vector<FXY22042S>& levels, float t) {
   FXY22042S level;
-  const double scaled = t * std::pow(10.0, level.GetScale()) + std::copysign(0.5, t);
+  const double scaled = t * PowerOfTen(level.GetScale()) + std::copysign(0.5, t);
   level.SetValue(TruncateToRaw(std::trunc(scaled) - level.GetReference()));
   levels.push_back(level);
 }
+
+// The values of the median window in ascending order, kept up to date as
+// the window moves: each step adds the samples that enter it and takes out
+// those that leave, so no window is sorted from scratch. The middle of an odd
+// count is the value that the descending sort of the whole window would put
+// in its middle. Slots past the count hold infinity, which no sample value
+// reaches, so that every step runs the same fixed loops without branching on
+// the data.
+class SortedWindow {
+ public:
+  SortedWindow() { values_.fill(std::numeric_limits<float>::infinity()); }
+
+  void Add(float t) {
+    const std::size_t at = CountBelow(t);
+    for (std::size_t i = kSlots - 1; i > 0; --i)
+      values_[i] = i > at ? values_[i - 1] : values_[i];
+    values_[at] = t;
+    ++count_;
+  }
+  // Takes out one value equal to t, which the window holds.
+  void Take(float t) {
+    const std::size_t at = CountBelow(t);
+    for (std::size_t i = 0; i + 1 < kSlots; ++i)
+      values_[i] = i >= at ? values_[i + 1] : values_[i];
+    values_[kSlots - 1] = std::numeric_limits<float>::infinity();
+    --count_;
+  }
+  float Middle() const { return values_[count_ / 2]; }
+
+ private:
+  // The widest window, the sample that enters before one leaves, and a slot
+  // that stays infinite.
+  static constexpr std::size_t kSlots = 2 * kWidestHalfWindow + 3;
+
+  std::size_t CountBelow(float t) const {
+    std::size_t below = 0;
+    for (const float v : values_) below += v < t ? 1 : 0;
+    return below;
+  }
+
+  std::array<float, kSlots> values_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -50,13 +95,17 @@ void XbtReport::FilterProfile() {
   for (int i = 0; i < count; ++i)
     temperatures[static_cast<std::size_t>(i)] = GetSampleTemperature(i);
 
-  std::vector<float> window;
-  window.reserve(2 * kWidestHalfWindow + 1);
+  // The window of sample p holds samples p - h ... p + h.
   const int last = count - 1;
+  if (last > 1) filtered.reserve(static_cast<std::size_t>(last - 1));
+  SortedWindow window;
+  int first = 0;     // the first sample in the window
+  int end = 0;       // one past the last sample in the window
   for (int p = 1; p < last; ++p) {
     const int h = HalfWindowAt(p, last);
-    window.assign(temperatures.begin() + (p - h), temperatures.begin() + (p + h + 1));
-    filtered.push_back(MedianOf(window));
+    for (; end <= p + h; ++end) window.Add(temperatures[static_cast<std::size_t>(end)]);
+    for (; first < p - h; ++first) window.Take(temperatures[static_cast<std::size_t>(first)]);
+    filtered.push_back(window.Middle());
   }
 
   // Drop the hot tail; the first two values always stay.
@@ -78,10 +127,16 @@ float XbtReport::MedianOf(const std::vector<float>& values) {
 
 bool XbtReport::BuildLevels() {
   FilterProfile();
+  return BuildLevelsFromFiltered();
+}
+
+// The one-metre series from the filtered series as it stands.
+bool XbtReport::BuildLevelsFromFiltered() {
   if (GetSampleCount() <= 1) return false;
-  const int maxDepth = GetFilteredMaxDepth();
-  for (int z = 1; z < maxDepth; ++z) {
-    const float t = GetTemperatureAtDepth(z);
+  std::vector<float> temperatures;
+  TemperaturesAtDepths(1, GetFilteredMaxDepth() - 1, temperatures);
+  levels.reserve(levels.size() + temperatures.size());
+  for (const float t : temperatures) {
     if (t == kMissing) break;
     AppendLevel(levels, t);
   }
@@ -111,9 +166,16 @@ bool XbtReport::AreLevelsBuilt() const { return levelsBuilt; }
 // Walks up from the deepest level to the first one that lies less than 0.1
 // above the level over it and not 0.2 or more below it: the end of the
 // profile before its final spike or drop.
-int XbtReport::FindProfileEnd() {
+int XbtReport::FindProfileEnd() { return FindProfileEndFrom(false); }
+
+int XbtReport::FindProfileEndFrom(bool filterIsCurrent) {
   profileEnd = -1;
-  if (!levelsBuilt) BuildLevels();
+  if (!levelsBuilt) {
+    if (filterIsCurrent)
+      BuildLevelsFromFiltered();
+    else
+      BuildLevels();
+  }
   profileEnd = GetLevelCount();
   for (int n = profileEnd; n >= 1; --n) {
     const float above = GetLevelTemperature(n - 1);

@@ -273,6 +273,13 @@ class XbtReport : public ReportHeader {
   // The record-independent start of every binary decode: profile arrays
   // emptied and profile flags cleared.
   void ResetDecodedProfile();
+  // BuildLevels without its filter run, for a filtered series known current.
+  bool BuildLevelsFromFiltered();
+  // FindProfileEnd; a one-metre series it has to build comes from the
+  // filtered series as it stands when `filterIsCurrent`.
+  int FindProfileEndFrom(bool filterIsCurrent);
+  // GetTemperatureAtDepth for every depth from `first` to `last` metres.
+  void TemperaturesAtDepths(int first, int last, std::vector<float>& out) const;
 };
 
 }  // namespace xbt
