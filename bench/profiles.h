@@ -56,6 +56,9 @@ inline void FillReport(XbtReport& report, int instrument, const std::vector<floa
   report.SetImoNumber(9616888);
   report.SetInstrumentType(instrument);
   report.SetTypeOfData(1);
+  // Room for every sample at once, as the converter makes it.
+  report.samples.reserve(samples.size());
+  report.sampleValues.reserve(samples.size());
   for (const float t : samples) report.AddTemperature(t);
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "converter/number_scan.h"
+
 namespace xbt {
 
 namespace {
@@ -82,7 +84,8 @@ void Mk21Reader::HandleLine(const std::string& line) {
 void Mk21Reader::HandleSample(const std::string& line) {
   float depth = 0.0f;
   float temp = 0.0f;
-  if (std::sscanf(LeftTrimmed(line).c_str(), "%f%f", &depth, &temp) == 2) temp_ = temp;
+  // The scan skips leading white space itself.
+  if (ScanTwoFloats(line.c_str(), depth, temp) == 2) temp_ = temp;
   file_.fileTemperatures.push_back(temp_);
 }
 
