@@ -78,9 +78,10 @@ std::optional<Bracket> BracketDepth(const FallRate& rate, int z, std::size_t cou
   if (z < 1 || !rate.usable) return std::nullopt;
   const double x = kSamplesPerSecond * TimeAtDepth(rate, z);
   if (!(x >= 1.0 && x < static_cast<double>(count))) return std::nullopt;
-  double whole = 0.0;
-  const double f = std::modf(x, &whole);
-  return Bracket{static_cast<std::size_t>(whole), f};
+  // x lies in [1, count): its whole part and the exact fraction, as a
+  // floating modulus splits it.
+  const auto whole = static_cast<std::size_t>(x);
+  return Bracket{whole, x - static_cast<double>(whole)};
 }
 
 // Temperature at depth z interpolated in the filtered series; -9999.0 where

@@ -138,14 +138,15 @@ bool XbtReport::ComputeInflectionPoints() {
   // that the end of the profile needs is built from it as it stands.
   const bool filteredHere = !filterDone;
   if (filteredHere) FilterProfile();
-  const int lastDepth = FindProfileEndFrom(filteredHere);
-  // Every attempt asks for the same depths: interpolate each once.
-  std::vector<float> temperatures;
-  TemperaturesAtDepths(profile::kFirstDepth, std::max(profile::kFirstDepth + 1, lastDepth), temperatures);
+  // Every attempt asks for the same depths: each is interpolated once, by
+  // the one-metre series when it is built here, or else now.
+  std::vector<float> temperatures;  // at 1, 2, 3, ... metres
+  const int lastDepth = FindProfileEndFrom(filteredHere, temperatures);
+  if (temperatures.empty())
+    TemperaturesAtDepths(1, std::max(profile::kFirstDepth + 1, lastDepth), temperatures);
   const auto temperatureAt = [&](int z) {
-    const auto i = static_cast<std::size_t>(z - profile::kFirstDepth);
-    return z >= profile::kFirstDepth && i < temperatures.size() ? temperatures[i]
-                                                       : GetTemperatureAtDepth(z);
+    const auto i = static_cast<std::size_t>(z - 1);
+    return z >= 1 && i < temperatures.size() ? temperatures[i] : GetTemperatureAtDepth(z);
   };
   inflectionsDone = profile::SelectInflectionPoints(lastDepth, temperatureAt, inflections);
   return inflectionsDone;

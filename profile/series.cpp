@@ -6,6 +6,7 @@
 // broken wire or a missing sample (which reads as about 4.29e7) looks like, so
 // the filter drops them from the end of its series and the end detection
 // steps over them.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -64,25 +65,39 @@ class SortedWindow {
   // Takes out one value equal to t, which the window holds.
   void Take(float t) {
     const std::size_t at = CountBelow(t);
-    for (std::size_t i = 0; i + 1 < kSlots; ++i)
-      values_[i] = i >= at ? values_[i + 1] : values_[i];
-    values_[kSlots - 1] = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < kSlots; ++i) values_[i] = i >= at ? values_[i + 1] : values_[i];
     --count_;
+  }
+  // Takes out one value equal to `out` and adds `in`: as Take then Add, in
+  // one pass.
+  void Replace(float out, float in) {
+    if (in == out) return;  // the same value leaves and enters
+    const std::size_t gone = CountBelow(out);                    // where `out` stands
+    const std::size_t at = CountBelow(in) - (out < in ? 1 : 0);  // where `in` goes
+    std::array<float, kSlots> moved;
+    for (std::size_t j = 0; j < kSlots; ++j) {
+      // Slots j and j - 1 of the window without `out`.
+      const float here = values_[j < gone ? j : j + 1];
+      const std::size_t b = j == 0 ? 0 : j - 1;
+      const float before = values_[b < gone ? b : b + 1];
+      moved[j] = j < at ? here : (j == at ? in : before);
+    }
+    std::copy(moved.begin(), moved.end(), values_.begin());
   }
   float Middle() const { return values_[count_ / 2]; }
 
  private:
-  // The widest window, the sample that enters before one leaves, and a slot
-  // that stays infinite.
-  static constexpr std::size_t kSlots = 2 * kWidestHalfWindow + 3;
+  // The widest window: a step that moves the whole window replaces one value.
+  static constexpr std::size_t kSlots = 2 * kWidestHalfWindow + 1;
 
   std::size_t CountBelow(float t) const {
     std::size_t below = 0;
-    for (const float v : values_) below += v < t ? 1 : 0;
+    for (std::size_t j = 0; j < kSlots; ++j) below += values_[j] < t ? 1 : 0;
     return below;
   }
 
-  std::array<float, kSlots> values_;
+  // One slot more than the window uses, infinite for good.
+  std::array<float, kSlots + 1> values_;
   std::size_t count_ = 0;
 };
 
@@ -103,6 +118,9 @@ void XbtReport::FilterProfile() {
   int end = 0;       // one past the last sample in the window
   for (int p = 1; p < last; ++p) {
     const int h = HalfWindowAt(p, last);
+    for (; end <= p + h && first < p - h; ++first, ++end)
+      window.Replace(temperatures[static_cast<std::size_t>(first)],
+                     temperatures[static_cast<std::size_t>(end)]);
     for (; end <= p + h; ++end) window.Add(temperatures[static_cast<std::size_t>(end)]);
     for (; first < p - h; ++first) window.Take(temperatures[static_cast<std::size_t>(first)]);
     filtered.push_back(window.Middle());
@@ -127,13 +145,13 @@ float XbtReport::MedianOf(const std::vector<float>& values) {
 
 bool XbtReport::BuildLevels() {
   FilterProfile();
-  return BuildLevelsFromFiltered();
+  std::vector<float> temperatures;
+  return BuildLevelsFromFiltered(temperatures);
 }
 
 // The one-metre series from the filtered series as it stands.
-bool XbtReport::BuildLevelsFromFiltered() {
+bool XbtReport::BuildLevelsFromFiltered(std::vector<float>& temperatures) {
   if (GetSampleCount() <= 1) return false;
-  std::vector<float> temperatures;
   TemperaturesAtDepths(1, GetFilteredMaxDepth() - 1, temperatures);
   levels.reserve(levels.size() + temperatures.size());
   for (const float t : temperatures) {
@@ -166,15 +184,16 @@ bool XbtReport::AreLevelsBuilt() const { return levelsBuilt; }
 // Walks up from the deepest level to the first one that lies less than 0.1
 // above the level over it and not 0.2 or more below it: the end of the
 // profile before its final spike or drop.
-int XbtReport::FindProfileEnd() { return FindProfileEndFrom(false); }
+int XbtReport::FindProfileEnd() {
+  std::vector<float> temperatures;
+  return FindProfileEndFrom(false, temperatures);
+}
 
-int XbtReport::FindProfileEndFrom(bool filterIsCurrent) {
+int XbtReport::FindProfileEndFrom(bool filterIsCurrent, std::vector<float>& temperatures) {
   profileEnd = -1;
   if (!levelsBuilt) {
-    if (filterIsCurrent)
-      BuildLevelsFromFiltered();
-    else
-      BuildLevels();
+    if (!filterIsCurrent) FilterProfile();
+    BuildLevelsFromFiltered(temperatures);
   }
   profileEnd = GetLevelCount();
   for (int n = profileEnd; n >= 1; --n) {
