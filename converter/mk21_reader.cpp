@@ -54,7 +54,11 @@ Mk21Reader::Mk21Reader(const RunOptions& options, ProbeTypeLog log)
 }
 
 void Mk21Reader::BeginFile() {
+  // The list of temperatures keeps its room from file to file.
+  std::vector<std::optional<float>> temperatures = std::move(file_.fileTemperatures);
+  temperatures.clear();
   file_ = Mk21File{};
+  file_.fileTemperatures = std::move(temperatures);
   file_.ProbeType = options_.ProbeType;
   temp_.reset();
 }
@@ -82,10 +86,9 @@ void Mk21Reader::HandleLine(const std::string& line) {
 // A line without a readable temperature repeats the file's previous one, so
 // that every sample keeps its place in time.
 void Mk21Reader::HandleSample(const std::string& line) {
-  float depth = 0.0f;
+  // The depth is read and not used; the scan skips leading white space itself.
   float temp = 0.0f;
-  // The scan skips leading white space itself.
-  if (ScanTwoFloats(line.c_str(), depth, temp) == 2) temp_ = temp;
+  if (ScanSecondOfTwoFloats(line.c_str(), temp) == 2) temp_ = temp;
   file_.fileTemperatures.push_back(temp_);
 }
 

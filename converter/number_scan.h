@@ -13,4 +13,8 @@ namespace xbt {
 // the scan does; every other line goes through std::sscanf itself.
 int ScanTwoFloats(const char* text, float& first, float& second);
 
+// The same for a caller that has no use for the first number: its extent is
+// found, but it is converted only when the line goes through std::sscanf.
+int ScanSecondOfTwoFloats(const char* text, float& second);
+
 }  // namespace xbt

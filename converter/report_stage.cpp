@@ -44,11 +44,13 @@ void ReportCannotWrite(std::ostream& err, int cause) {
 }
 
 // Empties an existing file once the lock is held, so that a run never cuts
-// a record another run is writing. Devices and pipes have nothing to cut.
+// a record another run is writing. Devices and pipes have nothing to cut, nor
+// has a file that is empty already (cutting one would still make some file
+// systems write it out on closing).
 bool Truncate(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return false;
-  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+  return !S_ISREG(status.st_mode) || status.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
 // Writes the record under an exclusive lock; false with errno set on failure.

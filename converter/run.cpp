@@ -126,7 +126,11 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& input) {
 }
 
 bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader) {
-  std::ifstream in(input, std::ios::binary);
+  // Read in large pieces: a profile file is read once from start to end.
+  thread_local char buffer[65536];
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+  in.open(input, std::ios::binary);
   if (!in) return false;
   reader.BeginFile();
   return HandLines(in, reader);

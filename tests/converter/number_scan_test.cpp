@@ -41,16 +41,29 @@ Scan Quick(const std::string& line) {
   return s;
 }
 
-// Same result and the same bits in both variables (-0.0 and 0.0 differ).
+// Only the second number, for the reader that does not use the first.
+Scan QuickSecond(const std::string& line) {
+  Scan s{0, Untouched(), Untouched()};
+  s.result = ScanSecondOfTwoFloats(line.c_str(), s.second);
+  return s;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Same result and the same bits in both variables (-0.0 and 0.0 differ),
+// from both quick readings.
 ::testing::AssertionResult SameAsStandard(const std::string& line) {
   const Scan want = Standard(line);
   const Scan got = Quick(line);
-  if (want.result == got.result && std::memcmp(&want.first, &got.first, sizeof(float)) == 0 &&
-      std::memcmp(&want.second, &got.second, sizeof(float)) == 0)
+  const Scan second = QuickSecond(line);
+  if (want.result == got.result && SameBits(want.first, got.first) &&
+      SameBits(want.second, got.second) && want.result == second.result &&
+      SameBits(want.second, second.second))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "line \"" << line << "\": sscanf " << want.result << " " << want.first << " "
-         << want.second << ", quick " << got.result << " " << got.first << " " << got.second;
+         << want.second << ", quick " << got.result << " " << got.first << " " << got.second
+         << ", second only " << second.result << " " << second.second;
 }
 
 TEST(ScanTwoFloats, AwkwardLinesReadAsTheStandardScanReadsThem) {
