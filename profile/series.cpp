@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -101,6 +102,66 @@ class SortedWindow {
   std::size_t count_ = 0;
 };
 
+// The median window by counts, for samples that all share one definition
+// and whose raw values lie in the element's range or are missing: a sample's
+// temperature only grows with its raw value, so the middle raw value of a
+// window is that of its middle temperature. Each step counts the samples that
+// enter and leave, and the middle moves from where it was by as many raw
+// values as it changed, so no window is sorted at all.
+class CountingWindow {
+ public:
+  static constexpr int kMissingKey = 4095;  // the missing raw value
+  static constexpr int kKeys = kMissingKey + 1;
+
+  void Add(int key) {
+    ++counts_[static_cast<std::size_t>(key)];
+    ++count_;
+    if (key < middle_) ++below_;
+  }
+  void Take(int key) {
+    --counts_[static_cast<std::size_t>(key)];
+    --count_;
+    if (key < middle_) --below_;
+  }
+  // The key of the value at rank count / 2 in ascending order.
+  int Middle() {
+    const int rank = count_ / 2;
+    while (below_ > rank) below_ -= counts_[static_cast<std::size_t>(--middle_)];
+    while (below_ + counts_[static_cast<std::size_t>(middle_)] <= rank)
+      below_ += counts_[static_cast<std::size_t>(middle_++)];
+    return middle_;
+  }
+
+ private:
+  std::array<int, kKeys> counts_{};
+  int count_ = 0;
+  int middle_ = 0;  // the key of the middle value
+  int below_ = 0;   // values in the window with a smaller key
+};
+
+// The counting keys of the samples: the raw values, with the missing one
+// last. False when some sample has another definition or a raw value
+// outside the element's range that is not the missing one.
+bool CountingKeys(const std::vector<FXY22042S>& samples, std::vector<int>& keys) {
+  if (samples.empty()) return false;
+  const FXY22042S& first = samples.front();
+  if (first.GetMinimum() < 0 || first.GetMaximum() >= CountingWindow::kMissingKey) return false;
+  keys.resize(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const FXY22042S& sample = samples[i];
+    if (sample.GetReference() != first.GetReference() || sample.GetScale() != first.GetScale())
+      return false;
+    const std::int32_t raw = sample.GetRaw();
+    if (raw == -1)
+      keys[i] = CountingWindow::kMissingKey;
+    else if (raw >= 0 && raw < CountingWindow::kMissingKey)
+      keys[i] = raw;
+    else
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void XbtReport::FilterProfile() {
@@ -113,17 +174,34 @@ void XbtReport::FilterProfile() {
   // The window of sample p holds samples p - h ... p + h.
   const int last = count - 1;
   if (last > 1) filtered.reserve(static_cast<std::size_t>(last - 1));
-  SortedWindow window;
-  int first = 0;     // the first sample in the window
-  int end = 0;       // one past the last sample in the window
-  for (int p = 1; p < last; ++p) {
-    const int h = HalfWindowAt(p, last);
-    for (; end <= p + h && first < p - h; ++first, ++end)
-      window.Replace(temperatures[static_cast<std::size_t>(first)],
-                     temperatures[static_cast<std::size_t>(end)]);
-    for (; end <= p + h; ++end) window.Add(temperatures[static_cast<std::size_t>(end)]);
-    for (; first < p - h; ++first) window.Take(temperatures[static_cast<std::size_t>(first)]);
-    filtered.push_back(window.Middle());
+  std::vector<int> keys;
+  if (CountingKeys(samples, keys)) {
+    // The temperature of each key, as the samples with that key give it.
+    std::array<float, CountingWindow::kKeys> temperatureOf{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      temperatureOf[static_cast<std::size_t>(keys[i])] = temperatures[i];
+    CountingWindow window;
+    int first = 0;  // the first sample in the window
+    int end = 0;    // one past the last sample in the window
+    for (int p = 1; p < last; ++p) {
+      const int h = HalfWindowAt(p, last);
+      for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
+      for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
+      filtered.push_back(temperatureOf[static_cast<std::size_t>(window.Middle())]);
+    }
+  } else {
+    SortedWindow window;
+    int first = 0;
+    int end = 0;
+    for (int p = 1; p < last; ++p) {
+      const int h = HalfWindowAt(p, last);
+      for (; end <= p + h && first < p - h; ++first, ++end)
+        window.Replace(temperatures[static_cast<std::size_t>(first)],
+                       temperatures[static_cast<std::size_t>(end)]);
+      for (; end <= p + h; ++end) window.Add(temperatures[static_cast<std::size_t>(end)]);
+      for (; first < p - h; ++first) window.Take(temperatures[static_cast<std::size_t>(first)]);
+      filtered.push_back(window.Middle());
+    }
   }
 
   // Drop the hot tail; the first two values always stay.

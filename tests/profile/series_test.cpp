@@ -89,6 +89,34 @@ TEST(FilterProfile, IsARunningMedianOfElevenShrinkingAtBothEnds) {
   }
 }
 
+TEST(FilterProfile, RunningMedianOverSamplesOfMixedDefinitions) {
+  // Besides the usual samples, one whose element carries another scale and
+  // one holding a text: the series is still the median of each window.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> hundredths(-200, 3400);
+  XbtReport report;
+  for (int i = 0; i < 200; ++i)
+    report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
+  report.samples[17].Define(22042, 1, -400, 0, 12, 4094, 1, "SEA TEMPERATURE",
+                            "DEGREES CELSIUS");
+  report.samples[17].SetValue(650);  // 25.0 degrees in tenths
+  report.samples[90].SetText("x");
+  report.FilterProfile();
+
+  const std::vector<float> s = SampleTemperatures(report);
+  ASSERT_EQ(s[17], 25.0f);
+  const int last = static_cast<int>(s.size()) - 1;
+  ASSERT_EQ(report.GetFilteredCount(), last - 1);
+  for (int p = 1; p < last; ++p) {
+    const int h = std::min({5, p, last - p});
+    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
+    std::nth_element(window.begin(), window.begin() + h, window.end());
+    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
+              window[static_cast<std::size_t>(h)])
+        << p;
+  }
+}
+
 TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
   XbtReport rising;
   std::vector<float> samples = Repeated(10, 20.0f);
