@@ -34,6 +34,22 @@ std::vector<float> SampleTemperatures(const XbtReport& report) {
   return out;
 }
 
+// Element p - 1 of the filtered series is the median of samples p - h ... p + h,
+// the window as wide as fits up to eleven samples.
+void ExpectRunningMedianOfEleven(const XbtReport& report) {
+  const std::vector<float> s = SampleTemperatures(report);
+  const int last = static_cast<int>(s.size()) - 1;
+  ASSERT_EQ(report.GetFilteredCount(), last - 1);
+  for (int p = 1; p < last; ++p) {
+    const int h = std::min({5, p, last - p});
+    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
+    std::nth_element(window.begin(), window.begin() + h, window.end());
+    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
+              window[static_cast<std::size_t>(h)])
+        << p;
+  }
+}
+
 TEST(MedianOf, TakesTheMiddleOfTheDescendingOrder) {
   struct Case {
     std::vector<float> values;
@@ -75,18 +91,7 @@ TEST(FilterProfile, IsARunningMedianOfElevenShrinkingAtBothEnds) {
   for (int i = 0; i < 300; ++i)
     report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
   report.FilterProfile();
-
-  const std::vector<float> s = SampleTemperatures(report);
-  const int last = static_cast<int>(s.size()) - 1;
-  ASSERT_EQ(report.GetFilteredCount(), last - 1);
-  for (int p = 1; p < last; ++p) {
-    const int h = std::min({5, p, last - p});
-    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
-    std::nth_element(window.begin(), window.begin() + h, window.end());
-    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
-              window[static_cast<std::size_t>(h)])
-        << p;
-  }
+  ExpectRunningMedianOfEleven(report);
 }
 
 TEST(FilterProfile, RunningMedianOverSamplesOfMixedDefinitions) {
@@ -102,19 +107,8 @@ TEST(FilterProfile, RunningMedianOverSamplesOfMixedDefinitions) {
   report.samples[17].SetValue(650);  // 25.0 degrees in tenths
   report.samples[90].SetText("x");
   report.FilterProfile();
-
-  const std::vector<float> s = SampleTemperatures(report);
-  ASSERT_EQ(s[17], 25.0f);
-  const int last = static_cast<int>(s.size()) - 1;
-  ASSERT_EQ(report.GetFilteredCount(), last - 1);
-  for (int p = 1; p < last; ++p) {
-    const int h = std::min({5, p, last - p});
-    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
-    std::nth_element(window.begin(), window.begin() + h, window.end());
-    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
-              window[static_cast<std::size_t>(h)])
-        << p;
-  }
+  ASSERT_EQ(report.GetSampleTemperature(17), 25.0f);
+  ExpectRunningMedianOfEleven(report);
 }
 
 TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
