@@ -23,14 +23,70 @@ namespace xbt {
 
 namespace {
 
-// Appends bits 1..width of an element's bit image to the record.
-void PackElement(Descriptor& element, std::uint8_t* record, int& bitPosition) {
-  const int width = element.GetWidth();
-  const std::uint8_t* image = element.BuildPackedValue();
-  for (int k = 1; k <= width; ++k)
-    XbtReport::SetBit(bitPosition + k, XbtReport::GetBit(k, image), record);
-  bitPosition += width;
-}
+// Writes fields into a record most significant bit first, a whole field at a
+// time: the bits gather in a word and leave it byte by byte.
+class RecordWriter {
+ public:
+  // Writes into the `length` bytes from `record` and never past them.
+  RecordWriter(std::uint8_t* record, std::size_t length) : out_(record), end_(record + length) {}
+
+  // The low `width` bits of value, width from 1 to 32.
+  void Put(std::uint32_t value, int width) {
+    const std::uint64_t bits = value & (~std::uint64_t{0} >> (64 - width));
+    word_ = (word_ << width) | bits;
+    pending_ += width;
+    written_ += width;
+    while (pending_ >= 8) {
+      pending_ -= 8;
+      if (out_ != end_) *out_++ = static_cast<std::uint8_t>(word_ >> pending_);
+    }
+    word_ &= (std::uint64_t{1} << pending_) - 1;
+  }
+
+  // Lays down an element's field as its bit image gives it. Numeric fields
+  // of 1 to 32 bits and whole-character text fields go in directly; any other
+  // definition goes bit by bit through the element's own bit image.
+  void PutElement(Descriptor& element) {
+    const int width = element.GetWidth();
+    if (!element.IsText()) {
+      if (width >= 1 && width <= 32) {
+        Put(static_cast<std::uint32_t>(element.GetRaw()), width);
+        return;
+      }
+    } else if (width % 8 == 0 && width / 8 <= kValueAreaSize) {
+      // A bounded string copy: bytes up to the first NUL, then NUL padding.
+      // Bytes 0xFF are copied like any other, so a missing text packs as ones.
+      const ValueArea value = element.GetValue();
+      bool ended = false;
+      for (int i = 0; i < width / 8; ++i) {
+        ended = ended || value[static_cast<std::size_t>(i)] == 0x00;
+        Put(ended ? 0u : value[static_cast<std::size_t>(i)], 8);
+      }
+      return;
+    }
+    // Past the image (a text wider than the value area) the field is zeros.
+    const std::uint8_t* image = element.BuildPackedValue();
+    for (int k = 1; k <= width; ++k)
+      Put(k <= 8 * kValueAreaSize && XbtReport::GetBit(k, image) ? 1u : 0u, 1);
+  }
+
+  // Pads the last byte with one bits; the number of bits written before.
+  int Finish() {
+    if (pending_ > 0) {
+      const int free = 8 - pending_;
+      if (out_ != end_) *out_++ = static_cast<std::uint8_t>((word_ << free) | ((1u << free) - 1));
+      pending_ = 0;
+    }
+    return static_cast<int>(written_);
+  }
+
+ private:
+  std::uint8_t* out_;
+  std::uint8_t* end_;
+  std::uint64_t word_ = 0;
+  int pending_ = 0;
+  long long written_ = 0;
+};
 
 // Makes the buffer `length` bytes of ones; false, with the buffer empty, when
 // there is no memory for the record (Pack then gives the empty record).
@@ -53,22 +109,24 @@ int WidthSum(const std::vector<Descriptor*>& list) {
 }  // namespace
 
 const std::uint8_t* Descriptor::BuildPackedValue() {
-  packedValue_.fill(0x00);
+  ValueArea& packed = GetAreas().packed;
+  packed.fill(0x00);
+  const int width = GetWidth();
   if (IsText()) {
     // A bounded string copy: bytes up to the first NUL, then NUL padding.
     // Bytes 0xFF are copied like any other, so a missing text packs as ones.
-    const int n = (width_ + 7) / 8;
-    for (int i = 0; i < n && i < kValueAreaSize && value_[i] != 0x00; ++i)
-      packedValue_[i] = value_[i];
-    return packedValue_.data();
+    const ValueArea value = GetValue();
+    const int n = (width + 7) / 8;
+    for (int i = 0; i < n && i < kValueAreaSize && value[i] != 0x00; ++i)
+      packed[i] = value[i];
+    return packed.data();
   }
   // The low `width` bits of the raw value, moved to the top of a big-endian
   // 32-bit word.
   const auto raw = static_cast<std::uint32_t>(GetRaw());
-  const std::uint32_t shifted = width_ >= 32 ? raw : raw << (32 - width_);
-  for (int i = 0; i < 4; ++i)
-    packedValue_[i] = static_cast<std::uint8_t>(shifted >> (24 - 8 * i));
-  return packedValue_.data();
+  const std::uint32_t shifted = width >= 32 ? raw : raw << (32 - width);
+  for (int i = 0; i < 4; ++i) packed[i] = static_cast<std::uint8_t>(shifted >> (24 - 8 * i));
+  return packed.data();
 }
 
 bool XbtReport::GetBit(int position, const std::uint8_t* block) {
@@ -126,18 +184,17 @@ PackedReport XbtReport::Pack(int dataType) {
   const long long total = WidthSum(headerList) + WidthSum(reportList) + profileBits;
   const auto length = static_cast<std::size_t>((total + 7) / 8);
   if (!FillWithOnes(packedBuffer, length)) return {};
-  std::uint8_t* record = packedBuffer.data();
+  RecordWriter writer(packedBuffer.data(), packedBuffer.size());
 
-  for (Descriptor* element : headerList) PackElement(*element, record, bitPosition);
-  for (Descriptor* element : reportList) PackElement(*element, record, bitPosition);
+  for (Descriptor* element : headerList) writer.PutElement(*element);
+  for (Descriptor* element : reportList) writer.PutElement(*element);
 
   switch (dataType) {
     case 1:
-      for (FXY22042S& sample : samples) PackElement(sample, record, bitPosition);
+      for (FXY22042S& sample : samples) writer.PutElement(sample);
       break;
     case 2:
-      for (std::size_t i = 1; i < levels.size(); i += 2)
-        PackElement(levels[i], record, bitPosition);
+      for (std::size_t i = 1; i < levels.size(); i += 2) writer.PutElement(levels[i]);
       break;
     default: {
       // The depth goes in as whole metres, without the element's scale.
@@ -145,13 +202,14 @@ PackedReport XbtReport::Pack(int dataType) {
       for (const DepTemp& point : inflections) {
         depthElement.SetValue(point.depth);
         temperatureElement.SetValue(RawHalfUp(point.temperature, fresh));
-        PackElement(depthElement, record, bitPosition);
-        PackElement(temperatureElement, record, bitPosition);
+        writer.PutElement(depthElement);
+        writer.PutElement(temperatureElement);
       }
       break;
     }
   }
-  return {static_cast<std::int32_t>(length), record};
+  bitPosition = writer.Finish();
+  return {static_cast<std::int32_t>(length), packedBuffer.data()};
 }
 
 }  // namespace xbt

@@ -8,6 +8,8 @@
 // and final XOR 0xFFFFFFFF, input and output reflected) it computes the
 // CRC-32 of HDLC, IEEE 802.3, ZIP and gzip: check value 0xCBF43926 over the
 // nine characters "123456789".
+#include <array>
+
 #include "reports/xbt_report.h"
 
 namespace xbt {
@@ -44,18 +46,51 @@ std::uint32_t XbtReport::ComputeCrc(const std::uint8_t* bytes, int length) {
   return CrcFromTable(bytes, length);
 }
 
-void XbtReport::BuildCrcTable() {
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = crcReflectIn != 0 ? Reflect(i, 8) : i;
-    c <<= crcOrder - 8;
-    for (int bit = 0; bit < 8; ++bit) {
-      const bool top = (c & crcHighBit) != 0;
-      c <<= 1;
-      if (top) c ^= crcPolynomial;
-    }
-    if (crcReflectIn != 0) c = Reflect(c, static_cast<int>(crcOrder));
-    crcTable[i] = c & crcMask;
+namespace {
+
+// The table for one set of parameters, as BuildCrcTable computes it.
+struct CrcTableFor {
+  std::uint32_t order;
+  std::uint32_t polynomial;
+  std::uint32_t reflectIn;
+  std::uint32_t mask;
+  std::uint32_t highBit;
+  std::array<std::uint32_t, 256> table;
+
+  bool Fits(const XbtReport& r) const {
+    return order == r.crcOrder && polynomial == r.crcPolynomial &&
+           reflectIn == r.crcReflectIn && mask == r.crcMask && highBit == r.crcHighBit;
   }
+};
+
+CrcTableFor ComputeTable(const XbtReport& r) {
+  const std::uint32_t order = r.crcOrder;
+  const std::uint32_t polynomial = r.crcPolynomial;
+  const std::uint32_t reflectIn = r.crcReflectIn;
+  const std::uint32_t mask = r.crcMask;
+  const std::uint32_t highBit = r.crcHighBit;
+  CrcTableFor built{order, polynomial, reflectIn, mask, highBit, {}};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = reflectIn != 0 ? XbtReport::Reflect(i, 8) : i;
+    c <<= order - 8;
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool top = (c & highBit) != 0;
+      c <<= 1;
+      if (top) c ^= polynomial;
+    }
+    if (reflectIn != 0) c = XbtReport::Reflect(c, static_cast<int>(order));
+    built.table[i] = c & mask;
+  }
+  return built;
+}
+
+}  // namespace
+
+// Every report carries the same parameters, so the table of the first one
+// serves all: it is computed once and copied. Other parameters get their own.
+void XbtReport::BuildCrcTable() {
+  static const CrcTableFor usual = ComputeTable(*this);
+  crcTable = usual.Fits(*this) ? usual.table : ComputeTable(*this).table;
 }
 
 std::uint32_t XbtReport::CrcFromTable(const std::uint8_t* bytes, int length) const {

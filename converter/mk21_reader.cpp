@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "converter/probe_names.h"
+#include "converter/number_scan.h"
 
 namespace xbt {
 
@@ -54,7 +55,11 @@ Mk21Reader::Mk21Reader(const RunOptions& options, ProbeTypeLog log)
 }
 
 void Mk21Reader::BeginFile() {
+  // The list of temperatures keeps its room from file to file.
+  std::vector<std::optional<float>> temperatures = std::move(file_.fileTemperatures);
+  temperatures.clear();
   file_ = Mk21File{};
+  file_.fileTemperatures = std::move(temperatures);
   file_.ProbeType = options_.ProbeType;
   temp_.reset();
 }
@@ -86,9 +91,9 @@ void Mk21Reader::HandleSample(const std::string& line) {
     file_.tooManySamples = true;
     return;
   }
-  float depth = 0.0f;
+  // The depth is read and not used; the scan skips leading white space itself.
   float temp = 0.0f;
-  if (std::sscanf(LeftTrimmed(line).c_str(), "%f%f", &depth, &temp) == 2) temp_ = temp;
+  if (ScanSecondOfTwoFloats(line.c_str(), temp) == 2) temp_ = temp;
   file_.fileTemperatures.push_back(temp_);
 }
 

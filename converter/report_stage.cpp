@@ -42,6 +42,8 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
     report.SetInstrumentType(file.ProbeType);
     report.SetTypeOfData(kFullResolution);
   }
+  report.samples.reserve(file.fileTemperatures.size());
+  report.sampleValues.reserve(file.fileTemperatures.size());
   for (const std::optional<float>& temperature : file.fileTemperatures)
     report.AddTemperature(temperature ? *temperature : static_cast<float>(kMissingValue));
   bool ok = false;  // not read: without the data marker the tag is 0

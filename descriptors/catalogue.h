@@ -9,23 +9,12 @@
 
 namespace xbt {
 
-// One row of the catalogue: the arguments of Descriptor::Define after count.
-struct ElementDefinition {
-  int fxy;
-  int reference;
-  int minimum;
-  int width;
-  int maximum;
-  int scale;
-  const char* name;
-  const char* unit;
-};
-
 namespace definitions {
 #define XBT_ELEMENT(kind, Class, fxy, reference, minimum, width, maximum, \
                     scale, name, unit)                                    \
-  inline constexpr ElementDefinition Class{fxy,   reference, minimum, width, \
-                                           maximum, scale,   name,    unit};
+  inline constexpr ElementDefinition Class{fxy,     reference, minimum, width, \
+                                           maximum, scale,     name,    unit,  \
+                                           1,       IsTextUnit(unit)};
 #include "catalogue.def"
 #undef XBT_ELEMENT
 }  // namespace definitions
@@ -39,23 +28,12 @@ inline constexpr ElementDefinition kCatalogue[] = {
 inline constexpr int kCatalogueSize =
     static_cast<int>(sizeof kCatalogue / sizeof kCatalogue[0]);
 
-// Applies a definition to a descriptor (count is 1 in every definition).
-inline void ApplyDefinition(Descriptor& element, const ElementDefinition& d) {
-  element.Define(d.fxy, 1, d.reference, d.minimum, d.width, d.maximum, d.scale,
-                 d.name, d.unit);
-}
-
 namespace detail {
-constexpr bool IsTextUnit(const char* unit) {
-  const char* t = kTextUnit;
-  while (*unit != '\0' && *unit == *t) ++unit, ++t;
-  return *unit == *t;
-}
 // All ones in `width` bits marks a missing value, so no numeric maximum may
 // reach it (the maximum is read as unsigned, as the unsigned set reads it);
 // text fields hold whole characters and fit the value area.
 constexpr bool RowIsSound(const ElementDefinition& d) {
-  if (IsTextUnit(d.unit)) return d.width % 8 == 0 && d.width / 8 <= kValueAreaSize;
+  if (d.text) return d.width % 8 == 0 && d.width / 8 <= kValueAreaSize;
   if (d.width < 1 || d.width > 32) return false;
   const std::uint64_t allOnes = (std::uint64_t{1} << d.width) - 1;
   const auto lo = static_cast<std::uint32_t>(d.minimum);
@@ -72,11 +50,11 @@ static_assert(kCatalogueSize == 113, "the catalogue holds 113 definitions");
 static_assert(detail::CatalogueIsSound(),
               "a catalogue row has a maximum at the missing value or a bad width");
 
-// The plain element classes, one per "plain" row.
-#define XBT_CLASS_plain(Class)                                  \
-  class Class : public Descriptor {                             \
-   public:                                                      \
-    Class() { ApplyDefinition(*this, definitions::Class); }     \
+// The plain element classes, one per "plain" row. Each refers to its row.
+#define XBT_CLASS_plain(Class)                            \
+  class Class : public Descriptor {                       \
+   public:                                                \
+    Class() : Descriptor(definitions::Class) {}           \
   };
 #define XBT_CLASS_coded(Class)
 #define XBT_ELEMENT(kind, Class, ...) XBT_CLASS_##kind(Class)

@@ -145,19 +145,6 @@ static_assert(sizeof kInstrumentTable / sizeof kInstrumentTable[0] ==
 
 }  // namespace
 
-void CodeTableDescriptor::Build(std::span<const CodeTable> table,
-                                const ElementDefinition& definition) {
-  entries_.assign(table.begin(), table.end());
-  ApplyDefinition(*this, definition);
-}
-
-void CodeTableDescriptor::SetListedCode(int code) {
-  bool listed = false;
-  for (const CodeTable& entry : entries_)
-    if (entry.code == code) { listed = true; break; }
-  StoreCode(code, listed);
-}
-
 FXY02002::FXY02002() { Build(kWindInstrumentTable, definitions::FXY02002); }
 void FXY02002::SetCode(int code) { SetListedCode(code); }
 
@@ -172,10 +159,7 @@ FXY48303::FXY48303() { Build(kTypeOfDataTable, definitions::FXY48303); }
 FXY48604::FXY48604() { Build(kAveragingPeriodTable, definitions::FXY48604); }
 void FXY48604::SetCode(int code) { SetListedCode(code); }
 
-FXY22067::FXY22067() {
-  for (int i = 0; i < kInstrumentCount; ++i) instruments_[i] = kInstrumentTable[i];
-  ApplyDefinition(*this, definitions::FXY22067);
-}
+FXY22067::FXY22067() : Descriptor(definitions::FXY22067), instruments_(kInstrumentTable) {}
 
 const InstrumentType* FXY22067::Lookup(int code) const {
   for (const InstrumentType& row : instruments_)

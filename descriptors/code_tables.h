@@ -4,7 +4,7 @@
 // fall-rate coefficients from which a sample's depth follows.
 #pragma once
 
-#include <array>
+#include <span>
 #include <cstdint>
 
 #include "catalogue.h"
@@ -63,7 +63,8 @@ class FXY22067 : public Descriptor {
  private:
   const InstrumentType* Lookup(int code) const;
 
-  std::array<InstrumentType, kInstrumentCount> instruments_;
+  // The instrument table, shared by every element of the class.
+  std::span<const InstrumentType, kInstrumentCount> instruments_;
 };
 
 // Profile measurement recorder type.

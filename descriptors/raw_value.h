@@ -1,6 +1,7 @@
 // Conversion of computed quantities to raw values.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,11 +19,26 @@ constexpr std::int32_t TruncateToRaw(double value) {
   return static_cast<std::int32_t>(value);
 }
 
+// 10^scale as std::pow(10.0, scale) gives it, looked up for the scales of
+// the catalogue and computed for any other.
+inline double PowerOfTen(int scale) {
+  constexpr int kLowest = -30;
+  constexpr int kHighest = 30;
+  static const auto table = [] {
+    std::array<double, kHighest - kLowest + 1> powers{};
+    for (int s = kLowest; s <= kHighest; ++s)
+      powers[static_cast<std::size_t>(s - kLowest)] = std::pow(10.0, s);
+    return powers;
+  }();
+  if (scale < kLowest || scale > kHighest) return std::pow(10.0, scale);
+  return table[static_cast<std::size_t>(scale - kLowest)];
+}
+
 // raw = trunc(value * 10^scale + 0.5) - reference: the value rounded half up
 // to the element's resolution (truncation toward zero, so negative halves go
 // up as well: -1.234 gives -122 hundredths).
 inline std::int32_t RawHalfUp(double value, const Descriptor& element) {
-  const double scaled = value * std::pow(10.0, element.GetScale()) + 0.5;
+  const double scaled = value * PowerOfTen(element.GetScale()) + 0.5;
   return TruncateToRaw(std::trunc(scaled) - element.GetReference());
 }
 
@@ -47,8 +63,7 @@ inline std::int32_t KnotsToRaw(float knots, const Descriptor& element) {
 // drop it.
 inline float PhysicalValue(const Descriptor& element) {
   const double raw = static_cast<std::uint32_t>(element.GetRaw());
-  return static_cast<float>((raw + element.GetReference()) /
-                            std::pow(10.0, element.GetScale()));
+  return static_cast<float>((raw + element.GetReference()) / PowerOfTen(element.GetScale()));
 }
 
 }  // namespace xbt

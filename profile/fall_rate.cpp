@@ -78,9 +78,21 @@ std::optional<Bracket> BracketDepth(const FallRate& rate, int z, std::size_t cou
   if (z < 1 || !rate.usable) return std::nullopt;
   const double x = kSamplesPerSecond * TimeAtDepth(rate, z);
   if (!(x >= 1.0 && x < static_cast<double>(count))) return std::nullopt;
-  double whole = 0.0;
-  const double f = std::modf(x, &whole);
-  return Bracket{static_cast<std::size_t>(whole), f};
+  // x lies in [1, count): its whole part and the exact fraction, as a
+  // floating modulus splits it.
+  const auto whole = static_cast<std::size_t>(x);
+  return Bracket{whole, x - static_cast<double>(whole)};
+}
+
+// Temperature at depth z interpolated in the filtered series; -9999.0 where
+// it cannot be given.
+float FilteredTemperatureAt(const FallRate& rate, int z, const std::vector<float>& filtered) {
+  const auto at = BracketDepth(rate, z, filtered.size());
+  if (!at) return kMissing;
+  const float t1 = filtered[at->k - 1];
+  const float t2 = filtered[at->k];
+  const auto d = static_cast<float>(static_cast<double>(t2) - t1);
+  return static_cast<float>(t1 + d * at->f);
 }
 
 }  // namespace
@@ -114,12 +126,15 @@ float XbtReport::GetFilteredSampleDepth(int m) const {
 }
 
 float XbtReport::GetTemperatureAtDepth(int z) const {
-  const auto at = BracketDepth(FallRateOf(instrumentType), z, filtered.size());
-  if (!at) return kMissing;
-  const float t1 = filtered[at->k - 1];
-  const float t2 = filtered[at->k];
-  const auto d = static_cast<float>(static_cast<double>(t2) - t1);
-  return static_cast<float>(t1 + d * at->f);
+  return FilteredTemperatureAt(FallRateOf(instrumentType), z, filtered);
+}
+
+void XbtReport::TemperaturesAtDepths(int first, int last, std::vector<float>& out) const {
+  out.clear();
+  if (last < first) return;
+  out.reserve(static_cast<std::size_t>(last - first) + 1);
+  const FallRate rate = FallRateOf(instrumentType);
+  for (int z = first; z <= last; ++z) out.push_back(FilteredTemperatureAt(rate, z, filtered));
 }
 
 float XbtReport::GetRawTemperatureAtDepth(int z) const {
@@ -136,7 +151,7 @@ float XbtReport::GetRawTemperatureAtDepth(int z) const {
   // Rounded to the element's resolution before scaling. Kept in double: a
   // missing sample's raw value does not fit a 32-bit integer.
   const double r = std::trunc(v1 + d * at->f + 0.5);
-  return static_cast<float>(r / std::pow(10.0, later.GetScale()));
+  return static_cast<float>(r / PowerOfTen(later.GetScale()));
 }
 
 int XbtReport::GetFilteredCount() const { return static_cast<int>(filtered.size()); }

@@ -12,6 +12,7 @@
 // The working values (tolerance, anchor, corridor bounds, slopes) are floats;
 // each slope quotient is formed in double and rounded to float when stored.
 // Which depths are taken depends on those roundings.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -133,10 +134,21 @@ void MergePlateaus(std::vector<DepTemp>& points) {
 bool XbtReport::ComputeInflectionPoints() {
   inflectionsDone = false;
   if (GetProfileMaxDepth() < 5) return false;
-  if (!filterDone) FilterProfile();
-  const int lastDepth = FindProfileEnd();
-  inflectionsDone = profile::SelectInflectionPoints(
-      lastDepth, [this](int z) { return GetTemperatureAtDepth(z); }, inflections);
+  // The filter runs once per call: when it runs here, the one-metre series
+  // that the end of the profile needs is built from it as it stands.
+  const bool filteredHere = !filterDone;
+  if (filteredHere) FilterProfile();
+  // Every attempt asks for the same depths: each is interpolated once, by
+  // the one-metre series when it is built here, or else now.
+  std::vector<float> temperatures;  // at 1, 2, 3, ... metres
+  const int lastDepth = FindProfileEndFrom(filteredHere, temperatures);
+  if (temperatures.empty())
+    TemperaturesAtDepths(1, std::max(profile::kFirstDepth + 1, lastDepth), temperatures);
+  const auto temperatureAt = [&](int z) {
+    const auto i = static_cast<std::size_t>(z - 1);
+    return z >= 1 && i < temperatures.size() ? temperatures[i] : GetTemperatureAtDepth(z);
+  };
+  inflectionsDone = profile::SelectInflectionPoints(lastDepth, temperatureAt, inflections);
   return inflectionsDone;
 }
 

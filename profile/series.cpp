@@ -6,8 +6,12 @@
 // broken wire or a missing sample (which reads as about 4.29e7) looks like, so
 // the filter drops them from the end of its series and the end detection
 // steps over them.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "descriptors/raw_value.h"
@@ -36,9 +40,126 @@ int HalfWindowAt(int p, int last) {
 // zero; a temperature outside the element's range is stored as missing.
 void AppendLevel(std::vector<FXY22042S>& levels, float t) {
   FXY22042S level;
-  const double scaled = t * std::pow(10.0, level.GetScale()) + std::copysign(0.5, t);
+  const double scaled = t * PowerOfTen(level.GetScale()) + std::copysign(0.5, t);
   level.SetValue(TruncateToRaw(std::trunc(scaled) - level.GetReference()));
   levels.push_back(level);
+}
+
+// The values of the median window in ascending order, kept up to date as
+// the window moves: each step adds the samples that enter it and takes out
+// those that leave, so no window is sorted from scratch. The middle of an odd
+// count is the value that the descending sort of the whole window would put
+// in its middle. Slots past the count hold infinity, which no sample value
+// reaches, so that every step runs the same fixed loops without branching on
+// the data.
+class SortedWindow {
+ public:
+  SortedWindow() { values_.fill(std::numeric_limits<float>::infinity()); }
+
+  void Add(float t) {
+    const std::size_t at = CountBelow(t);
+    for (std::size_t i = kSlots - 1; i > 0; --i)
+      values_[i] = i > at ? values_[i - 1] : values_[i];
+    values_[at] = t;
+    ++count_;
+  }
+  // Takes out one value equal to t, which the window holds.
+  void Take(float t) {
+    const std::size_t at = CountBelow(t);
+    for (std::size_t i = 0; i < kSlots; ++i) values_[i] = i >= at ? values_[i + 1] : values_[i];
+    --count_;
+  }
+  // Takes out one value equal to `out` and adds `in`: as Take then Add, in
+  // one pass.
+  void Replace(float out, float in) {
+    if (in == out) return;  // the same value leaves and enters
+    const std::size_t gone = CountBelow(out);                    // where `out` stands
+    const std::size_t at = CountBelow(in) - (out < in ? 1 : 0);  // where `in` goes
+    std::array<float, kSlots> moved;
+    for (std::size_t j = 0; j < kSlots; ++j) {
+      // Slots j and j - 1 of the window without `out`.
+      const float here = values_[j < gone ? j : j + 1];
+      const std::size_t b = j == 0 ? 0 : j - 1;
+      const float before = values_[b < gone ? b : b + 1];
+      moved[j] = j < at ? here : (j == at ? in : before);
+    }
+    std::copy(moved.begin(), moved.end(), values_.begin());
+  }
+  float Middle() const { return values_[count_ / 2]; }
+
+ private:
+  // The widest window: a step that moves the whole window replaces one value.
+  static constexpr std::size_t kSlots = 2 * kWidestHalfWindow + 1;
+
+  std::size_t CountBelow(float t) const {
+    std::size_t below = 0;
+    for (std::size_t j = 0; j < kSlots; ++j) below += values_[j] < t ? 1 : 0;
+    return below;
+  }
+
+  // One slot more than the window uses, infinite for good.
+  std::array<float, kSlots + 1> values_;
+  std::size_t count_ = 0;
+};
+
+// The median window by counts, for samples that all share one definition
+// and whose raw values lie in the element's range or are missing: a sample's
+// temperature only grows with its raw value, so the middle raw value of a
+// window is that of its middle temperature. Each step counts the samples that
+// enter and leave, and the middle moves from where it was by as many raw
+// values as it changed, so no window is sorted at all.
+class CountingWindow {
+ public:
+  static constexpr int kMissingKey = 4095;  // the missing raw value
+  static constexpr int kKeys = kMissingKey + 1;
+
+  void Add(int key) {
+    ++counts_[static_cast<std::size_t>(key)];
+    ++count_;
+    if (key < middle_) ++below_;
+  }
+  void Take(int key) {
+    --counts_[static_cast<std::size_t>(key)];
+    --count_;
+    if (key < middle_) --below_;
+  }
+  // The key of the value at rank count / 2 in ascending order.
+  int Middle() {
+    const int rank = count_ / 2;
+    while (below_ > rank) below_ -= counts_[static_cast<std::size_t>(--middle_)];
+    while (below_ + counts_[static_cast<std::size_t>(middle_)] <= rank)
+      below_ += counts_[static_cast<std::size_t>(middle_++)];
+    return middle_;
+  }
+
+ private:
+  std::array<int, kKeys> counts_{};
+  int count_ = 0;
+  int middle_ = 0;  // the key of the middle value
+  int below_ = 0;   // values in the window with a smaller key
+};
+
+// The counting keys of the samples: the raw values, with the missing one
+// last. False when some sample has another definition or a raw value
+// outside the element's range that is not the missing one.
+bool CountingKeys(const std::vector<FXY22042S>& samples, std::vector<int>& keys) {
+  if (samples.empty()) return false;
+  const FXY22042S& first = samples.front();
+  if (first.GetMinimum() < 0 || first.GetMaximum() >= CountingWindow::kMissingKey) return false;
+  keys.resize(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const FXY22042S& sample = samples[i];
+    if (sample.GetReference() != first.GetReference() || sample.GetScale() != first.GetScale())
+      return false;
+    const std::int32_t raw = sample.GetRaw();
+    if (raw == -1)
+      keys[i] = CountingWindow::kMissingKey;
+    else if (raw >= 0 && raw < CountingWindow::kMissingKey)
+      keys[i] = raw;
+    else
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,13 +171,37 @@ void XbtReport::FilterProfile() {
   for (int i = 0; i < count; ++i)
     temperatures[static_cast<std::size_t>(i)] = GetSampleTemperature(i);
 
-  std::vector<float> window;
-  window.reserve(2 * kWidestHalfWindow + 1);
+  // The window of sample p holds samples p - h ... p + h.
   const int last = count - 1;
-  for (int p = 1; p < last; ++p) {
-    const int h = HalfWindowAt(p, last);
-    window.assign(temperatures.begin() + (p - h), temperatures.begin() + (p + h + 1));
-    filtered.push_back(MedianOf(window));
+  if (last > 1) filtered.reserve(static_cast<std::size_t>(last - 1));
+  std::vector<int> keys;
+  if (CountingKeys(samples, keys)) {
+    // The temperature of each key, as the samples with that key give it.
+    std::array<float, CountingWindow::kKeys> temperatureOf{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      temperatureOf[static_cast<std::size_t>(keys[i])] = temperatures[i];
+    CountingWindow window;
+    int first = 0;  // the first sample in the window
+    int end = 0;    // one past the last sample in the window
+    for (int p = 1; p < last; ++p) {
+      const int h = HalfWindowAt(p, last);
+      for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
+      for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
+      filtered.push_back(temperatureOf[static_cast<std::size_t>(window.Middle())]);
+    }
+  } else {
+    SortedWindow window;
+    int first = 0;
+    int end = 0;
+    for (int p = 1; p < last; ++p) {
+      const int h = HalfWindowAt(p, last);
+      for (; end <= p + h && first < p - h; ++first, ++end)
+        window.Replace(temperatures[static_cast<std::size_t>(first)],
+                       temperatures[static_cast<std::size_t>(end)]);
+      for (; end <= p + h; ++end) window.Add(temperatures[static_cast<std::size_t>(end)]);
+      for (; first < p - h; ++first) window.Take(temperatures[static_cast<std::size_t>(first)]);
+      filtered.push_back(window.Middle());
+    }
   }
 
   // Drop the hot tail; the first two values always stay.
@@ -78,10 +223,16 @@ float XbtReport::MedianOf(const std::vector<float>& values) {
 
 bool XbtReport::BuildLevels() {
   FilterProfile();
+  std::vector<float> temperatures;
+  return BuildLevelsFromFiltered(temperatures);
+}
+
+// The one-metre series from the filtered series as it stands.
+bool XbtReport::BuildLevelsFromFiltered(std::vector<float>& temperatures) {
   if (GetSampleCount() <= 1) return false;
-  const int maxDepth = GetFilteredMaxDepth();
-  for (int z = 1; z < maxDepth; ++z) {
-    const float t = GetTemperatureAtDepth(z);
+  TemperaturesAtDepths(1, GetFilteredMaxDepth() - 1, temperatures);
+  levels.reserve(levels.size() + temperatures.size());
+  for (const float t : temperatures) {
     if (t == kMissing) break;
     AppendLevel(levels, t);
   }
@@ -112,8 +263,16 @@ bool XbtReport::AreLevelsBuilt() const { return levelsBuilt; }
 // above the level over it and not 0.2 or more below it: the end of the
 // profile before its final spike or drop.
 int XbtReport::FindProfileEnd() {
+  std::vector<float> temperatures;
+  return FindProfileEndFrom(false, temperatures);
+}
+
+int XbtReport::FindProfileEndFrom(bool filterIsCurrent, std::vector<float>& temperatures) {
   profileEnd = -1;
-  if (!levelsBuilt) BuildLevels();
+  if (!levelsBuilt) {
+    if (!filterIsCurrent) FilterProfile();
+    BuildLevelsFromFiltered(temperatures);
+  }
   profileEnd = GetLevelCount();
   for (int n = profileEnd; n >= 1; --n) {
     const float above = GetLevelTemperature(n - 1);

@@ -126,9 +126,8 @@ void XbtReport::SetTotalWaterDepth(int metres) { totalWaterDepth.SetValue(metres
 int XbtReport::GetTotalWaterDepth() const { return totalWaterDepth.GetRaw(); }
 
 void XbtReport::AddTemperature(float celsius) {
-  FXY22042S sample;
+  FXY22042S& sample = samples.emplace_back();
   sample.SetValue(RawHalfUp(celsius, sample));
-  samples.push_back(sample);
   sampleValues.push_back(celsius);
 }
 

@@ -274,6 +274,16 @@ class XbtReport : public ReportHeader {
   // The record-independent start of every binary decode: profile arrays
   // emptied and profile flags cleared.
   void ResetDecodedProfile();
+  // BuildLevels without its filter run, for a filtered series known current;
+  // `temperatures` gets GetTemperatureAtDepth of every depth from 1 metre
+  // that it looked at.
+  bool BuildLevelsFromFiltered(std::vector<float>& temperatures);
+  // FindProfileEnd; a one-metre series it has to build comes from the
+  // filtered series as it stands when `filterIsCurrent`, and leaves the
+  // temperatures it interpolated in `temperatures` (left alone otherwise).
+  int FindProfileEndFrom(bool filterIsCurrent, std::vector<float>& temperatures);
+  // GetTemperatureAtDepth for every depth from `first` to `last` metres.
+  void TemperaturesAtDepths(int first, int last, std::vector<float>& out) const;
 };
 
 }  // namespace xbt

@@ -191,6 +191,26 @@ TEST(Inflections, SecondToleranceWhenTheFirstTakesThirtyPoints) {
   EXPECT_EQ(wider.attempts, 3);
 }
 
+TEST(Inflections, AnAttemptOfExactlyThirtyPointsIsRepeated) {
+  // At tolerance 0.15 the zigzag takes every even depth from 4 m on: a last
+  // usable depth of 60 m gives 29 points before the end point, 61 m gives 30
+  // and needs the second tolerance, which takes none. Either way the points
+  // at 0.0 merge into a plateau, leaving the first and the end point.
+  struct Case {
+    int end;
+    int attempts;
+  };
+  const Case cases[] = {{60, 1}, {61, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    Zigzag zigzag{0.16f};
+    Points points;
+    EXPECT_TRUE(profile::SelectInflectionPoints(c.end, std::ref(zigzag), points));
+    EXPECT_EQ(zigzag.attempts, c.attempts);
+    EXPECT_EQ(points, (Points{{2, 0.0f}, {c.end, c.end % 2 == 1 ? 0.16f : 0.0f}}));
+  }
+}
+
 TEST(Inflections, NoToleranceBelowTwoGetsUnderThirtyPoints) {
   Zigzag zigzag{5.0f};
   Points points;

@@ -34,6 +34,22 @@ std::vector<float> SampleTemperatures(const XbtReport& report) {
   return out;
 }
 
+// Element p - 1 of the filtered series is the median of samples p - h ... p + h,
+// the window as wide as fits up to eleven samples.
+void ExpectRunningMedianOfEleven(const XbtReport& report) {
+  const std::vector<float> s = SampleTemperatures(report);
+  const int last = static_cast<int>(s.size()) - 1;
+  ASSERT_EQ(report.GetFilteredCount(), last - 1);
+  for (int p = 1; p < last; ++p) {
+    const int h = std::min({5, p, last - p});
+    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
+    std::nth_element(window.begin(), window.begin() + h, window.end());
+    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
+              window[static_cast<std::size_t>(h)])
+        << p;
+  }
+}
+
 TEST(MedianOf, TakesTheMiddleOfTheDescendingOrder) {
   struct Case {
     std::vector<float> values;
@@ -75,18 +91,24 @@ TEST(FilterProfile, IsARunningMedianOfElevenShrinkingAtBothEnds) {
   for (int i = 0; i < 300; ++i)
     report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
   report.FilterProfile();
+  ExpectRunningMedianOfEleven(report);
+}
 
-  const std::vector<float> s = SampleTemperatures(report);
-  const int last = static_cast<int>(s.size()) - 1;
-  ASSERT_EQ(report.GetFilteredCount(), last - 1);
-  for (int p = 1; p < last; ++p) {
-    const int h = std::min({5, p, last - p});
-    std::vector<float> window(s.begin() + (p - h), s.begin() + (p + h + 1));
-    std::nth_element(window.begin(), window.begin() + h, window.end());
-    EXPECT_EQ(report.filtered[static_cast<std::size_t>(p - 1)],
-              window[static_cast<std::size_t>(h)])
-        << p;
-  }
+TEST(FilterProfile, RunningMedianOverSamplesOfMixedDefinitions) {
+  // Besides the usual samples, one whose element carries another scale and
+  // one holding a text: the series is still the median of each window.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> hundredths(-200, 3400);
+  XbtReport report;
+  for (int i = 0; i < 200; ++i)
+    report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
+  report.samples[17].Define(22042, 1, -400, 0, 12, 4094, 1, "SEA TEMPERATURE",
+                            "DEGREES CELSIUS");
+  report.samples[17].SetValue(650);  // 25.0 degrees in tenths
+  report.samples[90].SetText("x");
+  report.FilterProfile();
+  ASSERT_EQ(report.GetSampleTemperature(17), 25.0f);
+  ExpectRunningMedianOfEleven(report);
 }
 
 TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
@@ -101,6 +123,27 @@ TEST(FilterProfile, DropsTheHotTailButKeepsTwoValues) {
   AddSamples(hot, Repeated(20, 36.0f));
   hot.FilterProfile();
   EXPECT_EQ(hot.filtered, Repeated(2, 36.0f));
+}
+
+TEST(FilterProfile, HotTailStartsAtExactlyThirtyFiveAndAHalf) {
+  struct Case {
+    float tail;
+    std::size_t kept;
+  };
+  // Ten samples of 20.0 then four of the tail temperature: the last three
+  // medians are the tail's, the nine before them 20.0.
+  const Case cases[] = {{35.5f, 9}, {35.49f, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    XbtReport report;
+    std::vector<float> samples = Repeated(10, 20.0f);
+    samples.resize(14, c.tail);
+    AddSamples(report, samples);
+    report.FilterProfile();
+    std::vector<float> expected = Repeated(9, 20.0f);
+    expected.resize(c.kept, c.tail);
+    EXPECT_EQ(report.filtered, expected);
+  }
 }
 
 TEST(FilterProfile, RebuildsTheWholeSeries) {
@@ -249,6 +292,8 @@ TEST(TrimProfile, CutsWhereASampleAndTheOneASecondLaterAreBothOutOfRange) {
   hotPairTooLate[29] = hotPairTooLate[39] = 36.0f;  // i = 29 is not tested
   std::vector<float> hotEnd = Repeated(10, 20.0f);
   hotEnd.insert(hotEnd.end(), {36.0f, -2.6f});
+  std::vector<float> hotLimitEnd = Repeated(10, 20.0f);
+  hotLimitEnd.push_back(35.5f);
   const Case cases[] = {
       {"hot from sample 40", hotFromForty, 40},
       {"cold from sample 30", coldFromThirty, 30},
@@ -256,6 +301,7 @@ TEST(TrimProfile, CutsWhereASampleAndTheOneASecondLaterAreBothOutOfRange) {
       {"single hot sample", hotAlone, 40},
       {"pair past the last test", hotPairTooLate, 39},
       {"out-of-range end", hotEnd, 10},
+      {"exactly 35.5 at the end", hotLimitEnd, 10},
       {"all hot, sample 0 stays", Repeated(11, 36.0f), 1},
       {"all hot and long", Repeated(30, 36.0f), 0},
   };

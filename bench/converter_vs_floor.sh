@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The converter's CPU time against the I/O floor, side by side in one run.
+#
+# Makes a batch of .prf files from the example drops, builds the converter of
+# this checkout and that of a baseline revision (Release, in a temporary
+# directory) and the floor program (bench/io_floor.cpp: read every file, write
+# a zero-filled record of the right size beside it). Checks that both
+# converters write the same bytes for every file (and the same log), then runs
+# floor, baseline and current converter in turn, RUNS times, and prints the
+# median CPU time (user + system) of each, the ratios converter / floor and
+# the peak resident memory.
+#
+#   bench/converter_vs_floor.sh [-n FILES] [-r RUNS] [-b REVISION] [-k]
+#     -n  files in the batch (2000)
+#     -r  interleaved runs of each program (5)
+#     -b  baseline revision (the merge-base with main, else 1c8dc19)
+#     -k  keep the temporary directory
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=2000
+runs=5
+base=$(git merge-base HEAD main 2>/dev/null || echo 1c8dc19)
+keep=0
+while getopts "n:r:b:k" opt; do
+  case $opt in
+    n) files=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    b) base=$OPTARG ;;
+    k) keep=1 ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
+  esac
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xbt_floor.XXXXXX")
+if [ "$keep" -eq 0 ]; then trap 'rm -rf "$work"' EXIT; else echo "keeping $work"; fi
+jobs=${JOBS:-2}
+
+build_converter() {  # SOURCE_DIR BUILD_DIR
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DXBT_BUILD_TESTS=OFF \
+    -DXBT_BUILD_BENCH=OFF --no-warn-unused-cli >"$2.log" 2>&1
+  cmake --build "$2" --target OVRAConverter -j "$jobs" >>"$2.log" 2>&1 ||
+    { cat "$2.log"; exit 2; }
+}
+
+echo "building: current checkout, baseline $(git rev-parse --short "$base"), floor" >&2
+build_converter . "$work/current"
+mkdir "$work/base-src"
+git archive "$base" | tar -x -C "$work/base-src"
+build_converter "$work/base-src" "$work/base"
+for program in io_floor make_batch rusage_run; do
+  c++ -std=c++20 -O2 -Wall -Wextra -o "$work/$program" "bench/$program.cpp"
+done
+
+mkdir "$work/batch"
+"$work/make_batch" "$work/batch" "$files" examples/*.prf >&2
+echo "batch: $(du -sb "$work/batch" | cut -f1) bytes" >&2
+
+clean() { find "$work/batch" -name '*.bin' -delete; rm -f "$work/batch/Logfile.txt"; }
+convert() {  # CONVERTER [RUNNER...]
+  local converter=$1
+  shift
+  "$@" "$converter" -s "RV INVESTIGATOR" -w VLMJ -l 9616888 -d "$work/batch" -y yyyy
+}
+
+# Same bytes from both converters, file by file.
+clean
+convert "$work/base/converter/OVRAConverter"
+mkdir "$work/expected"
+find "$work/batch" -maxdepth 1 \( -name '*.bin' -o -name Logfile.txt \) -exec mv -t "$work/expected/" {} +
+convert "$work/current/converter/OVRAConverter"
+differ=0
+compared=0
+for expected in "$work/expected"/*; do
+  compared=$((compared + 1))
+  cmp -s "$expected" "$work/batch/$(basename "$expected")" || {
+    differ=$((differ + 1))
+    [ "$differ" -le 5 ] && echo "differs: $(basename "$expected")" >&2
+  }
+done
+produced=$(find "$work/batch" -maxdepth 1 \( -name '*.bin' -o -name Logfile.txt \) | wc -l)
+echo "compared $compared outputs of the baseline with the current converter's $produced: $differ differ"
+[ "$differ" -eq 0 ] && [ "$produced" -eq "$compared" ] || exit 1
+
+# Interleaved runs; each line of a log is "cpu_us maxrss_kib".
+for ((r = 1; r <= runs; r++)); do
+  clean; "$work/rusage_run" "$work/io_floor" "$work/batch" >>"$work/floor.times"
+  clean; convert "$work/base/converter/OVRAConverter" "$work/rusage_run" >>"$work/base.times"
+  clean; convert "$work/current/converter/OVRAConverter" "$work/rusage_run" >>"$work/current.times"
+done
+
+median() { cut -d' ' -f1 "$1" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
+floor=$(median "$work/floor.times")
+before=$(median "$work/base.times")
+after=$(median "$work/current.times")
+awk -v f="$floor" -v b="$before" -v a="$after" -v n="$files" -v r="$runs" \
+    -v fm="$(peak "$work/floor.times")" -v bm="$(peak "$work/base.times")" \
+    -v am="$(peak "$work/current.times")" 'BEGIN {
+  printf "%d files, median of %d interleaved runs (CPU time = user + system)\n", n, r
+  printf "%-10s %10s %8s %10s\n", "program", "CPU s", "ratio", "peak MB"
+  printf "%-10s %10.3f %8.2f %10.1f\n", "floor", f / 1e6, 1, fm / 1024
+  printf "%-10s %10.3f %8.2f %10.1f\n", "baseline", b / 1e6, b / f, bm / 1024
+  printf "%-10s %10.3f %8.2f %10.1f\n", "current", a / 1e6, a / f, am / 1024
+}'
