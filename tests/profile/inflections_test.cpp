@@ -2,7 +2,6 @@
 // and through the selection on its own with temperatures given per depth.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -221,19 +220,16 @@ TEST(Inflections, NoToleranceBelowTwoGetsUnderThirtyPoints) {
   EXPECT_LT(points.back().depth, 100);  // no end point
 }
 
-TEST(Inflections, LongZigzagProfileIsQuick) {
+TEST(Inflections, LongZigzagProfileRunsEveryAttempt) {
   // 20,000 samples (2,000 s, 4,380 m) that swing 10 degrees every 30 samples,
-  // so that all 28 attempts run over the whole profile.
+  // so that all 28 attempts run over the whole profile and none fits in 30
+  // points. Its speed is measured by the library benchmark, not here.
   XbtReport report;
   report.SetInstrumentType(kDeepBlue);
   for (int i = 0; i < 20000; ++i) report.AddTemperature((i / 30) % 2 == 0 ? 5.0f : 15.0f);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(report.ComputeInflectionPoints());
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(report.GetInflectionCount(), 30);
   EXPECT_GT(report.GetProfileEnd(), 4000);
-  // Generous enough for sanitizer builds; a quadratic pass takes minutes.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000);
 }
 
 TEST(Inflections, DuplicateDepthsAreRemovedPairwise) {
