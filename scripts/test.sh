@@ -29,4 +29,7 @@ if [ "$status" -ne 0 ] || [ -z "$passed" ]; then
     "$logs/test.log" >&2
   exit $((status == 0 ? 1 : status))
 fi
-echo "$build_dir: built in $((built - start)) s; $passed tests passed in $((SECONDS - built)) s"
+echo "$build_dir: built in $((built - start)) s, tests ran in $((SECONDS - built)) s"
+# ctest's own closing line, kept for whoever reads the run's end.
+grep -m 1 '^100% tests passed' "$logs/test.log"
+echo "tests: $passed passed, 0 failed"
