@@ -4,12 +4,12 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "converter/mk21_reader.h"
 #include "converter/report_stage.h"
@@ -98,15 +98,17 @@ ConversionResult Commit(const ConversionJob& job, const Prepared& prepared,
 // For each job, the reason it is not converted, if there is one: its output
 // is another job's input, or an earlier job already writes it.
 std::vector<std::string> Refusals(const std::vector<ConversionJob>& jobs) {
-  std::set<std::filesystem::path> inputs;
-  for (const ConversionJob& job : jobs) inputs.insert(job.input.lexically_normal());
-  std::map<std::filesystem::path, std::size_t> firstWriter;
+  // Normalised paths are kept as their text, which names them as exactly
+  // and takes a fraction of the memory of a path with its components.
+  std::unordered_set<std::string> inputs;
+  for (const ConversionJob& job : jobs) inputs.insert(job.input.lexically_normal().native());
+  std::unordered_map<std::string, std::size_t> firstWriter;
   std::vector<std::string> refusals(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const std::filesystem::path output = jobs[i].output.lexically_normal();
-    const std::filesystem::path key = output.parent_path() / Upper(output.filename().string());
-    const auto [first, inserted] = firstWriter.emplace(key, i);
-    if (inputs.count(output) != 0) {
+    const auto [first, inserted] = firstWriter.emplace(
+        (output.parent_path() / Upper(output.filename().string())).native(), i);
+    if (inputs.count(output.native()) != 0) {
       refusals[i] = "File not converted (" + jobs[i].input.string() + ": its output " +
                     jobs[i].output.string() + " is an input)";
     } else if (!inserted) {

@@ -102,7 +102,7 @@ FileFailure WriteAndRename(const std::filesystem::path& path, const std::uint8_t
   const int fd = CreateTemporary(path, temporary);
   if (fd < 0) return OpenFailure(errno);
   FileFailure failure;
-  if (!WriteAll(fd, bytes, length) || ::fsync(fd) != 0) failure = WriteFailure(errno);
+  if (!WriteAll(fd, bytes, length)) failure = WriteFailure(errno);
   if (::close(fd) != 0 && !failure) failure = WriteFailure(errno);
   if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = WriteFailure(errno);
   if (failure) ::unlink(temporary.c_str());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "converter/conversion.h"
@@ -73,13 +74,15 @@ bool HandLines(int fd, Mk21Reader& reader) {
   std::string line;
   std::size_t length = 0;  // of the line as written, before any cut
   bool pending = false;    // a line has begun and not yet been handed on
-  std::vector<char> buffer(std::size_t{1} << 16);
+  // Left uninitialised: zeroing 64 KiB per file cost more than reading most files.
+  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    const char* next = buffer.data();
+    const char* next = buffer.get();
     const char* const end = next + got;
     while (next < end) {
       const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
