@@ -7,10 +7,13 @@
 //     a record it calls unsound after checking the tag differs only in the
 //     tag, and still unpacks whole;
 //   - a sound record unpacks whole, and packing the report with its own type
-//     of data gives a sound record of the same length; for a full-resolution
-//     or every-second-metre record, that packs the very same bytes, stored
-//     tag included (profile points colder than 0 °C move one raw step at
-//     each packing, so a record of points is only held to its length);
+//     of data gives a record of the same length and layout (its bytes may
+//     differ where the record holds a value the report cannot: one out of
+//     its element's range, text after a zero byte, a year from 3900);
+//   - a record Pack made that way, of full resolution or every second
+//     metre, unpacks and packs back to its very bytes, stored tag included
+//     (profile points colder than 0 °C move one raw step at each packing,
+//     so a record of points is only held to its length);
 //   - the answer depends on the bytes alone: checking again agrees.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,11 @@ constexpr int kTagWidth = 32;
 
 xbt::PackedReport RecordOf(const Bytes& bytes) {
   return {static_cast<std::int32_t>(bytes.size()), bytes.data()};
+}
+
+Bytes Packed(xbt::XbtReport& report, int type) {
+  const xbt::PackedReport record = report.Pack(type);
+  return Bytes(record.bytes, record.bytes + record.length);
 }
 
 bool SameCheck(const xbt::RecordCheck& a, const xbt::RecordCheck& b) {
@@ -80,17 +88,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto report = std::make_unique<xbt::XbtReport>();
   XBT_FUZZ_CHECK(report->Unpack(RecordOf(input)), "a sound record did not unpack whole");
-  const xbt::PackedReport packed = report->Pack(check.typeOfData);
+  const Bytes once = Packed(*report, check.typeOfData);
   // A header with a missing call sign, position, date or time packs to
   // nothing; the check does not look at values.
-  if (packed.length == 0) {
+  if (once.empty()) {
     XBT_FUZZ_CHECK(!report->IsHeaderComplete(), "a complete header packed to nothing");
     return 0;
   }
-  const Bytes repacked(packed.bytes, packed.bytes + packed.length);
-  XBT_FUZZ_CHECK(repacked.size() == size, "a sound record packed to another length");
-  const xbt::RecordCheck again = xbt::CheckRecord(repacked.data(), repacked.size());
-  XBT_FUZZ_CHECK(again.sound, "a record Pack made is not sound");
-  if (check.typeOfData != 3) XBT_FUZZ_CHECK(repacked == input, "a sound record packed differently");
+  // A value the report cannot hold (out of its element's range, text after
+  // a zero byte, a year of 3900 or later) comes back changed, so the bytes
+  // may differ; the layout may not.
+  XBT_FUZZ_CHECK(once.size() == size, "a sound record packed to another length");
+  const xbt::RecordCheck onceCheck = xbt::CheckRecord(once.data(), once.size());
+  XBT_FUZZ_CHECK(onceCheck.sound || onceCheck.tagChecked, "a record Pack made has a bad layout");
+  XBT_FUZZ_CHECK(onceCheck.typeOfData == check.typeOfData, "packing changed the type of data");
+  XBT_FUZZ_CHECK(once != input || onceCheck.sound, "the same bytes checked differently");
+  // A record of values the report holds packs back to its very bytes, the
+  // stored tag included.
+  auto again = std::make_unique<xbt::XbtReport>();
+  XBT_FUZZ_CHECK(again->Unpack(RecordOf(once)), "a record Pack made did not unpack");
+  const Bytes twice = Packed(*again, check.typeOfData);
+  XBT_FUZZ_CHECK(twice.size() == size, "a packed record packed to another length");
+  if (check.typeOfData != 3) XBT_FUZZ_CHECK(twice == once, "a packed record packed differently");
   return 0;
 }
