@@ -60,11 +60,13 @@ class Splitter {
  public:
   void Line(std::string_view raw, int number) {
     std::string_view line = Trimmed(raw);
-    if (IsFrameLine(line) || IsAbbreviatedHeading(line)) {
-      Close();
-      return;
-    }
     while (!line.empty()) {
+      // Text after a message's "=" is read as a line of its own, so a frame
+      // or heading that follows it on the same line is no message either.
+      if (IsFrameLine(line) || IsAbbreviatedHeading(line)) {
+        Close();
+        return;
+      }
       if (open_ && line.starts_with("JJVV")) Close();
       if (!open_) {
         if (IsSequenceNumber(line)) return;

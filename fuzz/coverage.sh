@@ -29,10 +29,12 @@ declare -A sources=(
   [unpack_pack]="codec/unpacking.cpp codec/packing.cpp"
   [compact_report]="codec/compact_report.cpp"
   [bathy_round_trip]="bathy/bathy_decoder.cpp bathy/bathy_encoder.cpp"
+  [record_check]="codec/record_check.cpp"
+  [bulletin]="bathy/bulletin.cpp bathy/bathy_decoder.cpp"
   [mk21]="converter/mk21_reader.cpp converter/report_stage.cpp codec/packing.cpp codec/unique_tag.cpp profile/fall_rate.cpp profile/series.cpp profile/inflections.cpp bathy/bathy_encoder.cpp"
 )
 
-for target in unpack_pack compact_report bathy_round_trip mk21; do
+for target in unpack_pack compact_report bathy_round_trip mk21 record_check bulletin; do
   corpus=$root/$target
   [[ -d $corpus ]] || corpus=$root/$target-corpus
   profile=$build/$target

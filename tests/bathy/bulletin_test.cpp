@@ -46,6 +46,8 @@ TEST(SplitBulletin, MessagesEndAtTheirEqualsSignOrWhereTheNextBegins) {
       {"cut off by a heading", "JJVV 1 2\nSOVX01 KWBC 151200\nJJVV 3 B=", {"JJVV 1 2", "JJVV 3 B="}},
       {"cut off by ETX", std::string("JJVV 1 2\x03JJVV 3 B="), {"JJVV 1 2", "JJVV 3 B="}},
       {"no end at all", "JJVV 1 2 3", {"JJVV 1 2 3"}},
+      {"frame after the equals sign", "JJVV 1 A=ZCZC 101\nJJVV 2 B= NNNN", {"JJVV 1 A=", "JJVV 2 B="}},
+      {"heading after the equals sign", "JJVV 1 A= SOVX02 EGRR 231200\n", {"JJVV 1 A="}},
       {"garbage is a message", "SOVX01 KWBC 151200\nHELLO 12=\n", {"HELLO 12="}},
       {"nothing but headings", "\x01\n001\nSOVX01 KWBC 151200\n\n\x03", {}},
       {"empty", "", {}},
