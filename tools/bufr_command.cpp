@@ -1,7 +1,6 @@
 // xbt bufr -o OUT.bufr [--centre N] [--subcentre N] FILE.bin...: one BUFR
 // message per record, all in one output file.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +74,7 @@ int RunBufr(const BufrRun& run, Console& console) {
   }
   if (written == 0) {
     console.Complain(run.output, "not written: no record could be encoded");
-    return std::max(status, kExitFailed);
+    return Worse(status, kExitFailed);
   }
   if (!output.Commit(reason)) {
     console.Complain(run.output, reason);

@@ -27,13 +27,6 @@ int RunPlot(const PlotRun& run, Console& console) {
   RecordFile bytes;
   if (const int loaded = LoadRecord(run.file, console, *report, bytes); loaded != kExitOk)
     return loaded;
-  const int type = report->GetTypeOfData();
-  if (type < 1 || type > 3) {
-    console.Complain(run.file, "no profile to plot (type of data " +
-                                   (type == -1 ? std::string("missing") : std::to_string(type)) +
-                                   ")");
-    return kExitFailed;
-  }
   const std::string svg = RenderProfileSvg(*report);
   AtomicOutput output(run.output);
   if (!output.Open(reason) || !output.Write(svg.data(), svg.size(), reason) ||

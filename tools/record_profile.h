@@ -17,7 +17,7 @@ struct RecordProfile {
   bool depthsKnown = false;
   // One entry per sample, level or point, in record order; NaN where the
   // record holds a missing value or the depth cannot be known.
-  std::vector<double> depth;        // metres
+  std::vector<double> depth;        // metres, to the centimetre
   std::vector<double> temperature;  // degrees Celsius, to hundredths
   // Samples only: the elapsed time since launch, i / 10 seconds.
   std::vector<double> elapsed;

@@ -190,7 +190,7 @@ Json ValueJson(const ElementView& view) {
   return Physical(element);
 }
 
-ProfileView ProfileOf(XbtReport& report) {
+ProfileView ProfileOf(const XbtReport& report) {
   ProfileView profile;
   profile.type = report.GetTypeOfData();
   const auto temperature = [](const Descriptor& sample) -> std::optional<long long> {

@@ -59,7 +59,7 @@ struct ProfileView {
   std::vector<std::optional<long long>> depthCm;
   std::vector<std::optional<long long>> temperatureCentidegrees;
 };
-ProfileView ProfileOf(XbtReport& report);
+ProfileView ProfileOf(const XbtReport& report);
 
 // Hundredths as text ("-1.25") or as the JSON number nearest to that text.
 std::string HundredthsText(long long hundredths);
