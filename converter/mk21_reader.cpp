@@ -31,14 +31,14 @@ std::string LeftTrimmed(std::string_view text) {
 }
 
 // The text after the first ":" of a labelled line, leading white space removed.
-std::string ValueText(const std::string& line) {
-  return LeftTrimmed(std::string_view(line).substr(line.find(':') + 1));
+std::string ValueText(std::string_view line) {
+  return LeftTrimmed(line.substr(line.find(':') + 1));
 }
 
 // The probe names count only after the first character of the line.
-bool NamesProbe(const std::string& line, std::string_view name) {
+bool NamesProbe(std::string_view line, std::string_view name) {
   const std::size_t at = line.find(name);
-  return at != std::string::npos && at > 0;
+  return at != std::string_view::npos && at > 0;
 }
 
 std::optional<float> ReadFloat(const std::string& value) {
@@ -64,9 +64,10 @@ void Mk21Reader::BeginFile() {
   temp_.reset();
 }
 
-void Mk21Reader::HandleLine(const std::string& line) {
+void Mk21Reader::HandleLine(const char* text, std::size_t length) {
+  const std::string_view line(text, length);
   if (file_.inData) {
-    HandleSample(line);
+    HandleSample(text);
   } else if (line.starts_with(kDateLabel)) {
     HandleDate(ValueText(line));
   } else if (line.starts_with(kTimeLabel)) {
@@ -79,21 +80,21 @@ void Mk21Reader::HandleLine(const std::string& line) {
     file_.bannerSeen = true;
   } else if (line.starts_with(kDataMarker)) {
     file_.inData = true;
-  } else if (line.find(kProbeTypeLabel) != std::string::npos) {
+  } else if (line.find(kProbeTypeLabel) != std::string_view::npos) {
     HandleProbeType(line);
   }
 }
 
 // A line without a readable temperature repeats the file's previous one, so
 // that every sample keeps its place in time.
-void Mk21Reader::HandleSample(const std::string& line) {
+void Mk21Reader::HandleSample(const char* line) {
   if (file_.fileTemperatures.size() == kMaxSamples) {
     file_.tooManySamples = true;
     return;
   }
   // The depth is read and not used; the scan skips leading white space itself.
   float temp = 0.0f;
-  if (ScanSecondOfTwoFloats(line.c_str(), temp) == 2) temp_ = temp;
+  if (ScanSecondOfTwoFloats(line, temp) == 2) temp_ = temp;
   file_.fileTemperatures.push_back(temp_);
 }
 
@@ -117,7 +118,7 @@ void Mk21Reader::HandleTime(const std::string& value) {
   if (read >= 3) file_.sec = sec;
 }
 
-void Mk21Reader::HandleProbeType(const std::string& line) {
+void Mk21Reader::HandleProbeType(std::string_view line) {
   if (NamesProbe(line, "Deep Blue")) {
     file_.ProbeType = kDeepBlue;
   } else if (NamesProbe(line, "T-7")) {
@@ -125,7 +126,7 @@ void Mk21Reader::HandleProbeType(const std::string& line) {
   } else if (const auto code = options_.mapProbeNames ? ProbeCodeForLine(line) : std::nullopt) {
     file_.ProbeType = *code;
   } else if (log_) {
-    log_(line);
+    log_(std::string(line));
   }
 }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/run_options.h"
@@ -66,16 +67,19 @@ class Mk21Reader {
 
   // Starts a file: header mode, no launch values, the run's default probe.
   void BeginFile();
-  // One line of the current file, without its line end.
-  void HandleLine(const std::string& line);
+  // One line of the current file, without its line end. The byte after the
+  // line's `length` bytes must be a NUL, as after a std::string's text: sample
+  // lines are scanned where they stand, without a copy.
+  void HandleLine(const char* line, std::size_t length);
+  void HandleLine(const std::string& line) { HandleLine(line.c_str(), line.size()); }
 
   const Mk21File& File() const { return file_; }
 
  private:
-  void HandleSample(const std::string& line);
+  void HandleSample(const char* line);
   void HandleDate(const std::string& value);
   void HandleTime(const std::string& value);
-  void HandleProbeType(const std::string& line);
+  void HandleProbeType(std::string_view line);
   // Years since 1900 for a year as written on a date line.
   int YearsSince1900(int year) const;
 

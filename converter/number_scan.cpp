@@ -15,7 +15,8 @@ constexpr int kMostDigits = 9;
 // The white space that a conversion skips: space, and tab to carriage return.
 bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The digit's value, or a value above 9 for any other character.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 const char* SkipSpace(const char* p) {
   while (IsScanSpace(*p)) ++p;
@@ -37,29 +38,27 @@ static_assert(FLT_EVAL_METHOD == 0, "float operations must round to float");
 // that form or the scan would read on (an exponent, a hexadecimal number,
 // "1." and anything else it may read differently). Without `value` the
 // number is only passed over: every number of that form converts.
-const char* ReadPlain(const char* p, float* value) {
-  const char* start = p;
+inline const char* ReadPlain(const char* p, float* value) {
+  const char* const start = p;
   const bool negative = *p == '-';
-  if (negative) ++p;
+  p += negative ? 1 : 0;
+  // More than 9 digits wrap the sum, but such a number is refused below.
   std::uint32_t digitsValue = 0;
-  const char* digits = p;
-  for (; IsDigit(*p) && p - digits <= kMostDigits; ++p)
-    digitsValue = digitsValue * 10 + static_cast<std::uint32_t>(*p - '0');
-  int count = static_cast<int>(p - digits);
-  if (count == 0) return nullptr;
-  int fractionDigits = 0;
+  const char* const digits = p;
+  for (unsigned d; (d = DigitValue(*p)) <= 9; ++p) digitsValue = digitsValue * 10 + d;
+  const char* const point = p;
+  if (point == digits) return nullptr;
+  long fractionDigits = 0;
   if (*p == '.') {
-    const char* fraction = ++p;
-    for (; IsDigit(*p) && count + (p - fraction) <= kMostDigits; ++p)
-      digitsValue = digitsValue * 10 + static_cast<std::uint32_t>(*p - '0');
-    fractionDigits = static_cast<int>(p - fraction);
+    for (unsigned d; (d = DigitValue(*++p)) <= 9;) digitsValue = digitsValue * 10 + d;
+    fractionDigits = p - point - 1;
     if (fractionDigits == 0) return nullptr;
-    count += fractionDigits;
   }
-  if (count > kMostDigits || IsDigit(*p)) return nullptr;
-  if (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == '.') return nullptr;
+  if ((point - digits) + fractionDigits > kMostDigits) return nullptr;
+  const char next = static_cast<char>(*p | 0x20);  // folds 'E' and 'X' onto 'e' and 'x'
+  if (next == 'e' || next == 'x' || *p == '.') return nullptr;
   if (value == nullptr) return p;
-  if (count <= kExactDigits) {
+  if ((point - digits) + fractionDigits <= kExactDigits) {
     const float magnitude = static_cast<float>(digitsValue) / kPowersOfTen[fractionDigits];
     *value = negative ? -magnitude : magnitude;
     return p;

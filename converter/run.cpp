@@ -68,40 +68,51 @@ bool HasProfileExtension(const std::string& name) {
 // Hands every line of the open file to the reader as text mode reads it: a
 // line ends at a line feed, a carriage return just before it is dropped, and
 // a last line without a line end counts like any other. A line longer than
-// kMaxLineLength is handed on as its first kMaxLineLength bytes. False, with
-// errno set, when reading fails part-way.
+// kMaxLineLength is handed on as its first kMaxLineLength bytes. A line that
+// lies whole in the read buffer is handed on where it stands, its line end
+// overwritten with a NUL; one that a read cuts is gathered in `carried`.
+// False, with errno set, when reading fails part-way.
 bool HandLines(int fd, Mk21Reader& reader) {
-  std::string line;
-  std::size_t length = 0;  // of the line as written, before any cut
-  bool pending = false;    // a line has begun and not yet been handed on
+  std::string carried;
+  std::size_t length = 0;  // of the carried line as written, before any cut
+  bool pending = false;    // a line has begun in an earlier read and not yet been handed on
   // Left uninitialised: zeroing 64 KiB per file cost more than reading most files.
-  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  constexpr std::size_t kBufferSize = kMaxLineLength;
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
     const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    const char* next = buffer.get();
-    const char* const end = next + got;
+    char* next = buffer.get();
+    char* const end = next + got;
     while (next < end) {
-      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
-      const char* stop = lineFeed != nullptr ? lineFeed : end;
+      char* const lineFeed = static_cast<char*>(std::memchr(next, '\n', end - next));
+      char* const stop = lineFeed != nullptr ? lineFeed : end;
       const auto piece = static_cast<std::size_t>(stop - next);
-      if (line.size() < kMaxLineLength)
-        line.append(next, std::min(piece, kMaxLineLength - line.size()));
+      if (!pending && lineFeed != nullptr) {
+        // No longer than the buffer, so never cut.
+        char* lineEnd = stop;
+        if (lineEnd > next && lineEnd[-1] == '\r') --lineEnd;
+        *lineEnd = '\0';
+        reader.HandleLine(next, static_cast<std::size_t>(lineEnd - next));
+        next = lineFeed + 1;
+        continue;
+      }
+      if (carried.size() < kMaxLineLength)
+        carried.append(next, std::min(piece, kMaxLineLength - carried.size()));
       length += piece;
       pending = true;
       if (lineFeed == nullptr) break;
-      if (length <= kMaxLineLength && line.ends_with('\r')) line.pop_back();
-      reader.HandleLine(line);
-      line.clear();
+      if (length <= kMaxLineLength && carried.ends_with('\r')) carried.pop_back();
+      reader.HandleLine(carried);
+      carried.clear();
       length = 0;
       pending = false;
       next = lineFeed + 1;
     }
   }
-  if (pending) reader.HandleLine(line);
+  if (pending) reader.HandleLine(carried);
   return true;
 }
 
