@@ -24,7 +24,7 @@ namespace xbt {
 namespace {
 
 // Writes fields into a record most significant bit first, a whole field at a
-// time: the bits gather in a word and leave it byte by byte.
+// time: the bits gather in a word and leave it four bytes at a time.
 class RecordWriter {
  public:
   // Writes into the `length` bytes from `record` and never past them.
@@ -33,14 +33,15 @@ class RecordWriter {
   // The low `width` bits of value, width from 1 to 32.
   void Put(std::uint32_t value, int width) {
     const std::uint64_t bits = value & (~std::uint64_t{0} >> (64 - width));
+    // Fewer than 32 bits wait in the word, so it takes a whole field; bits
+    // above the waiting ones are stale and never leave it.
     word_ = (word_ << width) | bits;
     pending_ += width;
     written_ += width;
-    while (pending_ >= 8) {
-      pending_ -= 8;
-      if (out_ != end_) *out_++ = static_cast<std::uint8_t>(word_ >> pending_);
+    if (pending_ >= 32) {
+      pending_ -= 32;
+      Emit(static_cast<std::uint32_t>(word_ >> pending_), 4);
     }
-    word_ &= (std::uint64_t{1} << pending_) - 1;
   }
 
   // Lays down an element's field as its bit image gives it. Numeric fields
@@ -73,18 +74,36 @@ class RecordWriter {
   // Pads the last byte with one bits; the number of bits written before.
   int Finish() {
     if (pending_ > 0) {
-      const int free = 8 - pending_;
-      if (out_ != end_) *out_++ = static_cast<std::uint8_t>((word_ << free) | ((1u << free) - 1));
+      // The waiting bits at the top of a word, ones after them.
+      const int free = 32 - pending_;
+      const auto waiting = static_cast<std::uint32_t>(word_) & ((std::uint32_t{1} << pending_) - 1);
+      const std::uint32_t padded = (waiting << free) | ((std::uint32_t{1} << free) - 1);
+      Emit(padded, (pending_ + 7) / 8);
       pending_ = 0;
     }
     return static_cast<int>(written_);
   }
 
  private:
+  // The first `count` bytes of `bits`, most significant first, as far as the
+  // record reaches.
+  void Emit(std::uint32_t bits, int count) {
+    if (count == 4 && end_ - out_ >= 4) {
+      out_[0] = static_cast<std::uint8_t>(bits >> 24);
+      out_[1] = static_cast<std::uint8_t>(bits >> 16);
+      out_[2] = static_cast<std::uint8_t>(bits >> 8);
+      out_[3] = static_cast<std::uint8_t>(bits);
+      out_ += 4;
+      return;
+    }
+    for (int i = 0; i < count && out_ != end_; ++i)
+      *out_++ = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
+  }
+
   std::uint8_t* out_;
   std::uint8_t* end_;
   std::uint64_t word_ = 0;
-  int pending_ = 0;
+  int pending_ = 0;  // bits in the word not yet written out, fewer than 32
   long long written_ = 0;
 };
 
