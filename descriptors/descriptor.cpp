@@ -107,18 +107,6 @@ ValueArea Descriptor::GetValue() const {
   return value;
 }
 
-void Descriptor::StoreRaw(std::int32_t raw, bool accepted) {
-  head_ = accepted ? raw : -1;
-  isSet_ = accepted;
-}
-
-void Descriptor::SetValue(int raw) {
-  DropLongValue();
-  head_ = -1;
-  if (IsText()) return;  // a number never lands in a text field
-  StoreRaw(raw, raw >= GetMinimum() && raw <= GetMaximum());
-}
-
 void Descriptor::SetUnsignedValue(unsigned raw) {
   DropLongValue();
   head_ = -1;

@@ -71,7 +71,12 @@ class Descriptor {
 
   // Signed numeric set: raw values from minimum to maximum are accepted,
   // anything else leaves the element missing. Ignored on text elements.
-  void SetValue(int raw);
+  void SetValue(int raw) {
+    DropLongValue();
+    head_ = -1;
+    if (IsText()) return;  // a number never lands in a text field
+    StoreRaw(raw, raw >= GetMinimum() && raw <= GetMaximum());
+  }
   // The same with unsigned comparisons, for raw values above 2^31 - 1.
   void SetUnsignedValue(unsigned raw);
   // Copies at most width/8 characters; pads with 0x00 when shorter.
@@ -114,7 +119,10 @@ class Descriptor {
     bool valueInUse = false;
   };
 
-  void StoreRaw(std::int32_t raw, bool accepted);
+  void StoreRaw(std::int32_t raw, bool accepted) {
+    head_ = accepted ? raw : -1;
+    isSet_ = accepted;
+  }
   void DropLongValue() {
     if (areas_) areas_->valueInUse = false;
   }

@@ -39,10 +39,9 @@ int HalfWindowAt(int p, int last) {
 // Appends the level for temperature t: hundredths rounded half away from
 // zero; a temperature outside the element's range is stored as missing.
 void AppendLevel(std::vector<FXY22042S>& levels, float t) {
-  FXY22042S level;
+  FXY22042S& level = levels.emplace_back();
   const double scaled = t * PowerOfTen(level.GetScale()) + std::copysign(0.5, t);
   level.SetValue(TruncateToRaw(std::trunc(scaled) - level.GetReference()));
-  levels.push_back(level);
 }
 
 // The values of the median window in ascending order, kept up to date as
@@ -167,19 +166,24 @@ bool CountingKeys(const std::vector<FXY22042S>& samples, std::vector<int>& keys)
 void XbtReport::FilterProfile() {
   filtered.clear();
   const int count = GetSampleCount();
-  std::vector<float> temperatures(samples.size());
-  for (int i = 0; i < count; ++i)
-    temperatures[static_cast<std::size_t>(i)] = GetSampleTemperature(i);
 
   // The window of sample p holds samples p - h ... p + h.
   const int last = count - 1;
   if (last > 1) filtered.reserve(static_cast<std::size_t>(last - 1));
   std::vector<int> keys;
   if (CountingKeys(samples, keys)) {
-    // The temperature of each key, as the samples with that key give it.
-    std::array<float, CountingWindow::kKeys> temperatureOf{};
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      temperatureOf[static_cast<std::size_t>(keys[i])] = temperatures[i];
+    // The temperature of a key, as the samples with that key give it; the
+    // middle often stays on one key from step to step.
+    int lastKey = -1;
+    float lastTemperature = 0.0f;
+    auto temperatureOf = [&](int key) {
+      if (key != lastKey) {
+        lastKey = key;
+        lastTemperature = PhysicalValueOf(key == CountingWindow::kMissingKey ? -1 : key,
+                                          samples.front());
+      }
+      return lastTemperature;
+    };
     CountingWindow window;
     int first = 0;  // the first sample in the window
     int end = 0;    // one past the last sample in the window
@@ -187,9 +191,12 @@ void XbtReport::FilterProfile() {
       const int h = HalfWindowAt(p, last);
       for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
       for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
-      filtered.push_back(temperatureOf[static_cast<std::size_t>(window.Middle())]);
+      filtered.push_back(temperatureOf(window.Middle()));
     }
   } else {
+    std::vector<float> temperatures(samples.size());
+    for (int i = 0; i < count; ++i)
+      temperatures[static_cast<std::size_t>(i)] = GetSampleTemperature(i);
     SortedWindow window;
     int first = 0;
     int end = 0;
