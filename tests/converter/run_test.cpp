@@ -201,6 +201,24 @@ TEST(ReadProfileFile, LongLinesAreCutToTheirFirst64KiB) {
   EXPECT_FALSE(reader.File().inData);
 }
 
+// Each sample line is scanned on its own: a line with one number takes
+// nothing from the next, also where a read of the file ends inside a line.
+TEST(ReadProfileFile, SampleLinesAreScannedOneAtATime) {
+  ScratchDirectory dir;
+  const std::string data = "// Data\n1.0 20.5\n2.0\n30.0 21.5\n3.0 \r\n22.5 1\n";
+  // The line after the padding crosses the first 64 KiB of the file.
+  const std::string straddling = "4.0 23.5\n";
+  const std::size_t padding = kMaxLineLength - 4 - data.size() - 4;
+  const std::string text = "// " + std::string(padding, 'x') + "\n" + data + straddling + "5.0 24.5";
+  ASSERT_LT(text.find(straddling), kMaxLineLength);
+  ASSERT_GT(text.find(straddling) + straddling.size(), kMaxLineLength);
+  const fs::path input = dir.Write("drop.prf", text);
+  Mk21Reader reader(RunOptions{}, nullptr);
+  ASSERT_TRUE(ReadProfileFile(input, reader));
+  EXPECT_EQ(reader.File().fileTemperatures,
+            (std::vector<std::optional<float>>{20.5f, 20.5f, 21.5f, 21.5f, 1.0f, 23.5f, 24.5f}));
+}
+
 TEST(RunConverter, LogEntryKeepsTheLinesBytes) {
   ScratchDirectory dir;
   const std::string line("Probe Type             : T-5\0tail\x80", 34);
