@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "profile/inflection_selection.h"
 #include "reports/xbt_report.h"
@@ -52,9 +53,10 @@ struct Corridor {
 };
 
 // One attempt at tolerance tol: the points from 2 m to profileEnd - 1,
-// without the end point.
+// without the end point. Points are only ever added, so once `enough` are
+// taken the attempt has failed and the rest of the profile is not looked at.
 void TakePoints(int profileEnd, float tol, const TemperatureAtDepth& temperatureAt,
-                std::vector<DepTemp>& points) {
+                std::size_t enough, std::vector<DepTemp>& points) {
   points.clear();
   auto xa = static_cast<float>(kFirstDepth);
   float ta = temperatureAt(kFirstDepth);
@@ -65,7 +67,7 @@ void TakePoints(int profileEnd, float tol, const TemperatureAtDepth& temperature
   const auto x3 = static_cast<float>(kFirstDepth + 1);
   Corridor corridor = Corridor::Around(temperatureAt(kFirstDepth + 1) - ta, x3 - xa, tol);
   bool reopen = false;
-  for (int d = kFirstDepth + 2; d < profileEnd; ++d) {
+  for (int d = kFirstDepth + 2; d < profileEnd && points.size() < enough; ++d) {
     const float t = temperatureAt(d);
     const auto x = static_cast<float>(d);
     const float dy = t - ta;
@@ -97,7 +99,12 @@ bool SelectInflectionPoints(int profileEnd, const TemperatureAtDepth& temperatur
                             std::vector<DepTemp>& points) {
   for (float tol = kFirstTolerance; static_cast<double>(tol) < kToleranceLimit;
        tol = static_cast<float>(tol * kToleranceGrowth)) {
-    TakePoints(profileEnd, tol, temperatureAt, points);
+    // An attempt that another follows stops as soon as it has failed; the
+    // last one runs to the end, as its points are what a failure leaves.
+    const bool last = static_cast<double>(static_cast<float>(tol * kToleranceGrowth)) >=
+                      kToleranceLimit;
+    TakePoints(profileEnd, tol, temperatureAt,
+               last ? std::numeric_limits<std::size_t>::max() : kPointLimit, points);
     if (points.size() < kPointLimit) {
       points.push_back({profileEnd, temperatureAt(profileEnd)});
       RemoveDuplicateDepths(points);

@@ -218,6 +218,9 @@ TEST(Inflections, NoToleranceBelowTwoGetsUnderThirtyPoints) {
   ASSERT_GE(points.size(), 30u);
   EXPECT_EQ(points.front().depth, 2);
   EXPECT_LT(points.back().depth, 100);  // no end point
+  // The last attempt runs over the whole profile: its points are what the
+  // failure leaves, even though the earlier attempts stop at 30 points.
+  EXPECT_EQ(points.back().depth, 98);
 }
 
 TEST(Inflections, LongZigzagProfileRunsEveryAttempt) {
