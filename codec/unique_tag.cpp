@@ -9,6 +9,7 @@
 // CRC-32 of HDLC, IEEE 802.3, ZIP and gzip: check value 0xCBF43926 over the
 // nine characters "123456789".
 #include <array>
+#include <atomic>
 
 #include "reports/xbt_report.h"
 
@@ -84,19 +85,63 @@ CrcTableFor ComputeTable(const XbtReport& r) {
   return built;
 }
 
+// The table of a reflected 32-bit CRC extended to eight tables, so that
+// eight bytes at a time go through the register: table k gives the effect of
+// a byte followed by k zero bytes. Equal, byte for byte, to eight steps of
+// the one-table loop.
+struct SlicedTables {
+  std::array<std::array<std::uint32_t, 256>, 8> table;
+
+  explicit SlicedTables(const std::array<std::uint32_t, 256>& first) {
+    table[0] = first;
+    for (std::size_t k = 1; k < table.size(); ++k)
+      for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint32_t before = table[k - 1][i];
+        table[k][i] = (before >> 8) ^ first[before & 0xFFu];
+      }
+  }
+
+  // Runs the whole eight-byte blocks of the bytes through the register c;
+  // returns how many bytes that took.
+  int Run(std::uint32_t& c, const std::uint8_t* bytes, int length) const {
+    int i = 0;
+    for (; length - i >= 8; i += 8) {
+      const std::uint8_t* b = bytes + i;
+      const std::uint32_t low = c ^ (std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+      c = table[7][low & 0xFFu] ^ table[6][(low >> 8) & 0xFFu] ^ table[5][(low >> 16) & 0xFFu] ^
+          table[4][low >> 24] ^ table[3][b[4]] ^ table[2][b[5]] ^ table[1][b[6]] ^ table[0][b[7]];
+    }
+    return i;
+  }
+};
+
+// The eight tables of the usual parameters, once the first report has built
+// its table; until then every CRC takes one byte a step.
+std::atomic<const SlicedTables*> usualSliced{nullptr};
+
 }  // namespace
 
 // Every report carries the same parameters, so the table of the first one
 // serves all: it is computed once and copied. Other parameters get their own.
 void XbtReport::BuildCrcTable() {
   static const CrcTableFor usual = ComputeTable(*this);
+  if (usual.reflectIn != 0 && usual.order == 32) {
+    static const SlicedTables sliced(usual.table);
+    usualSliced.store(&sliced, std::memory_order_release);
+  }
   crcTable = usual.Fits(*this) ? usual.table : ComputeTable(*this).table;
 }
 
 std::uint32_t XbtReport::CrcFromTable(const std::uint8_t* bytes, int length) const {
   std::uint32_t c = crcInitDirect;
   if (crcReflectIn != 0) c = Reflect(c, static_cast<int>(crcOrder));
-  for (int i = 0; i < length; ++i) {
+  int i = 0;
+  // The usual reflected 32-bit table takes eight bytes a step.
+  const SlicedTables* sliced = usualSliced.load(std::memory_order_acquire);
+  if (sliced != nullptr && crcReflectIn != 0 && crcOrder == 32 && crcTable == sliced->table[0])
+    i = sliced->Run(c, bytes, length);
+  for (; i < length; ++i) {
     const std::uint32_t x = bytes[i];
     if (crcReflectIn != 0)
       c = (c >> 8) ^ crcTable[(c & 0xFFu) ^ x];
