@@ -80,6 +80,17 @@ void Select(benchmark::State& state) {
 }
 BENCHMARK(Select)->Name("DeepBlue20000/InflectionSelection")->Unit(benchmark::kMillisecond);
 
+// The running median alone, as the tag's selection runs it once per file.
+void Filter(benchmark::State& state) {
+  XbtReport report;
+  FillReport(report, kDeepBlue, DeepBlue20000());
+  for (auto _ : state) {
+    report.FilterProfile();
+    benchmark::DoNotOptimize(report.filtered.data());
+  }
+}
+BENCHMARK(Filter)->Name("DeepBlue20000/Filter")->Unit(benchmark::kMillisecond);
+
 void Pack(benchmark::State& state) {
   XbtReport report;
   FillReport(report, kDeepBlue, DeepBlue20000());

@@ -122,6 +122,14 @@ class CountingWindow {
     --count_;
     if (key < middle_) --below_;
   }
+  // Takes out one value with key `out` and adds one with key `in`, as Take
+  // then Add.
+  void Replace(int out, int in) {
+    if (in == out) return;
+    --counts_[static_cast<std::size_t>(out)];
+    ++counts_[static_cast<std::size_t>(in)];
+    below_ += (in < middle_ ? 1 : 0) - (out < middle_ ? 1 : 0);
+  }
   // The key of the value at rank count / 2 in ascending order.
   int Middle() {
     const int rank = count_ / 2;
@@ -187,10 +195,18 @@ void XbtReport::FilterProfile() {
     CountingWindow window;
     int first = 0;  // the first sample in the window
     int end = 0;    // one past the last sample in the window
+    // Past the first full window, up to the last one, the window moves by
+    // one sample a step: one sample leaves it and one enters.
+    const int fullUntil = last - kWidestHalfWindow;  // the last p with a full window
     for (int p = 1; p < last; ++p) {
-      const int h = HalfWindowAt(p, last);
-      for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
-      for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
+      if (p > kWidestHalfWindow && p <= fullUntil) {
+        window.Replace(keys[static_cast<std::size_t>(first++)],
+                       keys[static_cast<std::size_t>(end++)]);
+      } else {
+        const int h = HalfWindowAt(p, last);
+        for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
+        for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
+      }
       filtered.push_back(temperatureOf(window.Middle()));
     }
   } else {

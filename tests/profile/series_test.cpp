@@ -85,8 +85,9 @@ TEST(FilterProfile, FiveSamplesUseWindowsOfThreeFiveAndThree) {
 }
 
 TEST(FilterProfile, IsARunningMedianOfElevenShrinkingAtBothEnds) {
+  // Some temperatures lie outside the element's range: missing samples.
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> hundredths(-200, 3400);
+  std::uniform_int_distribution<int> hundredths(-600, 3800);
   XbtReport report;
   for (int i = 0; i < 300; ++i)
     report.AddTemperature(static_cast<float>(hundredths(random)) / 100.0f);
