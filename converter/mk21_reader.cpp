@@ -94,8 +94,14 @@ void Mk21Reader::HandleSample(const char* line) {
   }
   // The depth is read and not used; the scan skips leading white space itself.
   float temp = 0.0f;
-  if (ScanSecondOfTwoFloats(line, temp) == 2) temp_ = temp;
-  file_.fileTemperatures.push_back(temp_);
+  if (ScanSecondOfTwoFloats(line, temp) != 2) {
+    file_.fileTemperatures.push_back(temp_);
+    return;
+  }
+  temp_ = temp;
+  // Stored from the value read rather than from temp_ just written, which
+  // the processor could only read back after the write had gone through.
+  file_.fileTemperatures.emplace_back(temp);
 }
 
 void Mk21Reader::HandleDate(const std::string& value) {
