@@ -5,11 +5,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
+#include <tuple>
+#include <utility>
 
 #include "converter/mk21_reader.h"
 #include "converter/report_stage.h"
@@ -27,11 +28,6 @@ struct Prepared {
   std::string emptyWhy;
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Why a report packs to nothing: the first header value it lacks.
 std::string EmptyReason(const XbtReport& report, const ProfileReading& reading) {
   if (!reading.dataMarker) return "no samples (no data marker)";
@@ -44,10 +40,10 @@ std::string LogEntry(const std::filesystem::path& input, const std::string& line
   return "Error with the Probe type in file " + input.string() + "\n" + line + "\n\n";
 }
 
-Prepared Prepare(const ConversionJob& job, const RunOptions& options) {
+Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) {
   Prepared prepared;
   XbtReport report;
-  prepared.reading = ReadProfileReport(job.input, options, report);
+  prepared.reading = ReadProfileReport(input, options, report);
   if (!prepared.reading) return prepared;
   const PackedReport packed = report.Pack(kFullResolution);
   if (packed.length > 0) prepared.record.assign(packed.bytes, packed.bytes + packed.length);
@@ -57,12 +53,10 @@ Prepared Prepare(const ConversionJob& job, const RunOptions& options) {
 }
 
 // Writes the job's log entries and its record.
-ConversionResult Commit(const ConversionJob& job, const Prepared& prepared,
-                        const ConversionSettings& settings) {
+ConversionResult Commit(const ConversionJob& job, const Prepared& prepared, LogWriter& log) {
   ConversionResult result;
   for (const std::string& line : prepared.reading.unmappedProbeLines) {
-    const FileFailure failure =
-        AppendLogEntry(job.logFile, LogEntry(job.input, line), settings.logLockWait);
+    const FileFailure failure = log.Append(job.logFile, LogEntry(job.input, line));
     if (failure)
       result.diagnostics.push_back("Log entry for " + job.input.string() + " lost: " +
                                    DescribeFailure(failure, job.logFile));
@@ -95,46 +89,99 @@ ConversionResult Commit(const ConversionJob& job, const Prepared& prepared,
   return result;
 }
 
+// Why a job is not converted, one number per job: kConverted, kOutputIsInput,
+// or kSameOutputAs plus the number of the earlier job that writes its output.
+constexpr std::uint32_t kConverted = 0;
+constexpr std::uint32_t kOutputIsInput = 1;
+constexpr std::uint32_t kSameOutputAs = 2;
+
+// Orders names as their upper-cased bytes do.
+int CompareUpper(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int x = std::toupper(static_cast<unsigned char>(a[i]));
+    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // For each job, the reason it is not converted, if there is one: its output
-// is another job's input, or an earlier job already writes it.
-std::vector<std::string> Refusals(const std::vector<ConversionJob>& jobs) {
-  // Normalised paths are kept as their text, which names them as exactly
-  // and takes a fraction of the memory of a path with its components.
-  std::unordered_set<std::string> inputs;
-  for (const ConversionJob& job : jobs) inputs.insert(job.input.lexically_normal().native());
-  std::unordered_map<std::string, std::size_t> firstWriter;
-  std::vector<std::string> refusals(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const std::filesystem::path output = jobs[i].output.lexically_normal();
-    const auto [first, inserted] = firstWriter.emplace(
-        (output.parent_path() / Upper(output.filename().string())).native(), i);
-    if (inputs.count(output.native()) != 0) {
-      refusals[i] = "File not converted (" + jobs[i].input.string() + ": its output " +
-                    jobs[i].output.string() + " is an input)";
-    } else if (!inserted) {
-      refusals[i] = "File not converted (" + jobs[i].input.string() + ": same output " +
-                    jobs[i].output.string() + " as " + jobs[first->second].input.string() + ")";
+// is another job's input, or an earlier job already writes it (the same
+// directory, names equal once upper-cased). Found by sorting the jobs'
+// numbers, which takes a few bytes per job.
+std::vector<std::uint32_t> Refusals(const ConversionList& jobs) {
+  std::vector<std::uint32_t> order(jobs.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::uint32_t> refusals(jobs.size(), kConverted);
+
+  using Place = std::pair<std::uint32_t, std::string_view>;
+  auto input = [&](std::uint32_t job) {
+    return Place(jobs.InputDirectory(job), jobs.InputName(job));
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return input(a) < input(b); });
+  for (std::uint32_t job = 0; job < jobs.size(); ++job) {
+    const Place output(jobs.OutputDirectory(job), jobs.OutputName(job));
+    const auto found = std::lower_bound(
+        order.begin(), order.end(), output,
+        [&](std::uint32_t other, const Place& place) { return input(other) < place; });
+    if (found != order.end() && input(*found) == output) refusals[job] = kOutputIsInput;
+  }
+
+  // Jobs writing the same output side by side, each group in the jobs' order.
+  auto before = [&](std::uint32_t a, std::uint32_t b) {
+    if (jobs.OutputDirectory(a) != jobs.OutputDirectory(b))
+      return jobs.OutputDirectory(a) < jobs.OutputDirectory(b);
+    const int names = CompareUpper(jobs.OutputName(a), jobs.OutputName(b));
+    return names != 0 ? names < 0 : a < b;
+  };
+  std::sort(order.begin(), order.end(), before);
+  std::uint32_t first = 0;  // the first job of the group at hand, which every later one names
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::uint32_t job = order[at];
+    if (at == 0 || jobs.OutputDirectory(first) != jobs.OutputDirectory(job) ||
+        CompareUpper(jobs.OutputName(first), jobs.OutputName(job)) != 0) {
+      first = job;
+    } else if (refusals[job] == kConverted) {
+      refusals[job] = kSameOutputAs + first;
     }
   }
   return refusals;
 }
 
-ConversionResult Refused(const std::string& refusal) {
+ConversionResult Refused(const ConversionList& jobs, const ConversionJob& job,
+                         std::uint32_t refusal) {
   ConversionResult result;
-  result.why = refusal;
-  result.diagnostics.push_back(refusal);
+  if (refusal == kOutputIsInput) {
+    result.why = "File not converted (" + job.input.string() + ": its output " +
+                 job.output.string() + " is an input)";
+  } else {
+    result.why = "File not converted (" + job.input.string() + ": same output " +
+                 job.output.string() + " as " +
+                 jobs.InputPath(refusal - kSameOutputAs).string() + ")";
+  }
+  result.diagnostics.push_back(result.why);
   return result;
+}
+
+// Writes the job's log entries and record, or says why it is not converted.
+void Finish(const ConversionList& jobs, std::size_t i, std::uint32_t refusal,
+            const Prepared& prepared, LogWriter& log, const ConversionDone& done) {
+  const ConversionJob job = jobs.Job(i);
+  done(job, refusal == kConverted ? Commit(job, prepared, log) : Refused(jobs, job, refusal));
 }
 
 // Reads and packs on `settings.jobs` threads, at most a few jobs ahead of
 // the writing, which stays on the calling thread in the jobs' order. False,
 // with nothing done, when no thread can be started.
-bool ConvertInParallel(const std::vector<ConversionJob>& jobs,
-                       const std::vector<std::string>& refusals,
-                       const ConversionSettings& settings,
-                       const std::function<void(const ConversionJob&, const ConversionResult&)>& done) {
+bool ConvertInParallel(const ConversionList& jobs, const std::vector<std::uint32_t>& refusals,
+                       const ConversionSettings& settings, LogWriter& log,
+                       const ConversionDone& done) {
+  // Job i waits in slot i % window: the job `window` places before it has
+  // been written by the time a worker may take job i.
   const std::size_t window = 4 * static_cast<std::size_t>(settings.jobs);
-  std::vector<std::optional<Prepared>> slots(jobs.size());
+  std::vector<std::optional<Prepared>> slots(window);
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0;
@@ -147,9 +194,11 @@ bool ConvertInParallel(const std::vector<ConversionJob>& jobs,
       if (next >= jobs.size()) return;
       const std::size_t i = next++;
       lock.unlock();
-      Prepared prepared = refusals[i].empty() ? Prepare(jobs[i], settings.options) : Prepared{};
+      Prepared prepared = refusals[i] == kConverted
+                              ? Prepare(jobs.InputPath(i), settings.options)
+                              : Prepared{};
       lock.lock();
-      slots[i] = std::move(prepared);
+      slots[i % window] = std::move(prepared);
       changed.notify_all();
     }
   };
@@ -166,14 +215,14 @@ bool ConvertInParallel(const std::vector<ConversionJob>& jobs,
     Prepared prepared;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[i].has_value(); });
-      prepared = std::move(*slots[i]);
-      slots[i].reset();
+      std::optional<Prepared>& slot = slots[i % window];
+      changed.wait(lock, [&] { return slot.has_value(); });
+      prepared = std::move(*slot);
+      slot.reset();
       written = i + 1;
       changed.notify_all();
     }
-    done(jobs[i], refusals[i].empty() ? Commit(jobs[i], prepared, settings)
-                                      : Refused(refusals[i]));
+    Finish(jobs, i, refusals[i], prepared, log, done);
   }
   for (std::thread& worker : workers) worker.join();
   return true;
@@ -202,14 +251,84 @@ std::string DescribeReading(const ProfileReading& reading, const std::filesystem
   return {};
 }
 
-void ConvertFiles(const std::vector<ConversionJob>& jobs, const ConversionSettings& settings,
-                  const std::function<void(const ConversionJob&, const ConversionResult&)>& done) {
-  const std::vector<std::string> refusals = Refusals(jobs);
-  if (settings.jobs > 1 && jobs.size() > 1 && ConvertInParallel(jobs, refusals, settings, done))
+void ConvertFiles(const ConversionList& jobs, const ConversionSettings& settings,
+                  const ConversionDone& done) {
+  const std::vector<std::uint32_t> refusals = Refusals(jobs);
+  LogWriter log(settings.logLockWait);
+  if (settings.jobs > 1 && jobs.size() > 1 &&
+      ConvertInParallel(jobs, refusals, settings, log, done))
     return;
-  for (std::size_t i = 0; i < jobs.size(); ++i)
-    done(jobs[i], refusals[i].empty() ? Commit(jobs[i], Prepare(jobs[i], settings.options), settings)
-                                      : Refused(refusals[i]));
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Prepared prepared =
+        refusals[i] == kConverted ? Prepare(jobs.InputPath(i), settings.options) : Prepared{};
+    Finish(jobs, i, refusals[i], prepared, log, done);
+  }
+}
+
+// The directory in the form that names it once: lexically normal, without
+// a separator at its end.
+std::uint32_t ConversionList::Intern(const std::filesystem::path& directory) {
+  if (!directories_.empty() && directory.native() == lastGiven_) return lastNumber_;
+  std::filesystem::path normal = directory.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  const auto [place, added] = directoryNumbers_.emplace(
+      normal.native(), static_cast<std::uint32_t>(directories_.size()));
+  if (added) directories_.push_back(&place->first);
+  lastGiven_ = directory.native();
+  lastNumber_ = place->second;
+  return place->second;
+}
+
+std::filesystem::path ConversionList::Directory(std::uint32_t directory) const {
+  return *directories_[directory];
+}
+
+void ConversionList::Add(const std::filesystem::path& inputDirectory, std::string_view inputName,
+                         const std::filesystem::path& outputDirectory,
+                         std::string_view outputName) {
+  const std::uint32_t input = Intern(inputDirectory);
+  const std::uint32_t output = Intern(outputDirectory);
+  jobs_.push_back({input, output, names_.size()});
+  names_.append(inputName);
+  names_.push_back('\0');
+  names_.append(outputName);
+  names_.push_back('\0');
+}
+
+void ConversionList::DropRepeatedInputs() {
+  std::vector<std::uint32_t> order(jobs_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto input = [&](std::uint32_t job) {
+    return std::tuple(InputDirectory(job), InputName(job), job);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return input(a) < input(b); });
+  std::vector<bool> repeated(jobs_.size());
+  for (std::size_t at = 1; at < order.size(); ++at)
+    repeated[order[at]] = InputDirectory(order[at]) == InputDirectory(order[at - 1]) &&
+                          InputName(order[at]) == InputName(order[at - 1]);
+  std::size_t kept = 0;
+  for (std::size_t job = 0; job < jobs_.size(); ++job)
+    if (!repeated[job]) jobs_[kept++] = jobs_[job];
+  jobs_.resize(kept);
+}
+
+std::string_view ConversionList::InputName(std::size_t job) const {
+  return names_.c_str() + jobs_[job].names;
+}
+
+std::string_view ConversionList::OutputName(std::size_t job) const {
+  const std::string_view input = InputName(job);
+  return input.data() + input.size() + 1;
+}
+
+std::filesystem::path ConversionList::InputPath(std::size_t job) const {
+  return Directory(jobs_[job].inputDirectory) / InputName(job);
+}
+
+ConversionJob ConversionList::Job(std::size_t job) const {
+  const std::filesystem::path output = Directory(jobs_[job].outputDirectory);
+  return {InputPath(job), output / OutputName(job), output / kLogFileName};
 }
 
 }  // namespace xbt

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/exclusive_file.h"
@@ -42,11 +46,65 @@ ProfileReading ReadProfileReport(const std::filesystem::path& prf, const RunOpti
 // One line saying why a reading failed, naming the file.
 std::string DescribeReading(const ProfileReading& reading, const std::filesystem::path& prf);
 
+// The log beside the records, which takes the entries of the files converted
+// into its directory.
+inline constexpr char kLogFileName[] = "Logfile.txt";
+
 // One input, where its record goes and the log that takes its entries.
 struct ConversionJob {
   std::filesystem::path input;
   std::filesystem::path output;
   std::filesystem::path logFile;
+};
+
+// The jobs of a run, kept compact so that a run of many thousand files takes
+// little memory: each directory is kept once, and the input and output file
+// names of every job follow each other in one buffer. A job's paths are
+// built when it is asked for. Jobs are counted in 32 bits.
+class ConversionList {
+ public:
+  // Adds the conversion of the file `inputName` of `inputDirectory` to the
+  // record `outputName` in `outputDirectory`, whose log (kLogFileName in it)
+  // takes the job's entries. Names are single file names; directories are
+  // taken in their lexically normal form.
+  void Add(const std::filesystem::path& inputDirectory, std::string_view inputName,
+           const std::filesystem::path& outputDirectory, std::string_view outputName);
+
+  // Keeps only the first job of each input.
+  void DropRepeatedInputs();
+
+  std::size_t size() const { return jobs_.size(); }
+  bool empty() const { return jobs_.empty(); }
+
+  // The job's paths: directory and name joined.
+  ConversionJob Job(std::size_t job) const;
+  std::filesystem::path InputPath(std::size_t job) const;
+
+  // What the job's paths are made of: the same directory has the same number.
+  std::uint32_t InputDirectory(std::size_t job) const { return jobs_[job].inputDirectory; }
+  std::uint32_t OutputDirectory(std::size_t job) const { return jobs_[job].outputDirectory; }
+  std::string_view InputName(std::size_t job) const;
+  std::string_view OutputName(std::size_t job) const;
+
+ private:
+  struct Entry {
+    std::uint32_t inputDirectory;
+    std::uint32_t outputDirectory;
+    std::size_t names;  // where the input name begins in names_
+  };
+
+  std::uint32_t Intern(const std::filesystem::path& directory);
+  std::filesystem::path Directory(std::uint32_t directory) const;
+
+  std::vector<Entry> jobs_;
+  // Each job's input name, a NUL, its output name and a NUL.
+  std::string names_;
+  // The directories by their text, numbered in the order they came.
+  std::map<std::string, std::uint32_t, std::less<>> directoryNumbers_;
+  std::vector<const std::string*> directories_;
+  // The directory last given, as given, and its number.
+  std::string lastGiven_;
+  std::uint32_t lastNumber_ = 0;
 };
 
 enum class ConversionStatus {
@@ -71,11 +129,14 @@ struct ConversionSettings {
   std::chrono::milliseconds logLockWait = kLogLockWait;
 };
 
+using ConversionDone = std::function<void(const ConversionJob&, const ConversionResult&)>;
+
 // Converts every job and calls `done` for each, on the calling thread, in
 // the jobs' order. Jobs whose outputs collide (equal once upper-cased) are
 // converted only for the first of them; a job whose output is another
-// job's input is not converted.
-void ConvertFiles(const std::vector<ConversionJob>& jobs, const ConversionSettings& settings,
-                  const std::function<void(const ConversionJob&, const ConversionResult&)>& done);
+// job's input is not converted. The log of the latest entry is held open for
+// the next ones.
+void ConvertFiles(const ConversionList& jobs, const ConversionSettings& settings,
+                  const ConversionDone& done);
 
 }  // namespace xbt

@@ -1,6 +1,7 @@
 #include "converter/exclusive_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,13 +80,31 @@ bool TryLock(int fd) {
   return true;
 }
 
+// The process's id, asked of the system once per process: a child that fork
+// starts asks afresh.
+std::atomic<pid_t> cachedProcessId{0};
+
+pid_t ProcessId() {
+  static const bool forgetInChild = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { cachedProcessId.store(0); });
+    return true;
+  }();
+  (void)forgetInChild;
+  pid_t id = cachedProcessId.load();
+  if (id == 0) {
+    id = ::getpid();
+    cachedProcessId.store(id);
+  }
+  return id;
+}
+
 // A fresh file beside `path`, created with mode 0666 less the umask; its name
 // begins with a dot and ends with ".tmp", so no search for inputs takes it.
 int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = path.parent_path() /
-                ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                ("." + path.filename().string() + "." + std::to_string(ProcessId()) + "." +
                  std::to_string(counter++) + ".tmp");
     const int fd = ::open(temporary.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -150,38 +169,57 @@ FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t*
   return failure;
 }
 
-FileFailure AppendLogEntry(const std::filesystem::path& path, std::string_view entry,
-                           std::chrono::milliseconds lockWait) {
+LogWriter::~LogWriter() { Close(); }
+
+void LogWriter::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FileFailure LogWriter::Open(const std::filesystem::path& path) {
   bool exists = false;
   if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
              0666);
   if (fd < 0) return OpenFailure(errno);
-  FileFailure failure = CheckOpened(fd);
+  if (FileFailure failure = CheckOpened(fd)) {
+    ::close(fd);
+    return failure;
+  }
+  fd_ = fd;
+  path_ = path;
+  return {};
+}
 
-  const auto giveUp = std::chrono::steady_clock::now() + lockWait;
-  while (!failure && !TryLock(fd)) {
-    if (errno != EWOULDBLOCK) {
-      failure = OpenFailure(errno);
-    } else if (std::chrono::steady_clock::now() >= giveUp) {
-      failure = Failure(FileFailure::Stage::kOpen, errno,
-                        "locked by another process for " +
-                            std::to_string(lockWait.count()) + " ms");
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+FileFailure LogWriter::Append(const std::filesystem::path& path, std::string_view entry) {
+  if (fd_ < 0 || path.native() != path_.native()) {
+    Close();
+    if (FileFailure failure = Open(path)) return failure;
   }
 
+  const auto giveUp = std::chrono::steady_clock::now() + lockWait_;
+  while (!TryLock(fd_)) {
+    if (errno != EWOULDBLOCK) return OpenFailure(errno);
+    if (std::chrono::steady_clock::now() >= giveUp)
+      return Failure(FileFailure::Stage::kOpen, errno,
+                     "locked by another process for " + std::to_string(lockWait_.count()) +
+                         " ms");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  FileFailure failure;
   struct stat before {};
-  if (!failure && ::fstat(fd, &before) != 0) failure = OpenFailure(errno);
-  if (!failure && !WriteAll(fd, entry.data(), entry.size())) {
+  if (::fstat(fd_, &before) != 0) {
+    failure = OpenFailure(errno);
+  } else if (!WriteAll(fd_, entry.data(), entry.size())) {
     failure = WriteFailure(errno);
     // Cut off what part of the entry went in, under the lock still held.
-    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+    while (::ftruncate(fd_, before.st_size) != 0 && errno == EINTR) {
     }
   }
-  if (::close(fd) != 0 && !failure) failure = WriteFailure(errno);
+  // Other runs may append their entries before this run's next one.
+  ::flock(fd_, LOCK_UN);
   return failure;
 }
 

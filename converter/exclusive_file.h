@@ -54,10 +54,30 @@ int OpenInput(const std::filesystem::path& path, FileFailure& failure);
 FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t* bytes,
                           std::size_t length);
 
-// Appends `entry` to the log at `path`, creating it when it is missing. Waits
-// at most `lockWait` for another writer to release the log. An entry that
-// cannot be written whole is cut back off, so the log keeps whole entries.
-FileFailure AppendLogEntry(const std::filesystem::path& path, std::string_view entry,
-                           std::chrono::milliseconds lockWait);
+// Appends entries to the log a run writes to. The log is opened at its first
+// entry, creating it when it is missing, and held open for the later entries
+// to that same log; an entry to another log closes it and opens that one.
+// Each entry is written under the log's lock: it waits at most `lockWait`
+// for another writer to release it, and gives it up once the entry is
+// written, so that other runs append their whole entries in between. An
+// entry that cannot be written whole is cut back off, so the log keeps whole
+// entries. A log that cannot be opened is tried again at the next entry.
+class LogWriter {
+ public:
+  explicit LogWriter(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {}
+  ~LogWriter();
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+  FileFailure Append(const std::filesystem::path& path, std::string_view entry);
+
+ private:
+  FileFailure Open(const std::filesystem::path& path);
+  void Close();
+
+  std::chrono::milliseconds lockWait_;
+  std::filesystem::path path_;  // of the open log
+  int fd_ = -1;
+};
 
 }  // namespace xbt

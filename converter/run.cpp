@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "converter/conversion.h"
 #include "converter/exclusive_file.h"
@@ -25,7 +26,6 @@ constexpr char kUsage[] =
     "Usage: OVRAConverter -s Ship Name -w WMO_ID -l lloyds -d Directory -y "
     "Year_Format(yy or yyyy)\n";
 constexpr std::size_t kArgumentCount = 11;  // the program's name and five pairs
-constexpr char kLogFileName[] = "Logfile.txt";
 
 // The number at the start of an option's value, as "%d" reads it; without a
 // number the value stays as it was. So does a number beyond the range of int,
@@ -125,25 +125,39 @@ std::optional<RunOptions> ReadCommandLine(const std::vector<std::string>& args) 
   return options;
 }
 
-std::vector<std::filesystem::path> FindProfileFiles(const std::filesystem::path& directory) {
-  std::vector<std::filesystem::path> files;
+void FindProfileFiles(const std::filesystem::path& directory,
+                      const std::function<void(std::string_view name)>& found) {
+  // The names follow each other in one buffer, each ended by a NUL, which
+  // no file name holds; they are sorted by where they begin.
+  std::string names;
+  std::vector<std::size_t> starts;
   std::error_code error;
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
+    const std::string name = it->path().filename().string();
     std::error_code typeError;
-    if (HasProfileExtension(it->path().filename().string()) && it->is_regular_file(typeError))
-      files.push_back(it->path());
+    if (HasProfileExtension(name) && it->is_regular_file(typeError)) {
+      starts.push_back(names.size());
+      names.append(name);
+      names.push_back('\0');
+    }
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  auto nameAt = [&](std::size_t start) { return std::string_view(names.c_str() + start); };
+  std::sort(starts.begin(), starts.end(),
+            [&](std::size_t a, std::size_t b) { return nameAt(a) < nameAt(b); });
+  for (const std::size_t start : starts) found(nameAt(start));
 }
 
-std::filesystem::path OutputPathFor(const std::filesystem::path& input) {
-  std::string name = input.filename().string();
+std::string OutputNameFor(std::string_view inputName) {
+  std::string name(inputName);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (std::size_t at = name.find(".PRF"); at != std::string::npos; at = name.find(".PRF", at))
     name.replace(at, 4, ".bin");
-  return input.parent_path() / name;
+  return name;
+}
+
+std::filesystem::path OutputPathFor(const std::filesystem::path& input) {
+  return input.parent_path() / OutputNameFor(input.filename().string());
 }
 
 bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
@@ -176,9 +190,10 @@ int RunConverter(const std::vector<std::string>& args, std::ostream& out, std::o
   std::error_code error;
   const std::filesystem::path directory =
       std::filesystem::absolute(workingDirectory / options->Directory, error).lexically_normal();
-  std::vector<ConversionJob> jobs;
-  for (const std::filesystem::path& input : FindProfileFiles(directory))
-    jobs.push_back({input, OutputPathFor(input), directory / kLogFileName});
+  ConversionList jobs;
+  FindProfileFiles(directory, [&](std::string_view name) {
+    jobs.Add(directory, name, directory, OutputNameFor(name));
+  });
   ConversionSettings settings{*options};
   settings.logLockWait = logLockWait;
   ConvertFiles(jobs, settings, [&](const ConversionJob&, const ConversionResult& result) {

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/conversion.h"
@@ -23,12 +25,17 @@ namespace xbt {
 // option is skipped with its value and a later pair overrides an earlier one.
 std::optional<RunOptions> ReadCommandLine(const std::vector<std::string>& args);
 
-// The *.prf files of `directory`, matched ignoring letter case, regular files
-// only, in name order; none when the directory cannot be read.
-std::vector<std::filesystem::path> FindProfileFiles(const std::filesystem::path& directory);
+// Hands `found` the name of each *.prf file of `directory`, matched ignoring
+// letter case, regular files only, in name order (as std::string orders
+// them); none when the directory cannot be read.
+void FindProfileFiles(const std::filesystem::path& directory,
+                      const std::function<void(std::string_view name)>& found);
 
-// The input's file name upper-cased with every ".PRF" replaced by ".bin", in
-// the input's own directory: t5_00012.prf gives T5_00012.bin.
+// The input's file name upper-cased with every ".PRF" replaced by ".bin":
+// t5_00012.prf gives T5_00012.bin.
+std::string OutputNameFor(std::string_view inputName);
+
+// The record of `input`: OutputNameFor its name, in the input's own directory.
 std::filesystem::path OutputPathFor(const std::filesystem::path& input);
 
 // The longest line handed to the reader; a longer line is cut to its first

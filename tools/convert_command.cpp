@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kLogFileName[] = "Logfile.txt";
-
 struct ConvertArguments {
   ProfileOptions profile;
   std::vector<std::string> paths;
@@ -36,26 +34,24 @@ struct ConvertArguments {
 // The record's name as the converter derives it. A file whose name has no
 // ".prf" in it keeps its name upper-cased, which could be the input itself:
 // it gets ".bin" appended.
-fs::path OutputName(const fs::path& input) {
-  fs::path name = OutputPathFor(input).filename();
-  if (name == input.filename()) name += ".bin";
+std::string OutputName(std::string_view input) {
+  std::string name = OutputNameFor(input);
+  if (name == input) name += ".bin";
   return name;
 }
 
 // The conversions the arguments ask for, in their order, each directory's
-// files in name order. Returns how many arguments could not be read.
+// files in name order, each input once. Returns how many arguments could not
+// be read.
 std::size_t PlanJobs(const ConvertArguments& arguments, const Console& console,
-                     std::vector<ConversionJob>& jobs) {
+                     ConversionList& jobs) {
   std::size_t unreadable = 0;
-  std::set<fs::path> planned;
   std::error_code ignored;  // the directory was checked when the options were parsed
   const fs::path outputDir = arguments.outputDir.empty()
                                  ? fs::path()
                                  : fs::absolute(arguments.outputDir, ignored).lexically_normal();
-  auto plan = [&](const fs::path& input) {
-    if (!planned.insert(input).second) return;
-    const fs::path directory = outputDir.empty() ? input.parent_path() : outputDir;
-    jobs.push_back({input, directory / OutputName(input), directory / kLogFileName});
+  auto plan = [&](const fs::path& directory, std::string_view name) {
+    jobs.Add(directory, name, outputDir.empty() ? directory : outputDir, OutputName(name));
   };
   for (const std::string& argument : arguments.paths) {
     std::error_code error;
@@ -68,11 +64,12 @@ std::size_t PlanJobs(const ConvertArguments& arguments, const Console& console,
       console.Complain(argument, error.message());
       ++unreadable;
     } else if (fs::is_directory(status)) {
-      for (const fs::path& input : FindProfileFiles(path)) plan(input);
+      FindProfileFiles(path, [&](std::string_view name) { plan(path, name); });
     } else {
-      plan(path);
+      plan(path.parent_path(), path.filename().native());
     }
   }
+  jobs.DropRepeatedInputs();
   return unreadable;
 }
 
@@ -86,7 +83,7 @@ const char* StatusWord(ConversionStatus status) {
 }
 
 int RunConvert(const ConvertArguments& arguments, Console& console) {
-  std::vector<ConversionJob> jobs;
+  ConversionList jobs;
   const std::size_t unreadableArguments = PlanJobs(arguments, console, jobs);
   std::size_t counts[3] = {0, 0, 0};
   bool inputsReadable = unreadableArguments == 0;

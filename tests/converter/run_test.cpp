@@ -112,12 +112,14 @@ TEST(DirectorySearch, RegularPrfFilesInNameOrderIgnoringCase) {
   fs::create_symlink(dir / "b.prf", dir / "link.prf");
   fs::create_symlink(dir / "gone", dir / "dangling.prf");
 
-  std::vector<std::string> names;
-  for (const fs::path& path : FindProfileFiles(dir.Path()))
-    names.push_back(path.filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.PRF", "b.prf", "c.Prf", "link.prf"}));
-  EXPECT_TRUE(FindProfileFiles(dir / "missing").empty());
-  EXPECT_TRUE(FindProfileFiles(dir / "b.prf").empty());
+  auto find = [](const fs::path& directory) {
+    std::vector<std::string> names;
+    FindProfileFiles(directory, [&](std::string_view name) { names.emplace_back(name); });
+    return names;
+  };
+  EXPECT_EQ(find(dir.Path()), (std::vector<std::string>{"A.PRF", "b.prf", "c.Prf", "link.prf"}));
+  EXPECT_TRUE(find(dir / "missing").empty());
+  EXPECT_TRUE(find(dir / "b.prf").empty());
 }
 
 TEST(ReadProfileFile, LinesAsTextModeReadsThem) {

@@ -139,6 +139,30 @@ TEST(Convert, VerboseLinesAndTheOutputDirectory) {
   EXPECT_EQ(in.Names(), (std::vector<std::string>{"D.PRF", "a.prf", "b.prf", "c.prf", "d.prf"}));
 }
 
+// An input named twice, through its directory or by itself, is converted
+// once; inputs of several directories meet in the output directory.
+TEST(Convert, EachInputOnceAndDirectoriesMeetingInTheOutputDirectory) {
+  ScratchDirectory in1;
+  ScratchDirectory in2;
+  ScratchDirectory out;
+  in1.Write("a.prf", CompleteDrop(Samples(3)));
+  in1.Write("b.prf", CompleteDrop(Samples(2)));
+  in2.Write("a.prf", CompleteDrop(Samples(4)));
+  const std::string i1 = in1.Path().string() + "/";
+  const std::string i2 = in2.Path().string() + "/";
+  const std::string o = out.Path().string() + "/";
+  const CliRun run = RunXbt(Convert({"--call-sign", "VNAA", "--verbose", "--output-dir",
+                                     out.Path().string(), in1.Path().string(), i1 + "a.prf", i2,
+                                     i1 + "./b.prf", i1}));
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(run.out, i1 + "a.prf: written " + o + "A.bin, 3 samples\n" +
+                         i1 + "b.prf: written " + o + "B.bin, 2 samples\n" +
+                         i2 + "a.prf: failed, File not converted (" + i2 + "a.prf: same output " +
+                         o + "A.bin as " + i1 + "a.prf)\n"
+                         "converted 2, empty 0, failed 1\n");
+  EXPECT_EQ(fs::file_size(out / "A.bin"), RecordLength(3));
+}
+
 TEST(Convert, ParallelRunEqualsSerialRun) {
   ScratchDirectory serial;
   ScratchDirectory parallel;
