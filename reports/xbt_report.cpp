@@ -125,12 +125,6 @@ float XbtReport::GetCurrentSpeed() const { return GetKnots(currentSpeed); }
 void XbtReport::SetTotalWaterDepth(int metres) { totalWaterDepth.SetValue(metres); }
 int XbtReport::GetTotalWaterDepth() const { return totalWaterDepth.GetRaw(); }
 
-void XbtReport::AddTemperature(float celsius) {
-  FXY22042S& sample = samples.emplace_back();
-  sample.SetValue(RawHalfUp(celsius, sample));
-  sampleValues.push_back(celsius);
-}
-
 void XbtReport::ClearProfile() {
   samples.clear();
   sampleValues.clear();

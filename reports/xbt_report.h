@@ -18,6 +18,7 @@
 
 #include "../descriptors/catalogue.h"
 #include "../descriptors/code_tables.h"
+#include "../descriptors/raw_value.h"
 #include "report_header.h"
 
 namespace xbt {
@@ -134,6 +135,10 @@ class XbtReport : public ReportHeader {
   // The CRC-32 of the report's own type-1 record with the tag field all ones.
   // `ok` is false (and the result 0) unless the type of data is 1.
   std::uint32_t ComputeUniqueTag(bool* ok);
+  // Computes the unique tag, stores it and packs the type-1 record: the
+  // record SetUniqueTag(ComputeUniqueTag(&ok)) then Pack(1) give, packed once
+  // (the tag goes into the record its CRC was computed over).
+  PackedReport TagAndPack();
   std::uint32_t ComputeCrc(const std::uint8_t* bytes, int length);
   void BuildCrcTable();
   std::uint32_t CrcFromTable(const std::uint8_t* bytes, int length) const;
@@ -285,5 +290,12 @@ class XbtReport : public ReportHeader {
   // GetTemperatureAtDepth for every depth from `first` to `last` metres.
   void TemperaturesAtDepths(int first, int last, std::vector<float>& out) const;
 };
+
+// Inline: a profile of thousands of samples is added one sample at a time.
+inline void XbtReport::AddTemperature(float celsius) {
+  FXY22042S& sample = samples.emplace_back();
+  sample.SetValue(RawHalfUp(celsius, sample));
+  sampleValues.push_back(celsius);
+}
 
 }  // namespace xbt
