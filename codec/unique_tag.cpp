@@ -27,6 +27,38 @@ std::uint32_t XbtReport::ComputeUniqueTag(bool* ok) {
   return ComputeCrc(record.bytes, record.length);
 }
 
+PackedReport XbtReport::TagAndPack() {
+  bool ok = false;
+  SetUniqueTag(ComputeUniqueTag(&ok));
+  if (!ok || packedBuffer.empty()) return Pack(1);
+  // The record just packed for the tag differs from the tagged record in
+  // the tag field alone, which held ones: the tag's bits go in its place.
+  long long at = 0;  // bits before the tag field
+  bool found = false;
+  for (const std::vector<Descriptor*>* list : {&headerList, &reportList}) {
+    for (const Descriptor* element : *list) {
+      if (element == &uniqueTag) {
+        found = true;
+        break;
+      }
+      at += element->GetWidth();
+    }
+    if (found) break;
+  }
+  const int width = uniqueTag.GetWidth();
+  if (!found || width < 1 || width > 32 ||
+      at + width > static_cast<long long>(packedBuffer.size()) * 8)
+    return Pack(1);
+  const auto raw = static_cast<std::uint32_t>(uniqueTag.GetRaw());
+  for (int k = 0; k < width; ++k) {
+    const long long position = at + k;  // from 0, most significant bit first
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (position % 8));
+    std::uint8_t& byte = packedBuffer[static_cast<std::size_t>(position / 8)];
+    byte = ((raw >> (width - 1 - k)) & 1u) != 0 ? (byte | mask) : (byte & ~mask);
+  }
+  return {static_cast<std::int32_t>(packedBuffer.size()), packedBuffer.data()};
+}
+
 std::uint32_t XbtReport::ComputeCrc(const std::uint8_t* bytes, int length) {
   crcMask = ((1u << (crcOrder - 1)) - 1) * 2 + 1;
   crcHighBit = 1u << (crcOrder - 1);

@@ -1,7 +1,6 @@
 #include "converter/conversion.h"
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,8 +44,8 @@ Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) 
   XbtReport report;
   prepared.reading = ReadProfileReport(input, options, report);
   if (!prepared.reading) return prepared;
-  const PackedReport packed = report.Pack(kFullResolution);
-  if (packed.length > 0) prepared.record.assign(packed.bytes, packed.bytes + packed.length);
+  // The report stage left the record packed.
+  prepared.record = report.packedBuffer;
   prepared.samples = report.GetSampleCount();
   if (prepared.record.empty()) prepared.emptyWhy = EmptyReason(report, prepared.reading);
   return prepared;
@@ -95,12 +94,19 @@ constexpr std::uint32_t kConverted = 0;
 constexpr std::uint32_t kOutputIsInput = 1;
 constexpr std::uint32_t kSameOutputAs = 2;
 
+// The letter upper-cased as the C locale, which the converter never
+// leaves, upper-cases it; any other byte as it is.
+int UpperByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
+}
+
 // Orders names as their upper-cased bytes do.
 int CompareUpper(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    const int x = UpperByte(a[i]);
+    const int y = UpperByte(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -166,9 +172,8 @@ ConversionResult Refused(const ConversionList& jobs, const ConversionJob& job,
 }
 
 // Writes the job's log entries and record, or says why it is not converted.
-void Finish(const ConversionList& jobs, std::size_t i, std::uint32_t refusal,
+void Finish(const ConversionList& jobs, const ConversionJob& job, std::uint32_t refusal,
             const Prepared& prepared, LogWriter& log, const ConversionDone& done) {
-  const ConversionJob job = jobs.Job(i);
   done(job, refusal == kConverted ? Commit(job, prepared, log) : Refused(jobs, job, refusal));
 }
 
@@ -222,7 +227,7 @@ bool ConvertInParallel(const ConversionList& jobs, const std::vector<std::uint32
       written = i + 1;
       changed.notify_all();
     }
-    Finish(jobs, i, refusals[i], prepared, log, done);
+    Finish(jobs, jobs.Job(i), refusals[i], prepared, log, done);
   }
   for (std::thread& worker : workers) worker.join();
   return true;
@@ -259,9 +264,10 @@ void ConvertFiles(const ConversionList& jobs, const ConversionSettings& settings
       ConvertInParallel(jobs, refusals, settings, log, done))
     return;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const ConversionJob job = jobs.Job(i);
     const Prepared prepared =
-        refusals[i] == kConverted ? Prepare(jobs.InputPath(i), settings.options) : Prepared{};
-    Finish(jobs, i, refusals[i], prepared, log, done);
+        refusals[i] == kConverted ? Prepare(job.input, settings.options) : Prepared{};
+    Finish(jobs, job, refusals[i], prepared, log, done);
   }
 }
 

@@ -46,9 +46,8 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
   report.sampleValues.reserve(file.fileTemperatures.size());
   for (const std::optional<float>& temperature : file.fileTemperatures)
     report.AddTemperature(temperature ? *temperature : static_cast<float>(kMissingValue));
-  bool ok = false;  // not read: without the data marker the tag is 0
-  const std::uint32_t tag = report.ComputeUniqueTag(&ok);
-  report.SetUniqueTag(tag);
+  // Without the data marker the tag is 0.
+  report.TagAndPack();
 }
 
 }  // namespace xbt

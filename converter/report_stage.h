@@ -15,7 +15,9 @@ inline constexpr int kFullResolution = 1;
 // Stores the ship's identity, the file's launch values (when the data marker
 // was met) and its samples in a fresh report, then computes and stores the
 // unique tag. Absent values and values out of range leave their elements
-// missing; an absent temperature appends a missing sample.
+// missing; an absent temperature appends a missing sample. The report's
+// full-resolution record is left packed in report.packedBuffer (empty when
+// the report cannot be packed).
 void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& file);
 
 }  // namespace xbt

@@ -134,5 +134,46 @@ TEST(UniqueTag, DependsOnlyOnTheRecordContent) {
   EXPECT_NE(c.ComputeUniqueTag(&ok), tagA);
 }
 
+// Packing once with the tag gives the bytes and the state of the two steps
+// it stands for, whatever the report: tagged, incomplete, not type 1.
+TEST(UniqueTag, TagAndPackEqualsTaggingThenPacking) {
+  struct Case {
+    const char* name;
+    void (*fill)(XbtReport&);
+  };
+  const Case cases[] = {
+      {"complete", [](XbtReport& r) { FillComplete(r); }},
+      {"no samples",
+       [](XbtReport& r) {
+         FillComplete(r);
+         r.ClearProfile();
+       }},
+      {"incomplete header",
+       [](XbtReport& r) {
+         r.SetTypeOfData(1);
+         r.AddTemperature(20.0f);
+       }},
+      {"type 2",
+       [](XbtReport& r) {
+         FillComplete(r);
+         r.SetTypeOfData(2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XbtReport twoSteps;
+    XbtReport once;
+    c.fill(twoSteps);
+    c.fill(once);
+    bool ok = false;
+    twoSteps.SetUniqueTag(twoSteps.ComputeUniqueTag(&ok));
+    const std::vector<std::uint8_t> expected = Copy(twoSteps.Pack(1));
+    EXPECT_EQ(Copy(once.TagAndPack()), expected);
+    EXPECT_EQ(once.packedBuffer, expected);
+    EXPECT_EQ(once.GetUniqueTag(), twoSteps.GetUniqueTag());
+    EXPECT_EQ(once.bitPosition, twoSteps.bitPosition);
+  }
+}
+
 }  // namespace
 }  // namespace xbt
