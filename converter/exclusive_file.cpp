@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -46,9 +47,11 @@ FileFailure LookBeforeOpening(const std::filesystem::path& path, bool& exists) {
 }
 
 // The file that was opened may have been swapped since it was looked at.
-FileFailure CheckOpened(int fd) {
+// Its size goes to `size` when one is given.
+FileFailure CheckOpened(int fd, std::uint64_t* size = nullptr) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return OpenFailure(errno);
+  if (size != nullptr) *size = static_cast<std::uint64_t>(status.st_size);
   return CheckRegular(status.st_mode);
 }
 
@@ -114,17 +117,43 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& te
   return -1;
 }
 
-// Writes the record to a temporary file and renames it over `path`.
-FileFailure WriteAndRename(const std::filesystem::path& path, const std::uint8_t* bytes,
-                           std::size_t length) {
-  std::filesystem::path temporary;
+// Writes the record to a fresh temporary file beside `path`; nothing stays
+// behind when that fails.
+FileFailure WriteTemporary(const std::filesystem::path& path, const std::uint8_t* bytes,
+                           std::size_t length, std::filesystem::path& temporary) {
   const int fd = CreateTemporary(path, temporary);
   if (fd < 0) return OpenFailure(errno);
   FileFailure failure;
   if (!WriteAll(fd, bytes, length)) failure = WriteFailure(errno);
   if (::close(fd) != 0 && !failure) failure = WriteFailure(errno);
-  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = WriteFailure(errno);
   if (failure) ::unlink(temporary.c_str());
+  return failure;
+}
+
+FileFailure RenameFailure(int cause) { return WriteFailure(cause); }
+
+// Moves the finished temporary file over what stands at `path`, once that is
+// known to be a regular file that no other process holds locked. The old
+// record is locked until the new one has taken its place.
+FileFailure ReplaceExisting(const std::filesystem::path& path,
+                            const std::filesystem::path& temporary) {
+  bool exists = false;
+  if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
+  if (!exists) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return RenameFailure(errno);
+    return {};
+  }
+  // Opened without truncating: the old record stays until the new one is whole.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(errno);
+  FileFailure failure = CheckOpened(fd);
+  if (!failure && !TryLock(fd)) {
+    failure = errno == EWOULDBLOCK
+                  ? Failure(FileFailure::Stage::kOpen, errno, "locked by another process")
+                  : OpenFailure(errno);
+  }
+  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = RenameFailure(errno);
+  ::close(fd);  // releases the lock
   return failure;
 }
 
@@ -140,9 +169,9 @@ std::string DescribeFailure(const FileFailure& failure, const std::filesystem::p
          path.string() + ": " + failure.reason + ")";
 }
 
-int OpenInput(const std::filesystem::path& path, FileFailure& failure) {
+int OpenInput(const std::filesystem::path& path, FileFailure& failure, std::uint64_t* size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  failure = fd < 0 ? OpenFailure(errno) : CheckOpened(fd);
+  failure = fd < 0 ? OpenFailure(errno) : CheckOpened(fd, size);
   if (!failure) return fd;
   failure.stage = FileFailure::Stage::kRead;
   if (fd >= 0) ::close(fd);
@@ -151,21 +180,18 @@ int OpenInput(const std::filesystem::path& path, FileFailure& failure) {
 
 FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t* bytes,
                           std::size_t length) {
-  bool exists = false;
-  if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
-  if (!exists) return WriteAndRename(path, bytes, length);
-
-  // Opened without truncating: the old record stays until the new one is whole.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenFailure(errno);
-  FileFailure failure = CheckOpened(fd);
-  if (!failure && !TryLock(fd)) {
-    failure = errno == EWOULDBLOCK
-                  ? Failure(FileFailure::Stage::kOpen, errno, "locked by another process")
-                  : OpenFailure(errno);
-  }
-  if (!failure) failure = WriteAndRename(path, bytes, length);
-  ::close(fd);  // releases the lock
+  std::filesystem::path temporary;
+  if (FileFailure failure = WriteTemporary(path, bytes, length, temporary)) return failure;
+  // Most records are new: the record moves into a place where nothing stands
+  // without a look first, and the move fails if something stands there.
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+    return {};
+  // Something stands there, or the file system cannot say: it is looked at.
+  const int cause = errno;
+  const FileFailure failure = cause == EEXIST || cause == EINVAL || cause == ENOSYS
+                                  ? ReplaceExisting(path, temporary)
+                                  : RenameFailure(cause);
+  if (failure) ::unlink(temporary.c_str());
   return failure;
 }
 

@@ -44,8 +44,10 @@ std::string DescribeFailure(const FileFailure& failure, const std::filesystem::p
 
 // Opens an input for reading. Links are followed, since reading them is the
 // job, but only a regular file is read, and a FIFO never blocks the run. -1,
-// with `failure` set, when the file cannot be read.
-int OpenInput(const std::filesystem::path& path, FileFailure& failure);
+// with `failure` set, when the file cannot be read; otherwise its size as it
+// was opened goes to `size` when one is given.
+int OpenInput(const std::filesystem::path& path, FileFailure& failure,
+              std::uint64_t* size = nullptr);
 
 // Replaces the record at `path` with exactly `length` bytes (0 leaves an empty
 // file). An existing output must be a regular file that this process may

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,19 +72,25 @@ bool HasProfileExtension(const std::string& name) {
 // kMaxLineLength is handed on as its first kMaxLineLength bytes. A line that
 // lies whole in the read buffer is handed on where it stands, its line end
 // overwritten with a NUL; one that a read cuts is gathered in `carried`.
-// False, with errno set, when reading fails part-way.
-bool HandLines(int fd, Mk21Reader& reader) {
+// Reading ends at the end of the file, or once a read that came back short
+// has brought in all `size` bytes the file had when it was opened: a second
+// read would only find the end. False, with errno set, when reading fails
+// part-way.
+bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
   std::string carried;
   std::size_t length = 0;  // of the carried line as written, before any cut
   bool pending = false;    // a line has begun in an earlier read and not yet been handed on
   // Left uninitialised: zeroing 64 KiB per file cost more than reading most files.
   constexpr std::size_t kBufferSize = kMaxLineLength;
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  for (;;) {
+  std::uint64_t total = 0;
+  for (bool atEnd = false; !atEnd;) {
     const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+    atEnd = static_cast<std::size_t>(got) < kBufferSize && total == size;
     char* next = buffer.get();
     char* const end = next + got;
     while (next < end) {
@@ -163,13 +170,14 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& input) {
 bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
                      FileFailure* failure) {
   FileFailure opening;
-  const int fd = OpenInput(input, opening);
+  std::uint64_t size = 0;
+  const int fd = OpenInput(input, opening, &size);
   if (fd < 0) {
     if (failure != nullptr) *failure = opening;
     return false;
   }
   reader.BeginFile();
-  const bool read = HandLines(fd, reader);
+  const bool read = HandLines(fd, size, reader);
   const int cause = errno;
   ::close(fd);
   if (!read && failure != nullptr)
