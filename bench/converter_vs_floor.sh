@@ -56,7 +56,9 @@ mkdir "$work/batch"
 "$work/make_batch" "$work/batch" "$files" examples/*.prf >&2
 echo "batch: $(du -sb "$work/batch" | cut -f1) bytes" >&2
 
-clean() { find "$work/batch" -name '*.bin' -delete; rm -f "$work/batch/Logfile.txt"; }
+# Each run starts from a settled file system: the deletions and the writes of
+# the run before are on disk, so that no run pays for another's.
+clean() { find "$work/batch" -name '*.bin' -delete; rm -f "$work/batch/Logfile.txt"; sync; }
 convert() {  # CONVERTER [RUNNER...]
   local converter=$1
   shift
