@@ -130,8 +130,6 @@ FileFailure WriteTemporary(const std::filesystem::path& path, const std::uint8_t
   return failure;
 }
 
-FileFailure RenameFailure(int cause) { return WriteFailure(cause); }
-
 // Moves the finished temporary file over what stands at `path`, once that is
 // known to be a regular file that no other process holds locked. The old
 // record is locked until the new one has taken its place.
@@ -140,7 +138,7 @@ FileFailure ReplaceExisting(const std::filesystem::path& path,
   bool exists = false;
   if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
   if (!exists) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return RenameFailure(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return WriteFailure(errno);
     return {};
   }
   // Opened without truncating: the old record stays until the new one is whole.
@@ -152,7 +150,7 @@ FileFailure ReplaceExisting(const std::filesystem::path& path,
                   ? Failure(FileFailure::Stage::kOpen, errno, "locked by another process")
                   : OpenFailure(errno);
   }
-  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = RenameFailure(errno);
+  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = WriteFailure(errno);
   ::close(fd);  // releases the lock
   return failure;
 }
@@ -190,7 +188,7 @@ FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t*
   const int cause = errno;
   const FileFailure failure = cause == EEXIST || cause == EINVAL || cause == ENOSYS
                                   ? ReplaceExisting(path, temporary)
-                                  : RenameFailure(cause);
+                                  : WriteFailure(cause);
   if (failure) ::unlink(temporary.c_str());
   return failure;
 }
