@@ -57,8 +57,15 @@ mkdir "$work/batch"
 echo "batch: $(du -sb "$work/batch" | cut -f1) bytes" >&2
 
 # Each run starts from a settled file system: the deletions and the writes of
-# the run before are on disk, so that no run pays for another's.
-clean() { find "$work/batch" -name '*.bin' -delete; rm -f "$work/batch/Logfile.txt"; sync; }
+# the run before are on disk, so that no run pays for another's, and the
+# inputs are read once, so that every run finds them in the page cache even
+# where the system reclaims pages in the background.
+clean() {
+  find "$work/batch" -name '*.bin' -delete
+  rm -f "$work/batch/Logfile.txt"
+  sync
+  find "$work/batch" -name '*.prf' -exec cat {} + >/dev/null
+}
 convert() {  # CONVERTER [RUNNER...]
   local converter=$1
   shift
