@@ -44,8 +44,8 @@ Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) 
   XbtReport report;
   prepared.reading = ReadProfileReport(input, options, report);
   if (!prepared.reading) return prepared;
-  // The report stage left the record packed.
-  prepared.record = report.packedBuffer;
+  // The report stage left the record packed; the report goes with this call.
+  prepared.record = std::move(report.packedBuffer);
   prepared.samples = report.GetSampleCount();
   if (prepared.record.empty()) prepared.emptyWhy = EmptyReason(report, prepared.reading);
   return prepared;
