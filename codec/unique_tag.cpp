@@ -8,6 +8,7 @@
 // and final XOR 0xFFFFFFFF, input and output reflected) it computes the
 // CRC-32 of HDLC, IEEE 802.3, ZIP and gzip: check value 0xCBF43926 over the
 // nine characters "123456789".
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -32,30 +33,21 @@ PackedReport XbtReport::TagAndPack() {
   SetUniqueTag(ComputeUniqueTag(&ok));
   if (!ok || packedBuffer.empty()) return Pack(1);
   // The record just packed for the tag differs from the tagged record in
-  // the tag field alone, which held ones: the tag's bits go in its place.
-  long long at = 0;  // bits before the tag field
-  bool found = false;
-  for (const std::vector<Descriptor*>* list : {&headerList, &reportList}) {
-    for (const Descriptor* element : *list) {
-      if (element == &uniqueTag) {
-        found = true;
-        break;
-      }
-      at += element->GetWidth();
-    }
-    if (found) break;
-  }
+  // the tag field alone, which holds ones: clearing the tag's zero bits
+  // turns it into the tagged record. The field follows the header and the
+  // report's elements before it.
+  const auto tag = std::find(reportList.begin(), reportList.end(), &uniqueTag);
   const int width = uniqueTag.GetWidth();
-  if (!found || width < 1 || width > 32 ||
+  long long at = 0;
+  for (const Descriptor* element : headerList) at += element->GetWidth();
+  for (auto element = reportList.begin(); element != tag; ++element) at += (*element)->GetWidth();
+  if (tag == reportList.end() || width < 1 || width > 32 ||
       at + width > static_cast<long long>(packedBuffer.size()) * 8)
     return Pack(1);
   const auto raw = static_cast<std::uint32_t>(uniqueTag.GetRaw());
-  for (int k = 0; k < width; ++k) {
-    const long long position = at + k;  // from 0, most significant bit first
-    const auto mask = static_cast<std::uint8_t>(0x80u >> (position % 8));
-    std::uint8_t& byte = packedBuffer[static_cast<std::size_t>(position / 8)];
-    byte = ((raw >> (width - 1 - k)) & 1u) != 0 ? (byte | mask) : (byte & ~mask);
-  }
+  for (int k = 0; k < width; ++k)
+    SetBit(static_cast<int>(at) + 1 + k, ((raw >> (width - 1 - k)) & 1u) != 0,
+           packedBuffer.data());
   return {static_cast<std::int32_t>(packedBuffer.size()), packedBuffer.data()};
 }
 
