@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "seawater/conservative_temperature.h"
 #include "seawater/pressure.h"
 #include "seawater/sound_speed.h"
 
@@ -13,13 +14,15 @@ namespace {
 // 1983's coefficients were fitted to (Saunders 1990, WOCE Newsletter 10).
 constexpr double kIpts68PerIts90 = 1.00024;
 
-constexpr std::array<SoundSpeedEquationName, 5> kNames{{
+constexpr std::array<SoundSpeedEquationName, 6> kNames{{
     {SoundSpeedEquation::kUnesco, "unesco",
      "UNESCO 1983 (Chen-Millero), T68 = 1.00024 T, TEOS-10 pressure at the latitude"},
     {SoundSpeedEquation::kUnescoIts90, "unesco-its90",
      "UNESCO 1983 with Wong-Zhu 1995 ITS-90 coefficients, TEOS-10 pressure"},
     {SoundSpeedEquation::kDelGrosso, "delgrosso", "Del Grosso 1974, TEOS-10 pressure"},
     {SoundSpeedEquation::kMackenzie, "mackenzie", "Mackenzie 1981, depth in metres"},
+    {SoundSpeedEquation::kTeos10, "teos10",
+     "TEOS-10 75-term, SA = 35.16504/35 S (no anomaly), CT from T, TEOS-10 pressure"},
     {SoundSpeedEquation::kMk21, "mk21",
      "as the MK21 prints it: UNESCO 1983 IPTS-68 on T as measured, dbar = metres"},
 }};
@@ -48,6 +51,13 @@ double SoundSpeedAtDepth(SoundSpeedEquation equation, double salinity, double te
                                  PressureFromHeight(-depthMetres, latitudeDegrees));
     case SoundSpeedEquation::kMackenzie:
       return MackenzieSoundSpeed(salinity, temperature, depthMetres);
+    case SoundSpeedEquation::kTeos10: {
+      const double absoluteSalinity = ReferenceAbsoluteSalinity(salinity);
+      const double pressure = PressureFromHeight(-depthMetres, latitudeDegrees);
+      return Teos10SoundSpeed(absoluteSalinity,
+                              ConservativeTemperature(absoluteSalinity, temperature, pressure),
+                              pressure);
+    }
     case SoundSpeedEquation::kMk21:
       return UnescoSoundSpeed(salinity, temperature, depthMetres);
   }

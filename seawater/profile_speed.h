@@ -13,6 +13,7 @@ enum class SoundSpeedEquation {
   kUnescoIts90,  // UNESCO 1983 with Wong and Zhu's ITS-90 coefficients, p from depth
   kDelGrosso,    // Del Grosso 1974, p from depth
   kMackenzie,    // Mackenzie 1981, depth itself
+  kTeos10,       // TEOS-10 75-term, SA by the reference ratio, CT from T, p from depth
   kMk21,         // what the MK21 recorder prints: IPTS-68 coefficients on T as
                  // measured, pressure in dbar equal to depth in metres
 };

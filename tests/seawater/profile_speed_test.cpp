@@ -6,6 +6,7 @@
 
 #include "seawater/pressure.h"
 #include "seawater/sound_speed.h"
+#include "tests/seawater/teos10_table.h"
 
 namespace xbt::seawater {
 namespace {
@@ -15,7 +16,7 @@ TEST(SoundSpeedEquationNamed, EveryNameRoundTripsAndOthersAreRefused) {
     EXPECT_EQ(SoundSpeedEquationNamed(entry.name), entry.equation) << entry.name;
   EXPECT_FALSE(SoundSpeedEquationNamed("UNESCO"));
   EXPECT_FALSE(SoundSpeedEquationNamed(""));
-  EXPECT_FALSE(SoundSpeedEquationNamed("teos10"));
+  EXPECT_FALSE(SoundSpeedEquationNamed("teos-10"));
 }
 
 // Rows of MK21 exports, their speeds computed from the printed values: the
@@ -47,6 +48,18 @@ TEST(SoundSpeedAtDepth, SurveyEquationsTakePressureAtTheLatitude) {
   EXPECT_NEAR(SoundSpeedAtDepth(SoundSpeedEquation::kUnesco, 35.0, 3.0, z, 30.0) - mk21, 0.35, 0.1);
   EXPECT_LT(SoundSpeedAtDepth(SoundSpeedEquation::kUnesco, 35.0, 3.0, z, 0.0),
             SoundSpeedAtDepth(SoundSpeedEquation::kUnesco, 35.0, 3.0, z, 60.0));
+}
+
+// TEOS-10 from what a drop gives (practical salinity, in-situ temperature,
+// depth, latitude) against python3-gsw: SR_from_SP, CT_from_t and
+// sound_speed at the pressure p_from_z gives, to 1e-9 relative.
+TEST(SoundSpeedAtDepth, Teos10MatchesGswFromInSituTemperatureAndDepth) {
+  const auto rows = ReadTeos10Table<5>("teos10_speed_at_depth.txt");
+  ASSERT_EQ(rows.size(), 72u);
+  for (const auto& [sp, t, depth, latitude, expected] : rows)
+    EXPECT_NEAR(SoundSpeedAtDepth(SoundSpeedEquation::kTeos10, sp, t, depth, latitude), expected,
+                1e-9 * expected)
+        << "SP " << sp << " t " << t << " depth " << depth << " latitude " << latitude;
 }
 
 }  // namespace
