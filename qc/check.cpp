@@ -28,6 +28,7 @@ struct Levels {
   std::size_t first = 0;              // place of level 0 when the levels form one run
   std::vector<std::uint32_t> places;  // every level's place otherwise
   std::vector<double> zCopy, tCopy;
+  bool ordered = false;  // depths never decrease
   std::size_t size() const { return z.size(); }
   std::size_t place(std::size_t j) const { return places.empty() ? first + j : places[j]; }
 };
@@ -36,6 +37,88 @@ const Threshold* RowOf(std::span<const Threshold> table, QcTest test) {
   for (const Threshold& row : table)
     if (row.test == test) return &row;
   return nullptr;
+}
+
+// The first of the levels 0..n-1 for which `before` is false, `before`
+// holding on a run from the first level and on no level after it.
+template <typename Before>
+std::size_t FirstNot(std::size_t n, Before before) {
+  std::size_t at = 0;
+  while (n > 0) {
+    const std::size_t half = n / 2;
+    if (before(at + half)) {
+      at += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return at;
+}
+
+// Sets the missing levels (9) and the surface layer apart in `result` and
+// `setAside`, and gives the levels that take part in the tests. A drop has
+// ordered depths and no gap, so its surface layer is the levels above a
+// depth found by bisection, and the rest take part in place.
+Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& result,
+                        TestSet& setAside) {
+  const std::size_t count = result.flag.size();
+  const std::span<const double> depth = p.depth.first(count), temperature = p.temperature.first(count);
+  auto setSurfaceApart = [&](std::size_t i) {
+    result.tests[i] = Bit(kSurfaceLayer);
+    result.flag[i] = std::max(kGood, surface->flag);
+    setAside |= Bit(kSurfaceLayer);
+  };
+  Levels levels;
+  bool plain = count == 0 || (depth[0] == depth[0] && temperature[0] == temperature[0]);
+  for (std::size_t i = 1; i < count; ++i)
+    plain &= (depth[i] >= depth[i - 1]) & (temperature[i] == temperature[i]);
+  if (plain) {
+    std::size_t top = 0;
+    if (surface != nullptr) {
+      top = FirstNot(count, [&](std::size_t i) { return depth[i] < surface->values[0]; });
+      for (std::size_t i = 0; i < top; ++i) setSurfaceApart(i);
+    }
+    levels.first = top;
+    levels.z = depth.subspan(top);
+    levels.t = temperature.subspan(top);
+    levels.ordered = true;
+    return levels;
+  }
+
+  std::size_t taking = 0, first = count, last = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isnan(depth[i]) || std::isnan(temperature[i])) {
+      result.flag[i] = kMissing;
+      result.tests[i] = Bit(kMissingValue);
+      setAside |= Bit(kMissingValue);
+    } else if (surface && depth[i] < surface->values[0]) {
+      setSurfaceApart(i);
+    } else {
+      ++taking;
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  if (taking == 0 || last - first + 1 == taking) {
+    levels.first = taking == 0 ? 0 : first;
+    levels.z = depth.subspan(levels.first, taking);
+    levels.t = temperature.subspan(levels.first, taking);
+  } else {
+    levels.places.reserve(taking);
+    levels.zCopy.reserve(taking);
+    levels.tCopy.reserve(taking);
+    for (std::size_t i = first; i <= last; ++i) {
+      if (result.tests[i] != 0) continue;
+      levels.places.push_back(static_cast<std::uint32_t>(i));
+      levels.zCopy.push_back(depth[i]);
+      levels.tCopy.push_back(temperature[i]);
+    }
+    levels.z = levels.zCopy;
+    levels.t = levels.tCopy;
+  }
+  levels.ordered = std::is_sorted(levels.z.begin(), levels.z.end());
+  return levels;
 }
 
 // What the tests need to know of all the levels at once: the extremes of
@@ -60,13 +143,14 @@ Extremes ExtremesOf(const Levels& l) {
   auto take = [&](std::size_t j) {
     e.coldest = t[j] < e.coldest ? t[j] : e.coldest;
     e.warmest = t[j] > e.warmest ? t[j] : e.warmest;
-    e.deepest = z[j] > e.deepest ? z[j] : e.deepest;
+    if (!l.ordered) e.deepest = z[j] > e.deepest ? z[j] : e.deepest;
   };
   auto rise = [&](std::size_t j) {
     const double up = t[j] - t[j - 1];
     e.rise = up > e.rise ? up : e.rise;
   };
   if (n == 0) return e;
+  if (l.ordered) e.deepest = z[n - 1];
   take(0);
   for (std::size_t j = 1; j + 1 < n; ++j) {
     take(j);
@@ -131,7 +215,6 @@ void WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
 void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
   const double minLevels = row.values[0], minSpan = row.values[1], tolerance = row.values[2];
   const std::span<const double> z = l.z, t = l.t;
-  // Level counts as signed numbers: they convert to double in one step.
   const auto size = static_cast<std::ptrdiff_t>(l.size());
   // The runs of the levels from..to-1, each from its first level on while
   // the levels stay within the tolerance of it.
@@ -151,50 +234,39 @@ void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
   // leaves one stretch.
   const double widest = 2 * tolerance * (1 + 1e-9);
   if (!std::isfinite(widest)) return runs(0, size);
+  // The fewest levels a run needs, as a count (1 or more; none for a limit
+  // beyond any profile).
+  if (!(minLevels <= 1e15)) return;
+  const auto fewest = static_cast<std::ptrdiff_t>(std::max(1.0, std::ceil(minLevels)));
   std::ptrdiff_t from = 0;
   for (std::ptrdiff_t j = 1; j < size; ++j) {
     const bool breaks = !(std::fabs(t[j] - t[j - 1]) <= widest);
-    if (breaks & (static_cast<double>(j - from) >= minLevels)) runs(from, j);
+    if (breaks & (j - from >= fewest)) runs(from, j);
     from = breaks ? j : from;
   }
-  if (size > 0 && static_cast<double>(size - from) >= minLevels) runs(from, size);
+  if (size - from >= fewest) runs(from, size);
 }
 
-// The first of the levels 0..n-1 for which `before` is false, `before`
-// holding on a run from the first level and on no level after it.
-template <typename Before>
-std::size_t FirstNot(std::size_t n, Before before) {
-  std::size_t at = 0;
-  while (n > 0) {
-    const std::size_t half = n / 2;
-    if (before(at + half)) {
-      at += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
-  return at;
-}
 
 // One row per layer (lo, hi]; the surface itself belongs to a layer from 0.
 // Where depths never decrease (as a drop's do) each layer's levels are one
 // run, found by bisection; otherwise every level is tried against every row.
 void Envelope(const Levels& l, std::span<const Threshold> table, Marker& marker) {
   const std::span<const double> z = l.z, t = l.t;
-  const bool ordered = std::is_sorted(z.begin(), z.end());
   for (const Threshold& row : table) {
     if (row.test != kEnvelope) continue;
     const double lo = row.values[0], hi = row.values[1];
+    const double coldest = row.values[2], warmest = row.values[3];
     std::size_t begin = 0, end = l.size();
-    if (ordered) {
+    if (l.ordered) {
       begin = FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; });
       end = FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; });
     }
-    for (std::size_t j = begin; j < end; ++j) {
-      const bool inLayer = (z[j] > lo || (lo <= 0.0 && z[j] >= lo)) && z[j] <= hi;
-      if (inLayer && (t[j] < row.values[2] || t[j] > row.values[3])) marker.Mark(j, row);
-    }
+    auto inLayer = [&](double depth) {
+      return (depth > lo || (lo <= 0.0 && depth >= lo)) && depth <= hi;
+    };
+    for (std::size_t j = begin; j < end; ++j)
+      if ((t[j] < coldest || t[j] > warmest) && inLayer(z[j])) marker.Mark(j, row);
   }
 }
 
@@ -350,44 +422,8 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   result.flag.assign(count, kGood);
   result.tests.assign(count, 0);
 
-  // The surface layer and the missing levels take no part in the tests.
-  const Threshold* surface = RowOf(table, kSurfaceLayer);
-  std::size_t taking = 0, first = count, last = 0;
   TestSet setAside = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double z = p.depth[i], t = p.temperature[i];
-    if (std::isnan(z) || std::isnan(t)) {
-      result.flag[i] = kMissing;
-      result.tests[i] = Bit(kMissingValue);
-      setAside |= Bit(kMissingValue);
-    } else if (surface && z < surface->values[0]) {
-      result.tests[i] = Bit(kSurfaceLayer);
-      result.flag[i] = std::max(kGood, surface->flag);
-      setAside |= Bit(kSurfaceLayer);
-    } else {
-      ++taking;
-      first = std::min(first, i);
-      last = i;
-    }
-  }
-  Levels levels;
-  if (taking == 0 || last - first + 1 == taking) {
-    levels.first = taking == 0 ? 0 : first;
-    levels.z = p.depth.subspan(levels.first, taking);
-    levels.t = p.temperature.subspan(levels.first, taking);
-  } else {
-    levels.places.reserve(taking);
-    levels.zCopy.reserve(taking);
-    levels.tCopy.reserve(taking);
-    for (std::size_t i = first; i <= last; ++i) {
-      if (result.tests[i] != 0) continue;
-      levels.places.push_back(static_cast<std::uint32_t>(i));
-      levels.zCopy.push_back(p.depth[i]);
-      levels.tCopy.push_back(p.temperature[i]);
-    }
-    levels.z = levels.zCopy;
-    levels.t = levels.tCopy;
-  }
+  const Levels levels = LevelsTakingPart(p, RowOf(table, kSurfaceLayer), result, setAside);
   Marker marker(result, levels);
 
   if (const Threshold* row = RowOf(table, kWireBreak)) WireBreak(levels, *row, marker);
