@@ -60,10 +60,22 @@ inline std::int32_t KnotsToRaw(float knots, const Descriptor& element) {
 // reference) / 10^scale with the raw value read as unsigned, rounded to
 // single precision. A missing element is not tested for: its all-ones raw
 // value converts to a huge value (about 4.29e7 degrees for a sea
-// temperature), so callers that may meet one test for it first.
+// temperature), so callers that may meet one test for it first. A
+// PhysicalScale reads the definition once, for the many values of one kind
+// of element (the samples of a profile).
+struct PhysicalScale {
+  explicit PhysicalScale(const Descriptor& element)
+      : reference(element.GetReference()), power(PowerOfTen(element.GetScale())) {}
+  float Of(std::int32_t raw) const {
+    const double wide = static_cast<std::uint32_t>(raw);
+    return static_cast<float>((wide + reference) / power);
+  }
+  double reference;
+  double power;
+};
+
 inline float PhysicalValueOf(std::int32_t raw, const Descriptor& element) {
-  const double wide = static_cast<std::uint32_t>(raw);
-  return static_cast<float>((wide + element.GetReference()) / PowerOfTen(element.GetScale()));
+  return PhysicalScale(element).Of(raw);
 }
 
 // The same for the raw value that `element` stores, with its definition.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "descriptors/code_tables.h"
@@ -17,77 +18,25 @@ namespace {
 
 using enum QcTest;
 
-// The levels that take part in the tests: their places in the profile, and
-// the depth and temperature of the j-th of them.
+// The levels that take part in the tests, in one array each for depth and
+// temperature: the profile's own arrays where they form one run (as in a
+// drop without gaps), else copies. `place` gives a level's place in the
+// profile.
 struct Levels {
-  std::span<const double> depth;
-  std::span<const double> temperature;
-  std::vector<std::uint32_t> index;
-  std::size_t size() const { return index.size(); }
-  double z(std::size_t j) const { return depth[index[j]]; }
-  double t(std::size_t j) const { return temperature[index[j]]; }
+  std::span<const double> z;
+  std::span<const double> t;
+  std::size_t first = 0;              // place of level 0 when the levels form one run
+  std::vector<std::uint32_t> places;  // every level's place otherwise
+  std::vector<double> zCopy, tCopy;
+  bool ordered = false;  // depths never decrease
+  std::size_t size() const { return z.size(); }
+  std::size_t place(std::size_t j) const { return places.empty() ? first + j : places[j]; }
 };
 
 const Threshold* RowOf(std::span<const Threshold> table, QcTest test) {
   for (const Threshold& row : table)
     if (row.test == test) return &row;
   return nullptr;
-}
-
-class Marker {
- public:
-  explicit Marker(Result& result) : result_(result) {}
-  void Mark(std::size_t level, const Threshold& row) {
-    result_.tests[level] |= Bit(row.test);
-    if (row.flag > result_.flag[level]) result_.flag[level] = row.flag;
-  }
-
- private:
-  Result& result_;
-};
-
-void OffScale(const Levels& l, const Threshold& row, Marker& marker) {
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (std::fabs(l.t(j) - row.values[0]) <= row.values[2] ||
-        std::fabs(l.t(j) - row.values[1]) <= row.values[2])
-      marker.Mark(l.index[j], row);
-}
-
-// Below the last level within range and "tight" to both neighbours, every
-// level, provided the bottom level is out of range; nothing when no level
-// qualifies, since the whole profile would go.
-void WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
-  const double low = row.values[0], high = row.values[1], tight = row.values[2];
-  const std::size_t n = l.size();
-  if (n < 3) return;
-  auto inRange = [&](double t) { return t >= low && t <= high; };
-  if (inRange(l.t(n - 1))) return;
-  for (std::size_t j = n - 2; j >= 1; --j) {
-    if (inRange(l.t(j)) && std::fabs(l.t(j) - l.t(j - 1)) < tight &&
-        std::fabs(l.t(j + 1) - l.t(j)) < tight) {
-      for (std::size_t k = j + 1; k < n; ++k) marker.Mark(l.index[k], row);
-      return;
-    }
-  }
-}
-
-// Runs of levels within a tolerance of the run's first value, long enough
-// both in levels and in depth.
-void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
-  const double minLevels = row.values[0], minSpan = row.values[1], tolerance = row.values[2];
-  std::size_t start = 0;
-  for (std::size_t j = 1; j <= l.size(); ++j) {
-    if (j < l.size() && std::fabs(l.t(j) - l.t(start)) <= tolerance) continue;
-    const std::size_t count = j - start;
-    if (count > 0 && static_cast<double>(count) >= minLevels && l.z(j - 1) - l.z(start) >= minSpan)
-      for (std::size_t k = start; k < j; ++k) marker.Mark(l.index[k], row);
-    start = j;
-  }
-}
-
-void GlobalRange(const Levels& l, const Threshold& row, Marker& marker) {
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (l.t(j) < row.values[0] || l.t(j) > row.values[1]) marker.Mark(l.index[j], row);
 }
 
 // The first of the levels 0..n-1 for which `before` is false, `before`
@@ -107,86 +56,312 @@ std::size_t FirstNot(std::size_t n, Before before) {
   return at;
 }
 
+// Sets the missing levels (9) and the surface layer apart in `result` and
+// `setAside`, and gives the levels that take part in the tests. A drop has
+// ordered depths and no gap, so its surface layer is the levels above a
+// depth found by bisection, and the rest take part in place.
+Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& result,
+                        TestSet& setAside) {
+  const std::size_t count = result.flag.size();
+  const std::span<const double> depth = p.depth.first(count), temperature = p.temperature.first(count);
+  auto setSurfaceApart = [&](std::size_t i) {
+    result.tests[i] = Bit(kSurfaceLayer);
+    result.flag[i] = std::max(kGood, surface->flag);
+    setAside |= Bit(kSurfaceLayer);
+  };
+  Levels levels;
+  bool plain = count == 0 || (depth[0] == depth[0] && temperature[0] == temperature[0]);
+  for (std::size_t i = 1; i < count; ++i)
+    plain &= (depth[i] >= depth[i - 1]) & (temperature[i] == temperature[i]);
+  if (plain) {
+    std::size_t top = 0;
+    if (surface != nullptr) {
+      top = FirstNot(count, [&](std::size_t i) { return depth[i] < surface->values[0]; });
+      for (std::size_t i = 0; i < top; ++i) setSurfaceApart(i);
+    }
+    levels.first = top;
+    levels.z = depth.subspan(top);
+    levels.t = temperature.subspan(top);
+    levels.ordered = true;
+    return levels;
+  }
+
+  std::size_t taking = 0, first = count, last = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isnan(depth[i]) || std::isnan(temperature[i])) {
+      result.flag[i] = kMissing;
+      result.tests[i] = Bit(kMissingValue);
+      setAside |= Bit(kMissingValue);
+    } else if (surface && depth[i] < surface->values[0]) {
+      setSurfaceApart(i);
+    } else {
+      ++taking;
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  if (taking == 0 || last - first + 1 == taking) {
+    levels.first = taking == 0 ? 0 : first;
+    levels.z = depth.subspan(levels.first, taking);
+    levels.t = temperature.subspan(levels.first, taking);
+  } else {
+    levels.places.reserve(taking);
+    levels.zCopy.reserve(taking);
+    levels.tCopy.reserve(taking);
+    for (std::size_t i = first; i <= last; ++i) {
+      if (result.tests[i] != 0) continue;
+      levels.places.push_back(static_cast<std::uint32_t>(i));
+      levels.zCopy.push_back(depth[i]);
+      levels.tCopy.push_back(temperature[i]);
+    }
+    levels.z = levels.zCopy;
+    levels.t = levels.tCopy;
+  }
+  levels.ordered = std::is_sorted(levels.z.begin(), levels.z.end());
+  return levels;
+}
+
+// What the tests need to know of all the levels at once: the extremes of
+// temperature and depth, the largest bend |T2 - (T1+T3)/2| over three
+// neighbours and the largest rise from one level to the next. A test that
+// no level can fail, by these, skips its pass over the levels; most drops
+// are clean, so most passes are skipped. A NaN bend or rise comes only from
+// infinite temperatures and is not counted.
+struct Extremes {
+  double coldest = std::numeric_limits<double>::infinity();
+  double warmest = -std::numeric_limits<double>::infinity();
+  double deepest = -std::numeric_limits<double>::infinity();
+  double bend = 0.0;
+  double rise = -std::numeric_limits<double>::infinity();
+};
+
+Extremes ExtremesOf(const Levels& l) {
+  const std::span<const double> z = l.z, t = l.t;
+  const std::size_t n = l.size();
+  Extremes e;
+  // One pass; every extreme is a chain of its own, so they run side by side.
+  auto take = [&](std::size_t j) {
+    e.coldest = t[j] < e.coldest ? t[j] : e.coldest;
+    e.warmest = t[j] > e.warmest ? t[j] : e.warmest;
+    if (!l.ordered) e.deepest = z[j] > e.deepest ? z[j] : e.deepest;
+  };
+  auto rise = [&](std::size_t j) {
+    const double up = t[j] - t[j - 1];
+    e.rise = up > e.rise ? up : e.rise;
+  };
+  if (n == 0) return e;
+  if (l.ordered) e.deepest = z[n - 1];
+  take(0);
+  for (std::size_t j = 1; j + 1 < n; ++j) {
+    take(j);
+    rise(j);
+    const double bend = std::fabs(t[j] - (t[j - 1] + t[j + 1]) / 2);
+    e.bend = bend > e.bend ? bend : e.bend;
+  }
+  if (n > 1) {
+    take(n - 1);
+    rise(n - 1);
+  }
+  return e;
+}
+
+// Marks levels (by their number among the levels that take part) with a
+// test's flag, and keeps the tests that fired and the worst flag they gave.
+class Marker {
+ public:
+  Marker(Result& result, const Levels& levels) : result_(result), levels_(levels) {}
+  void Mark(std::size_t j, const Threshold& row) { MarkPlace(levels_.place(j), row); }
+  // Every level from the j-th down.
+  void MarkFrom(std::size_t j, const Threshold& row) {
+    for (; j < levels_.size(); ++j) Mark(j, row);
+  }
+  void MarkPlace(std::size_t place, const Threshold& row) {
+    result_.tests[place] |= Bit(row.test);
+    if (row.flag > result_.flag[place]) result_.flag[place] = row.flag;
+    fired_ |= Bit(row.test);
+    worst_ = std::max(worst_, row.flag);
+  }
+  TestSet Fired() const { return fired_; }
+  std::uint8_t Worst() const { return worst_; }
+
+ private:
+  Result& result_;
+  const Levels& levels_;
+  TestSet fired_ = 0;
+  std::uint8_t worst_ = kNoQc;
+};
+
+// Below the last level within range and "tight" to both neighbours, every
+// level, provided the bottom level is out of range; nothing when no level
+// qualifies, since the whole profile would go.
+void WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
+  const double low = row.values[0], high = row.values[1], tight = row.values[2];
+  const std::span<const double> t = l.t;
+  const std::size_t n = l.size();
+  if (n < 3) return;
+  auto inRange = [&](double value) { return value >= low && value <= high; };
+  if (inRange(t[n - 1])) return;
+  for (std::size_t j = n - 2; j >= 1; --j) {
+    if (inRange(t[j]) && std::fabs(t[j] - t[j - 1]) < tight &&
+        std::fabs(t[j + 1] - t[j]) < tight) {
+      marker.MarkFrom(j + 1, row);
+      return;
+    }
+  }
+}
+
+// Runs of levels within a tolerance of the run's first value, long enough
+// both in levels and in depth.
+void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
+  const double minLevels = row.values[0], minSpan = row.values[1], tolerance = row.values[2];
+  const std::span<const double> z = l.z, t = l.t;
+  const auto size = static_cast<std::ptrdiff_t>(l.size());
+  // The runs of the levels from..to-1, each from its first level on while
+  // the levels stay within the tolerance of it.
+  auto runs = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+    std::ptrdiff_t start = from;
+    for (std::ptrdiff_t j = from + 1; j <= to; ++j) {
+      if (j < to && std::fabs(t[j] - t[start]) <= tolerance) continue;
+      if (static_cast<double>(j - start) >= minLevels && z[j - 1] - z[start] >= minSpan)
+        for (std::ptrdiff_t k = start; k < j; ++k) marker.Mark(static_cast<std::size_t>(k), row);
+      start = j;
+    }
+  };
+  // Two levels of a run lie within twice the tolerance of each other (and a
+  // hair, for rounding), so a step wider than that ends every run: the
+  // stretches between such steps hold whole runs, and only a stretch long
+  // enough to hold a long run is looked at closer. An infinite tolerance
+  // leaves one stretch.
+  const double widest = 2 * tolerance * (1 + 1e-9);
+  if (!std::isfinite(widest)) return runs(0, size);
+  // The fewest levels a run needs, as a count (1 or more; none for a limit
+  // beyond any profile).
+  if (!(minLevels <= 1e15)) return;
+  const auto fewest = static_cast<std::ptrdiff_t>(std::max(1.0, std::ceil(minLevels)));
+  std::ptrdiff_t from = 0;
+  for (std::ptrdiff_t j = 1; j < size; ++j) {
+    const bool breaks = !(std::fabs(t[j] - t[j - 1]) <= widest);
+    if (breaks & (j - from >= fewest)) runs(from, j);
+    from = breaks ? j : from;
+  }
+  if (size - from >= fewest) runs(from, size);
+}
+
+
 // One row per layer (lo, hi]; the surface itself belongs to a layer from 0.
 // Where depths never decrease (as a drop's do) each layer's levels are one
 // run, found by bisection; otherwise every level is tried against every row.
 void Envelope(const Levels& l, std::span<const Threshold> table, Marker& marker) {
-  bool ordered = true;
-  for (std::size_t j = 1; j < l.size() && ordered; ++j) ordered = l.z(j) >= l.z(j - 1);
+  const std::span<const double> z = l.z, t = l.t;
   for (const Threshold& row : table) {
     if (row.test != kEnvelope) continue;
     const double lo = row.values[0], hi = row.values[1];
+    const double coldest = row.values[2], warmest = row.values[3];
     std::size_t begin = 0, end = l.size();
-    if (ordered) {
-      begin = FirstNot(l.size(),
-                       [&](std::size_t j) { return lo <= 0.0 ? l.z(j) < lo : l.z(j) <= lo; });
-      end = FirstNot(l.size(), [&](std::size_t j) { return l.z(j) <= hi; });
+    if (l.ordered) {
+      begin = FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; });
+      end = FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; });
     }
-    for (std::size_t j = begin; j < end; ++j) {
-      const double z = l.z(j);
-      const bool inLayer = (z > lo || (lo <= 0.0 && z >= lo)) && z <= hi;
-      if (inLayer && (l.t(j) < row.values[2] || l.t(j) > row.values[3]))
-        marker.Mark(l.index[j], row);
-    }
+    auto inLayer = [&](double depth) {
+      return (depth > lo || (lo <= 0.0 && depth >= lo)) && depth <= hi;
+    };
+    for (std::size_t j = begin; j < end; ++j)
+      if ((t[j] < coldest || t[j] > warmest) && inLayer(z[j])) marker.Mark(j, row);
   }
-}
-
-void Spike(const Levels& l, const Threshold& row, Marker& marker) {
-  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
-    const double t1 = l.t(j - 1), t2 = l.t(j), t3 = l.t(j + 1);
-    if (std::fabs(t2 - (t1 + t3) / 2) - std::fabs((t3 - t1) / 2) > row.values[0])
-      marker.Mark(l.index[j], row);
-  }
-}
-
-void Gradient(const Levels& l, const Threshold& row, Marker& marker) {
-  for (std::size_t j = 1; j + 1 < l.size(); ++j)
-    if (std::fabs(l.t(j) - (l.t(j - 1) + l.t(j + 1)) / 2) > row.values[0])
-      marker.Mark(l.index[j], row);
 }
 
 void TopBottomSpike(const Levels& l, const Threshold& row, Marker& marker) {
+  const std::span<const double> t = l.t;
   const std::size_t n = l.size();
   if (n < 2) return;
-  if (std::fabs(l.t(0) - l.t(1)) > row.values[0]) marker.Mark(l.index[0], row);
-  if (std::fabs(l.t(n - 1) - l.t(n - 2)) > row.values[0]) marker.Mark(l.index[n - 1], row);
+  if (std::fabs(t[0] - t[1]) > row.values[0]) marker.Mark(0, row);
+  if (std::fabs(t[n - 1] - t[n - 2]) > row.values[0]) marker.Mark(n - 1, row);
 }
 
-void DeeperThan(const Levels& l, double limit, const Threshold& row, Marker& marker) {
+// Whether a temperature within `within` of `value` may be among the levels:
+// |T - value| only grows, rounding included, as T moves away from it, so
+// beyond the extremes the nearest extreme decides.
+bool MayBeNear(const Extremes& e, double value, double within) {
+  if (e.warmest < value) return std::fabs(e.warmest - value) <= within;
+  if (e.coldest > value) return std::fabs(e.coldest - value) <= within;
+  return true;
+}
+
+void OffScale(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  const double low = row.values[0], high = row.values[1], within = row.values[2];
+  if (!MayBeNear(e, low, within) && !MayBeNear(e, high, within)) return;
+  const std::span<const double> t = l.t;
   for (std::size_t j = 0; j < l.size(); ++j)
-    if (l.z(j) > limit) marker.Mark(l.index[j], row);
+    if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) marker.Mark(j, row);
+}
+
+void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  const double low = row.values[0], high = row.values[1];
+  if (!(e.coldest < low) && !(e.warmest > high)) return;
+  const std::span<const double> t = l.t;
+  for (std::size_t j = 0; j < l.size(); ++j)
+    if (t[j] < low || t[j] > high) marker.Mark(j, row);
+}
+
+// The spike's measure is the bend less a non-negative term, so it never
+// exceeds the largest bend.
+void Spike(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  if (!(e.bend > row.values[0])) return;
+  const std::span<const double> t = l.t;
+  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
+    const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
+    if (std::fabs(t2 - (t1 + t3) / 2) - std::fabs((t3 - t1) / 2) > row.values[0])
+      marker.Mark(j, row);
+  }
+}
+
+void Gradient(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  if (!(e.bend > row.values[0])) return;
+  const std::span<const double> t = l.t;
+  for (std::size_t j = 1; j + 1 < l.size(); ++j)
+    if (std::fabs(t[j] - (t[j - 1] + t[j + 1]) / 2) > row.values[0]) marker.Mark(j, row);
+}
+
+void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extremes& e,
+                Marker& marker) {
+  if (!(e.deepest > limit)) return;
+  const std::span<const double> z = l.z;
+  for (std::size_t j = 0; j < l.size(); ++j)
+    if (z[j] > limit) marker.Mark(j, row);
 }
 
 // A bottom hit: a single warm kick (up by at least v0, and back by half of
 // it), after which the level-to-level variability collapses: the mean |dT|
 // over the v1 levels after the kick and over all the rest is at most v2, and
 // at most v3 times the mean over the v1 levels before it. From the kick down
-// every level is flagged. Linear: the means come from running sums.
-void BottomHit(const Levels& l, const Threshold& row, Marker& marker) {
+// every level is flagged. Only a kick is looked at closer; the sums of |dT|
+// after each level are made once, at the first kick, so the test stays
+// linear however many kicks a noisy profile holds.
+void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double kick = row.values[0], quiet = row.values[2], ratio = row.values[3];
+  if (e.rise < kick && std::isfinite(e.coldest) && std::isfinite(e.warmest)) return;
   const auto window = static_cast<std::size_t>(std::max(1.0, row.values[1]));
+  const std::span<const double> t = l.t;
   const std::size_t n = l.size();
   if (n < 2 * window + 3) return;
-  auto step = [&](std::size_t k) { return std::fabs(l.t(k) - l.t(k - 1)); };
-  // Running sums of |dT| over the window before j (steps j-w .. j-1), the
-  // window after it (steps j+2 .. j+1+w) and everything after it.
-  const std::size_t first = window + 1;
-  double before = 0.0, after = 0.0, rest = 0.0;
-  for (std::size_t k = first - window; k < first; ++k) before += step(k);
-  for (std::size_t k = first + 2; k <= first + 1 + window; ++k) after += step(k);
-  for (std::size_t k = first + 2; k < n; ++k) rest += step(k);
+  auto step = [&](std::size_t k) { return std::fabs(t[k] - t[k - 1]); };
+  auto sum = [&](std::size_t from, std::size_t to) {  // steps from..to-1
+    double total = 0.0;
+    for (std::size_t k = from; k < to; ++k) total += step(k);
+    return total;
+  };
+  std::vector<double> below;  // below[k]: the sum of the steps k..n-1
   const auto w = static_cast<double>(window);
-  for (std::size_t j = first; j + window + 1 < n; ++j) {
-    if (j > first) {
-      before += step(j - 1) - step(j - 1 - window);
-      after += step(j + 1 + window) - step(j + 1);
-      rest -= step(j + 1);
+  for (std::size_t j = window + 1; j + window + 1 < n; ++j) {
+    if (t[j] - t[j - 1] < kick || t[j] - t[j + 1] < kick / 2) continue;
+    const double afterMean = sum(j + 2, j + 2 + window) / w;
+    if (afterMean > quiet || afterMean > ratio * (sum(j - window, j) / w)) continue;
+    if (below.empty()) {
+      below.assign(n + 1, 0.0);
+      for (std::size_t k = n - 1; k >= 1; --k) below[k] = below[k + 1] + step(k);
     }
-    if (l.t(j) - l.t(j - 1) < kick || l.t(j) - l.t(j + 1) < kick / 2) continue;
-    const double afterMean = after / w;
-    if (afterMean > quiet || afterMean > ratio * (before / w)) continue;
-    if (rest / static_cast<double>(n - j - 2) > quiet) continue;
-    for (std::size_t k = j; k < n; ++k) marker.Mark(l.index[k], row);
+    if (below[j + 2] / static_cast<double>(n - j - 2) > quiet) continue;
+    marker.MarkFrom(j, row);
     return;
   }
 }
@@ -246,48 +421,42 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   Result result;
   result.flag.assign(count, kGood);
   result.tests.assign(count, 0);
-  Marker marker(result);
 
-  // The surface layer and the missing levels take no part in the tests.
-  const Threshold* surface = RowOf(table, kSurfaceLayer);
-  Levels levels{p.depth, p.temperature, {}};
-  levels.index.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double z = p.depth[i], t = p.temperature[i];
-    if (std::isnan(z) || std::isnan(t)) {
-      result.flag[i] = kMissing;
-      result.tests[i] = Bit(kMissingValue);
-    } else if (surface && z < surface->values[0]) {
-      marker.Mark(i, *surface);
-    } else {
-      levels.index.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
+  TestSet setAside = 0;
+  const Levels levels = LevelsTakingPart(p, RowOf(table, kSurfaceLayer), result, setAside);
+  Marker marker(result, levels);
 
-  if (const Threshold* row = RowOf(table, kOffScale)) OffScale(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kWireBreak)) WireBreak(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kStuckValue)) StuckValue(levels, *row, marker);
-  if (const Threshold* row = RowOf(table, kGlobalRange)) GlobalRange(levels, *row, marker);
+  const Extremes extremes = ExtremesOf(levels);
+  if (const Threshold* row = RowOf(table, kOffScale)) OffScale(levels, *row, extremes, marker);
+  if (const Threshold* row = RowOf(table, kGlobalRange))
+    GlobalRange(levels, *row, extremes, marker);
   Envelope(levels, table, marker);
-  if (const Threshold* row = RowOf(table, kSpike)) Spike(levels, *row, marker);
-  if (const Threshold* row = RowOf(table, kGradient)) Gradient(levels, *row, marker);
+  if (const Threshold* row = RowOf(table, kSpike)) Spike(levels, *row, extremes, marker);
+  if (const Threshold* row = RowOf(table, kGradient)) Gradient(levels, *row, extremes, marker);
   if (const Threshold* row = RowOf(table, kTopBottomSpike)) TopBottomSpike(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kRatedDepth)) {
     const int rated = FXY22067().FindInstrument(p.probeCode).maxDepth;
-    if (rated > 0) DeeperThan(levels, row->values[0] * rated, *row, marker);
+    if (rated > 0) DeeperThan(levels, row->values[0] * rated, *row, extremes, marker);
   }
   if (const Threshold* row = RowOf(table, kWaterDepth); row && p.waterDepth > 0)
-    DeeperThan(levels, p.waterDepth + row->values[0], *row, marker);
-  if (const Threshold* row = RowOf(table, kBottomHit)) BottomHit(levels, *row, marker);
+    DeeperThan(levels, p.waterDepth + row->values[0], *row, extremes, marker);
+  if (const Threshold* row = RowOf(table, kBottomHit)) BottomHit(levels, *row, extremes, marker);
 
+  // The tests mark only the levels that take part, so the worst flag they
+  // gave is the worst of the levels below the surface layer; unless a table
+  // gives a flag of missing or above, which takes its levels out of it.
   std::uint8_t worst = kNoQc;
-  result.profileTests = LaunchMetadata(p, table, worst);
-  for (std::size_t i = 0; i < count; ++i) {
-    result.profileTests |= result.tests[i];
-    if (result.flag[i] != kMissing && (result.tests[i] & ~Bit(kSurfaceLayer)) != 0)
-      worst = std::max(worst, result.flag[i]);
+  result.profileTests = LaunchMetadata(p, table, worst) | marker.Fired() | setAside;
+  if (marker.Worst() < kMissing) {
+    worst = std::max(worst, marker.Worst());
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      if (result.flag[i] != kMissing && (result.tests[i] & ~Bit(kSurfaceLayer)) != 0)
+        worst = std::max(worst, result.flag[i]);
   }
-  if (!levels.index.empty()) worst = std::max(worst, kGood);
+  if (levels.size() > 0) worst = std::max(worst, kGood);
   if (worst == kNoQc) {
     // No level below the surface layer: the surface levels, or all missing.
     for (std::size_t i = 0; i < count; ++i)

@@ -33,8 +33,12 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
   out.depth.assign(static_cast<std::size_t>(count), kUnknown);
   out.temperature.assign(static_cast<std::size_t>(count), kUnknown);
   SampleDepths(report, out.depth);
-  for (std::size_t i = 0; i < out.temperature.size(); ++i)
-    if (!IsMissingSample(report.samples[i])) out.temperature[i] = PhysicalValue(report.samples[i]);
+  if (count > 0) {
+    const PhysicalScale scale(report.samples[0]);  // every sample has the same definition
+    for (std::size_t i = 0; i < out.temperature.size(); ++i)
+      if (!IsMissingSample(report.samples[i]))
+        out.temperature[i] = scale.Of(report.samples[i].GetRaw());
+  }
   out.profile = LaunchOf(report, checkedAt);
   out.profile.depth = out.depth;
   out.profile.temperature = out.temperature;

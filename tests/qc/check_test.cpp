@@ -138,6 +138,21 @@ TEST(QualityControl, StuckValueNeedsBothCountAndSpan) {
   }
 }
 
+TEST(QualityControl, StuckRunStartsWhereTheLastRunBroke) {
+  // Each run lies within 0.0001 of its first level. A slow drift keeps every
+  // step small, yet no run holds 20 levels; a stuck tail one small step after
+  // the level above it is a run of its own.
+  const std::vector<double> depth = Depths(40, 10, 5);
+  std::vector<double> drift, tail(10, 12.0);
+  for (std::size_t i = 0; i < 40; ++i) drift.push_back(5.0 + 0.00006 * static_cast<double>(i));
+  tail.push_back(12.00015);
+  tail.resize(40, 12.0003);
+  EXPECT_TRUE(FlaggedBy(CheckOf(depth, drift), kStuckValue).empty());
+  const std::vector<std::size_t> flagged = FlaggedBy(CheckOf(depth, tail), kStuckValue);
+  ASSERT_EQ(flagged.size(), 29u);
+  EXPECT_EQ(flagged.front(), 11u);
+}
+
 TEST(QualityControl, DeeperThanTheProbeOrTheWater) {
   // Sippican T-7 (code 42) is rated to 760 m: 5 % more is 798 m.
   const Result t7 = CheckOf({700, 790, 798, 800}, {5, 4.9, 4.8, 4.7}, 42);
