@@ -45,16 +45,21 @@ std::vector<SoundSpeedLevel> SoundSpeedLevels(std::span<const double> depth,
                                               seawater::SoundSpeedEquation equation,
                                               double latitude) {
   std::vector<SoundSpeedLevel> levels;
+  SoundSpeedLevels(depth, temperature, salinity, equation, latitude, levels);
+  return levels;
+}
+
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      double salinity, seawater::SoundSpeedEquation equation, double latitude,
+                      std::vector<SoundSpeedLevel>& levels) {
+  levels.clear();
   const std::size_t count = std::min(depth.size(), temperature.size());
   levels.reserve(count);
+  const seawater::DropSoundSpeed speed(equation, salinity, latitude);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(depth[i]) || !std::isfinite(temperature[i]) || depth[i] < 0.0) continue;
-    levels.push_back(
-        {depth[i],
-         seawater::SoundSpeedAtDepth(equation, salinity, temperature[i], depth[i], latitude),
-         temperature[i], salinity});
+    levels.push_back({depth[i], speed.AtDepth(temperature[i], depth[i]), temperature[i], salinity});
   }
-  return levels;
 }
 
 std::vector<std::size_t> ThinLevels(std::span<const SoundSpeedLevel> levels, double tolerance,
@@ -97,6 +102,14 @@ std::vector<std::size_t> ThinLevels(std::span<const SoundSpeedLevel> levels, dou
   for (std::size_t i = 0; i < n; ++i)
     if (kept[i]) indices.push_back(i);
   return indices;
+}
+
+void ThinInPlace(std::vector<SoundSpeedLevel>& levels, double tolerance, std::size_t maxPoints) {
+  std::size_t kept = 0;
+  // The indices increase, so every level moves towards the front, never over
+  // one still to be taken.
+  for (const std::size_t i : ThinLevels(levels, tolerance, maxPoints)) levels[kept++] = levels[i];
+  levels.resize(kept);
 }
 
 bool ExtendToDepth(std::vector<SoundSpeedLevel>& levels, double depth) {
