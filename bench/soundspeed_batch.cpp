@@ -92,23 +92,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string extension(xbt::survey::SurveyFormatEntry(*format).extension);
+  // One profile and one text buffer serve every drop, as in xbt soundspeed.
   std::vector<char> bytes;
   std::vector<double> depth, temperature;
+  xbt::survey::SoundSpeedProfile profile;
+  std::string text;
   for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
     if (!entry.is_regular_file() || entry.path().extension() != ".prf") continue;
     if (!ReadWhole(entry.path(), bytes)) continue;
-    xbt::survey::SoundSpeedProfile profile;
     ReadDrop(bytes.data(), profile.latitude, depth, temperature);
     profile.name = entry.path().stem().string();
     profile.probe = "XBT";
-    profile.levels = xbt::survey::SoundSpeedLevels(
-        depth, temperature, 35.0, xbt::seawater::SoundSpeedEquation::kUnesco, profile.latitude);
-    const auto kept =
-        xbt::survey::ThinLevels(profile.levels, 0.01, std::numeric_limits<std::size_t>::max());
-    std::vector<xbt::survey::SoundSpeedLevel> thinned;
-    for (const std::size_t i : kept) thinned.push_back(profile.levels[i]);
-    profile.levels = std::move(thinned);
-    const std::string text = xbt::survey::WriteSurveyProfile(*format, profile);
+    xbt::survey::SoundSpeedLevels(depth, temperature, 35.0,
+                                  xbt::seawater::SoundSpeedEquation::kUnesco, profile.latitude,
+                                  profile.levels);
+    xbt::survey::ThinInPlace(profile.levels, 0.01, std::numeric_limits<std::size_t>::max());
+    xbt::survey::WriteSurveyProfile(*format, profile, text);
     std::filesystem::path out = entry.path();
     out.replace_extension(extension);
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

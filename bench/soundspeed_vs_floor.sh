@@ -9,7 +9,8 @@
 # TEOS-10 pressure, Douglas-Peucker to 0.01 m/s, one FORMAT file beside it)
 # and the whole command (xbt soundspeed --thin 0.01 --output-dir, which also
 # reads each export into a report as the converter does). Prints the median
-# CPU time (user + system) of each and its ratio to the floor.
+# CPU time (user + system) of each and its ratio to the floor. What the
+# command tells on stderr (levels quality control leaves out) goes to a file.
 #
 #   bench/soundspeed_vs_floor.sh [-n FILES] [-r RUNS] [-f FORMAT] [-B BUILD_DIR] [-k]
 #     -n  files in the batch (2000)
@@ -69,7 +70,7 @@ for ((r = 1; r <= runs; r++)); do
   clean; "$bin/xbt_rusage_run" "$bin/xbt_soundspeed_batch" "$work/batch" "$format" \
     >>"$work/survey.times"
   clean; "$bin/xbt_rusage_run" "$xbt" soundspeed --thin 0.01 --format "$format" --probe 11 \
-    --output-dir "$work/out" "$work"/batch/*.prf >>"$work/command.times"
+    --output-dir "$work/out" "$work"/batch/*.prf >>"$work/command.times" 2>"$work/command.err"
 done
 written=$(find "$work/out" -type f | wc -l)
 [ "$written" -eq "$files" ] || { echo "xbt soundspeed wrote $written of $files files" >&2; exit 1; }

@@ -52,37 +52,64 @@ constexpr double kFmC2 = -2.2512e-5;
 constexpr double kFmC3 = 2.279e-10;
 constexpr double kFmC4 = -1.82e-15;
 
+// The standard ocean's specific volume as a polynomial in z = p/10^4 dbar,
+// with the coefficients of its integral from the surface beside it, divided
+// once rather than at every level.
+struct SpecificVolumeColumn {
+  double value[7] = {};
+  double integral[7] = {};  // value[k] / (k + 1)
+};
+
+const SpecificVolumeColumn& StandardOceanColumn() {
+  static const SpecificVolumeColumn column = [] {
+    const teos10::StandardOcean75& v = teos10::StandardOceanPolynomial();
+    SpecificVolumeColumn result;
+    for (int k = 0; k < 7; ++k) {
+      result.value[k] = v.z[k];
+      result.integral[k] = v.z[k] / (k + 1);
+    }
+    return result;
+  }();
+  return column;
+}
+
 }  // namespace
 
-double PressureFromHeight(double heightMetres, double latitudeDegrees) {
-  const double z = heightMetres;
+PressureAtLatitude::PressureAtLatitude(double latitudeDegrees) {
   const double sine2 = SquaredSineOf(latitudeDegrees);
-  const double gravity = kGravity0 * (1.0 + (kGravitySine2 + kGravitySine4 * sine2) * sine2);
+  gravity_ = kGravity0 * (1.0 + (kGravitySine2 + kGravitySine4 * sine2) * sine2);
   const double c1 = kSaundersC1Sine2 * sine2 + kSaundersC1;
-  double p = -2.0 * z / ((1.0 - c1) + std::sqrt((1.0 - c1) * (1.0 - c1) + kSaundersC2Times4 * z));
+  oneMinusC1_ = 1.0 - c1;
+  oneMinusC1Squared_ = oneMinusC1_ * oneMinusC1_;
+}
+
+double PressureAtLatitude::FromHeight(double heightMetres) const {
+  const double z = heightMetres;
+  double p = -2.0 * z / (oneMinusC1_ + std::sqrt(oneMinusC1Squared_ + kSaundersC2Times4 * z));
   // f(p) = h(SSO, 0, p) + Φ(z): zero where the enthalpy balances the
   // geopotential of the height.
-  const teos10::StandardOcean75& v = teos10::StandardOceanPolynomial();
+  const SpecificVolumeColumn& v = StandardOceanColumn();
   // The specific volume at a pressure, and its integral over z = p/10^4 from
   // the surface, by Horner's rule.
-  const auto specificVolume = [&v](double pressure, double* integral) {
-    const double x = pressure * 1.0e-4;
-    double value = 0.0, sum = 0.0;
-    for (int k = 6; k >= 0; --k) {
-      value = value * x + v.z[k];
-      sum = sum * x + v.z[k] / (k + 1);
-    }
-    if (integral != nullptr) *integral = sum * x;
-    return value;
-  };
-  double integral = 0.0;
-  const double atGuess = specificVolume(p, &integral);
+  const double x0 = p * 1.0e-4;
+  double atGuess = 0.0, integral = 0.0;
+  for (int k = 6; k >= 0; --k) {
+    atGuess = atGuess * x0 + v.value[k];
+    integral = integral * x0 + v.integral[k];
+  }
+  integral *= x0;
   const double f =
-      kPascalsPerDbar * 1.0e4 * integral + gravity * (z - 0.5 * kGravityGradient * z * z);
+      kPascalsPerDbar * 1.0e4 * integral + gravity_ * (z - 0.5 * kGravityGradient * z * z);
   const double guess = p;
   p = guess - f / (kPascalsPerDbar * atGuess);
-  const double middle = 0.5 * (p + guess);
-  return guess - f / (kPascalsPerDbar * specificVolume(middle, nullptr));
+  const double x1 = 0.5 * (p + guess) * 1.0e-4;
+  double atMiddle = 0.0;
+  for (int k = 6; k >= 0; --k) atMiddle = atMiddle * x1 + v.value[k];
+  return guess - f / (kPascalsPerDbar * atMiddle);
+}
+
+double PressureFromHeight(double heightMetres, double latitudeDegrees) {
+  return PressureAtLatitude(latitudeDegrees).FromHeight(heightMetres);
 }
 
 double LeroyParthiotPressure(double depthMetres, double latitudeDegrees) {

@@ -9,6 +9,20 @@ namespace xbt::seawater {
 // specific volume and enthalpy at SSO and Conservative Temperature 0.
 double PressureFromHeight(double heightMetres, double latitudeDegrees);
 
+// PressureFromHeight for the many levels of one drop: the gravity and the
+// first guess's terms of the latitude are worked out once. Gives the same
+// value, to the bit, as PressureFromHeight at that latitude.
+class PressureAtLatitude {
+ public:
+  explicit PressureAtLatitude(double latitudeDegrees);
+  double FromHeight(double heightMetres) const;
+
+ private:
+  double gravity_;
+  double oneMinusC1_;  // 1 - c1 of Saunders' first guess
+  double oneMinusC1Squared_;
+};
+
 // Leroy and Parthiot (1998): pressure at a depth from the hydrostatic
 // equation of a standard ocean at 45° corrected for gravity at the latitude.
 double LeroyParthiotPressure(double depthMetres, double latitudeDegrees);

@@ -64,4 +64,27 @@ double SoundSpeedAtDepth(SoundSpeedEquation equation, double salinity, double te
   return UnescoSoundSpeed(salinity, temperature, depthMetres);
 }
 
+DropSoundSpeed::DropSoundSpeed(SoundSpeedEquation equation, double salinity,
+                               double latitudeDegrees)
+    : equation_(equation),
+      salinity_(salinity),
+      latitude_(latitudeDegrees),
+      pressure_(latitudeDegrees),
+      unesco_(salinity, equation == SoundSpeedEquation::kUnescoIts90) {}
+
+double DropSoundSpeed::AtDepth(double temperature, double depthMetres) const {
+  switch (equation_) {
+    case SoundSpeedEquation::kUnesco:
+      return unesco_(kIpts68PerIts90 * temperature, pressure_.FromHeight(-depthMetres));
+    case SoundSpeedEquation::kUnescoIts90:
+      return unesco_(temperature, pressure_.FromHeight(-depthMetres));
+    case SoundSpeedEquation::kDelGrosso:
+      return DelGrossoSoundSpeed(salinity_, temperature, pressure_.FromHeight(-depthMetres));
+    case SoundSpeedEquation::kMk21:
+      return unesco_(temperature, depthMetres);
+    default:  // nothing of the drop's to work out once
+      return SoundSpeedAtDepth(equation_, salinity_, temperature, depthMetres, latitude_);
+  }
+}
+
 }  // namespace xbt::seawater

@@ -6,6 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "pressure.h"
+#include "sound_speed.h"
+
 namespace xbt::seawater {
 
 enum class SoundSpeedEquation {
@@ -38,5 +41,21 @@ inline constexpr double kDefaultLatitude = 45.0;
 // it), pressure from depth at `latitudeDegrees` (TEOS-10 p_from_z).
 double SoundSpeedAtDepth(SoundSpeedEquation equation, double salinity, double temperature,
                          double depthMetres, double latitudeDegrees);
+
+// SoundSpeedAtDepth for the many levels of one drop: what depends on the
+// equation, the salinity and the latitude alone is worked out once. Gives the
+// same value, to the bit, as SoundSpeedAtDepth with the same arguments.
+class DropSoundSpeed {
+ public:
+  DropSoundSpeed(SoundSpeedEquation equation, double salinity, double latitudeDegrees);
+  double AtDepth(double temperature, double depthMetres) const;
+
+ private:
+  SoundSpeedEquation equation_;
+  double salinity_;
+  double latitude_;
+  PressureAtLatitude pressure_;
+  UnescoAtSalinity unesco_;
+};
 
 }  // namespace xbt::seawater

@@ -6,8 +6,6 @@
 
 namespace xbt::seawater {
 
-namespace {
-
 // The coefficients of Chen and Millero's equation, named as UNESCO Technical
 // Papers in Marine Science 44 prints them: pure water Cw(T, P), then the
 // factors A, B and D of S, S^1.5 and S^2. P is in bars.
@@ -23,6 +21,8 @@ struct ChenMilleroCoefficients {
   double b00, b01, b10, b11;
   double d00, d10;
 };
+
+namespace {
 
 // Fofonoff, N.P. and Millard, R.C. (1983), Algorithms for computation of
 // fundamental properties of seawater, UNESCO Tech. Pap. Mar. Sci. 44, SVEL:
@@ -54,7 +54,8 @@ constexpr ChenMilleroCoefficients kWongZhu1995{
     -1.922e-2, -4.42e-5,    7.3637e-5,   1.7950e-7,
     1.727e-3,  -7.9836e-6};
 
-double ChenMillero(const ChenMilleroCoefficients& k, double s, double t, double pressureDbar) {
+double ChenMillero(const ChenMilleroCoefficients& k, double s, double sRoot, double t,
+                   double pressureDbar) {
   const double p = pressureDbar / 10.0;  // bars
   const double cw =
       ((((k.c32 * t + k.c31) * t + k.c30) * p +
@@ -68,7 +69,7 @@ double ChenMillero(const ChenMilleroCoefficients& k, double s, double t, double 
       (((k.a04 * t + k.a03) * t + k.a02) * t + k.a01) * t + k.a00;
   const double b = k.b00 + k.b01 * t + (k.b10 + k.b11 * t) * p;
   const double d = k.d00 + k.d10 * p;
-  return cw + a * s + b * s * std::sqrt(s) + d * s * s;
+  return cw + a * s + b * s * sRoot + d * s * s;
 }
 
 // Del Grosso, V.A. (1974), New equation for the speed of sound in natural
@@ -117,11 +118,21 @@ constexpr double kReferenceSalinityRatio = 35.16504 / 35.0;
 }  // namespace
 
 double UnescoSoundSpeed(double salinity, double temperature68, double pressureDbar) {
-  return ChenMillero(kUnesco1983, salinity, temperature68, pressureDbar);
+  return ChenMillero(kUnesco1983, salinity, std::sqrt(salinity), temperature68, pressureDbar);
 }
 
 double UnescoSoundSpeedIts90(double salinity, double temperature90, double pressureDbar) {
-  return ChenMillero(kWongZhu1995, salinity, temperature90, pressureDbar);
+  return ChenMillero(kWongZhu1995, salinity, std::sqrt(salinity), temperature90, pressureDbar);
+}
+
+UnescoAtSalinity::UnescoAtSalinity(double salinity, bool its90)
+    : coefficients_(its90 ? &kWongZhu1995 : &kUnesco1983),
+      salinity_(salinity),
+      salinityRoot_(std::sqrt(salinity)) {}
+
+double UnescoAtSalinity::operator()(double temperature, double pressureDbar) const {
+  return ChenMillero(*coefficients_, salinity_,
+                     salinityRoot_, temperature, pressureDbar);
 }
 
 double DelGrossoSoundSpeed(double salinity, double temperature, double pressureDbar) {

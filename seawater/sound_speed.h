@@ -14,6 +14,23 @@ double UnescoSoundSpeed(double salinity, double temperature68, double pressureDb
 // temperature on the ITS-90 scale.
 double UnescoSoundSpeedIts90(double salinity, double temperature90, double pressureDbar);
 
+// The coefficients of one fit of Chen and Millero's equation.
+struct ChenMilleroCoefficients;
+
+// UNESCO 1983 for the many levels of one drop at one salinity, with either
+// set of coefficients: the salinity's square root is taken once. Gives the
+// same value, to the bit, as UnescoSoundSpeed or UnescoSoundSpeedIts90.
+class UnescoAtSalinity {
+ public:
+  UnescoAtSalinity(double salinity, bool its90);
+  double operator()(double temperature, double pressureDbar) const;
+
+ private:
+  const ChenMilleroCoefficients* coefficients_;
+  double salinity_;
+  double salinityRoot_;
+};
+
 // Del Grosso (1974), the NRL II equation, with its original coefficients;
 // pressure enters it in kg/cm².
 double DelGrossoSoundSpeed(double salinity, double temperature, double pressureDbar);

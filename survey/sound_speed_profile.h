@@ -42,6 +42,11 @@ std::vector<SoundSpeedLevel> SoundSpeedLevels(std::span<const double> depth,
                                               std::span<const double> temperature, double salinity,
                                               seawater::SoundSpeedEquation equation,
                                               double latitude);
+// The same into `levels`, replacing what it held but keeping its storage, so
+// that a batch of drops fills one buffer.
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      double salinity, seawater::SoundSpeedEquation equation, double latitude,
+                      std::vector<SoundSpeedLevel>& levels);
 
 // Douglas-Peucker in the depth-speed plane: the indices (increasing) of the
 // levels to keep so that linear interpolation in depth between kept levels
@@ -50,6 +55,9 @@ std::vector<SoundSpeedLevel> SoundSpeedLevels(std::span<const double> depth,
 // first and no more than that many kept.
 std::vector<std::size_t> ThinLevels(std::span<const SoundSpeedLevel> levels, double tolerance,
                                     std::size_t maxPoints);
+
+// Leaves in `levels` only those ThinLevels keeps, in their order.
+void ThinInPlace(std::vector<SoundSpeedLevel>& levels, double tolerance, std::size_t maxPoints);
 
 // Below the deepest level the profile continues to the deep-ocean value of
 // the Challenger Deep at 12000 m (Taira, Yanagimoto and Kitagawa 2005, J.

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
-#include <system_error>
 
 #include "seawater/conductivity.h"
 #include "seawater/pressure.h"
+#include "survey/fixed_text.h"
 
 namespace xbt::survey {
 
@@ -25,22 +24,6 @@ namespace {
   va_end(arguments);
   if (length > 0)
     out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
-}
-
-// Appends `value` as printf's "%<width>.<precision>f" gives it: std::to_chars
-// rounds the exact binary value as printf does, at a fraction of its cost,
-// which counts in the body lines written for every level.
-void AppendFixed(std::string& out, double value, int precision, int width = 0) {
-  char buffer[64];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  if (error != std::errc()) {
-    Append(out, "%*.*f", width, precision, value);
-    return;
-  }
-  const auto length = static_cast<int>(end - buffer);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(buffer, end);
 }
 
 // A body line: the values in turn, each "%<width>.<precision>f", joined by
@@ -101,33 +84,28 @@ Sexagesimal DegreesMinutesSeconds(double angle) {
 
 // --- Writers: one per format. -----------------------------------------------
 
-std::string WriteCsv(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteCsv(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "Date, %04d-%02d-%02d\n", p.time.year, p.time.month, p.time.day);
   Append(out, "Time, %02d:%02d:%02d\n", p.time.hour, p.time.minute, p.time.second);
   Append(out, "Latitude, %.7f\nLongitude, %.7f\n", p.latitude, p.longitude);
   out += "depth, sound speed, salinity, temperature\n";
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 3}, {l.speed, 3}, {l.salinity, 3}, {l.temperature, 3}}, ",", "\n");
-  return out;
 }
 
 // ( SoundVelocity  1.0 0 YYYYMMDDHHMM lat lon -1 0 0 source P count )
-std::string WriteAsvp(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteAsvp(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "( SoundVelocity  1.0 0 %04d%02d%02d%02d%02d %.7f %.7f -1 0 0 xbt P %04zu )\n",
          p.time.year, p.time.month, p.time.day, p.time.hour, p.time.minute, p.latitude, p.longitude,
          p.levels.size());
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 2}, {l.speed, 2}}, " ", "\n");
-  return out;
 }
 
 // $MVS12,00000,count,HHMMSS,DD,MM,YYYY, CR LF; one "depth,speed,T,S," CR LF
 // per level; then "DDMM.mm,N,DDDMM.mm,E,0.0,,Source: ...,*XX\" CR LF, XX
 // the XOR of every character between '$' and '*'.
-std::string WriteS12(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteS12(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "$MVS12,00000,%04zu,%02d%02d%02d,%02d,%02d,%04d,\r\n", p.levels.size(), p.time.hour,
          p.time.minute, p.time.second, p.time.day, p.time.month, p.time.year);
   for (const SoundSpeedLevel& l : p.levels)
@@ -138,13 +116,12 @@ std::string WriteS12(const SoundSpeedProfile& p) {
   Append(out, "%02ld%05.2f,%c,%03ld%05.2f,%c,0.0,,Source: xbt,", lat.degrees, lat.decimalMinutes,
          lat.negative ? 'S' : 'N', lon.degrees, lon.decimalMinutes, lon.negative ? 'W' : 'E');
   Append(out, "*%02X\\\r\n", DatagramChecksum(out));
-  return out;
 }
 
 // [SVP_VERSION_2], the source, then a section: "Section YYYY-DDD HH:MM:SS
 // DD:MM:SS.ss DDD:MM:SS.ss" and "depth speed" lines, all CR LF.
-std::string WriteCaris(const SoundSpeedProfile& p) {
-  std::string out = "[SVP_VERSION_2]\r\n";
+void WriteCaris(const SoundSpeedProfile& p, std::string& out) {
+  out = "[SVP_VERSION_2]\r\n";
   Append(out, "%s\r\n", p.name.c_str());
   const Sexagesimal lat = DegreesMinutesSeconds(p.latitude);
   const Sexagesimal lon = DegreesMinutesSeconds(p.longitude);
@@ -154,35 +131,30 @@ std::string WriteCaris(const SoundSpeedProfile& p) {
          lon.degrees, lon.minutes, lon.seconds);
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 6}, {l.speed, 6}}, " ", "\r\n");
-  return out;
 }
 
-std::string WriteHypack(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteHypack(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "FTP NEW 3 %.9f %.9f %02d:%02d %02d/%02d/%04d\r\n", p.latitude, p.longitude,
          p.time.hour, p.time.minute, p.time.month, p.time.day, p.time.year);
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 2}, {l.speed, 2}}, " ", "\r\n");
-  return out;
 }
 
 // Five header lines (title, D/M/YYYY, H:M:S, probe, source), then depth,
 // speed, salinity and temperature in columns of twelve.
-std::string WriteSonardyne(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteSonardyne(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "%s\n%d/%d/%d\n%d:%d:%d\nProbe: %s\nSource: xbt\n", p.name.c_str(), p.time.day,
          p.time.month, p.time.year, p.time.hour, p.time.minute, p.time.second, p.probe.c_str());
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out,
                {{l.depth, 4, 12}, {l.speed, 4, 12}, {l.salinity, 4, 12}, {l.temperature, 4, 12}},
                "", "\n");
-  return out;
 }
 
 // Version 2: times of observation and logging, positions of the cast and of
 // the ship, the count, ten comment lines, then one line per observation.
-std::string WriteUnb(const SoundSpeedProfile& p) {
-  std::string out = "2  # version 2 UNB format\n";
+void WriteUnb(const SoundSpeedProfile& p, std::string& out) {
+  out = "2  # version 2 UNB format\n";
   for (const char* what : {"date and time of observation", "logging time"})
     Append(out, "%04d %03d %02d:%02d:%02d # %s\n", p.time.year, DayOfYear(p.time), p.time.hour,
            p.time.minute, p.time.second, what);
@@ -200,37 +172,35 @@ std::string WriteUnb(const SoundSpeedProfile& p) {
     AppendLine(out, {{l.depth, 3}, {l.speed, 3}, {l.temperature, 3}, {l.salinity, 3}}, " ",
                " 0.000 0\n");
   }
-  return out;
 }
 
 // The conductivity (mS/cm) of a level, from its salinity, temperature
 // (ITS-90 to IPTS-68) and the pressure at its depth; 0 outside PSS-78.
-double ConductivityOf(const SoundSpeedLevel& l, double latitude) {
-  const double ratio = seawater::ConductivityRatio(
-      l.salinity, 1.00024 * l.temperature, seawater::PressureFromHeight(-l.depth, latitude));
+double ConductivityOf(const SoundSpeedLevel& l, const seawater::PressureAtLatitude& pressure) {
+  const double ratio = seawater::ConductivityRatio(l.salinity, 1.00024 * l.temperature,
+                                                   pressure.FromHeight(-l.depth));
   return std::isfinite(ratio) ? ratio * seawater::kStandardConductivity : 0.0;
 }
 
-std::string WriteElac(const SoundSpeedProfile& p) {
-  std::string out =
+void WriteElac(const SoundSpeedProfile& p, std::string& out) {
+  out =
       "# depth   veloc.    temp.     salin.    cond.\n"
       "# [m]     [m/s]     [C]       [PSU]     [mS/cm]\n"
       "\n"
       ".profile 0\n";
+  const seawater::PressureAtLatitude pressure(p.latitude);
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out,
                {{l.depth, 2, 8},
                 {l.speed, 2, 10},
                 {l.temperature, 2, 10},
                 {l.salinity, 2, 10},
-                {ConductivityOf(l, p.latitude), 2, 10}},
+                {ConductivityOf(l, pressure), 2, 10}},
                "", "\n");
-  return out;
 }
 
 // AML CALC, as the EA440 reads it: CR LF only; levels above 1 mm skipped.
-std::string WriteCalc(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteCalc(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "CALC,0001,%02d-%02d-%04d,1,meters\r\n", p.time.day, p.time.month, p.time.year);
   out += "AML SOUND VELOCITY PROFILER S/N:00000\r\n";
   Append(out, "DATE:%02d%03d TIME:%02d:%02d\r\n", p.time.year % 100, DayOfYear(p.time), p.time.hour,
@@ -242,21 +212,18 @@ std::string WriteCalc(const SoundSpeedProfile& p) {
   out += "0  0  0\r\n*** NAV ****\r\n";
   Append(out, "Bottom Depth (m): %.1f\r\n", p.levels.empty() ? 0.0 : p.levels.back().depth);
   out += "Ship's Log (N): 0.0\r\n";
-  return out;
 }
 
-std::string WriteMbSystem(const SoundSpeedProfile& p) {
-  std::string out;
+void WriteMbSystem(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "# Water velocity profile from XBT drop %s (%s)\n", p.name.c_str(), p.probe.c_str());
   Append(out, "# Cast %04d-%02d-%02d %02d:%02d:%02d UTC at %.7f %.7f\n", p.time.year, p.time.month,
          p.time.day, p.time.hour, p.time.minute, p.time.second, p.latitude, p.longitude);
   out += "# depth (m) velocity (m/s)\n";
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 2}, {l.speed, 2}}, " ", "\n");
-  return out;
 }
 
-using Writer = std::string (*)(const SoundSpeedProfile&);
+using Writer = void (*)(const SoundSpeedProfile&, std::string&);
 
 struct FormatRow {
   SurveyFormatName name;
@@ -301,9 +268,15 @@ const SurveyFormatName& SurveyFormatEntry(SurveyFormat format) {
 }
 
 std::string WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile) {
+  std::string text;
+  WriteSurveyProfile(format, profile, text);
+  return text;
+}
+
+void WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile, std::string& text) {
+  text.clear();
   for (const FormatRow& row : kFormats)
-    if (row.name.format == format) return row.write(profile);
-  return {};
+    if (row.name.format == format) return row.write(profile, text);
 }
 
 unsigned DatagramChecksum(std::string_view datagram) {

@@ -38,6 +38,9 @@ const SurveyFormatName& SurveyFormatEntry(SurveyFormat format);
 
 // The whole file for `profile` in `format`.
 std::string WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile);
+// The same into `text`, replacing what it held but keeping its storage, so
+// that a batch of drops writes through one buffer.
+void WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile, std::string& text);
 
 // The checksum of a Kongsberg datagram: the XOR of the characters after '$'
 // up to the '*' (or the end).

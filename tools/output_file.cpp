@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,18 +78,94 @@ bool AtomicOutput::Write(const void* bytes, std::size_t length, std::string& rea
 bool AtomicOutput::Commit(std::string& reason) {
   const bool synced = fsync(fd_) == 0;
   const int syncError = errno;
+  const bool closed = Close(reason);
+  if (!synced) reason = std::strerror(syncError);
+  return synced && closed && Publish(reason);
+}
+
+bool AtomicOutput::Close(std::string& reason) {
   const bool closed = close(fd_) == 0;
   fd_ = -1;
-  if (!synced || !closed) {
-    reason = std::strerror(synced ? errno : syncError);
-    return false;
-  }
+  if (!closed) reason = std::strerror(errno);
+  return closed;
+}
+
+bool AtomicOutput::Publish(std::string& reason) {
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     reason = std::strerror(errno);
     return false;
   }
   temporary_.clear();
   return true;
+}
+
+namespace {
+
+// Puts the written temporary files on disk: fsync of the one file, or one
+// syncfs for each file system a batch writes to.
+bool Flush(const std::vector<std::unique_ptr<AtomicOutput>>& files, std::string& reason) {
+  // Opens a temporary file and flushes it, or its whole file system.
+  const auto flushed = [&reason](const AtomicOutput& file, bool wholeFileSystem) {
+    const int fd = open(file.temporary().c_str(), O_RDONLY | O_CLOEXEC);
+    bool done = fd >= 0 && (wholeFileSystem ? syncfs(fd) : fsync(fd)) == 0;
+    if (!done) reason = std::strerror(errno);
+    if (fd >= 0 && close(fd) != 0 && done) {
+      reason = std::strerror(errno);
+      done = false;
+    }
+    return done;
+  };
+  if (files.size() == 1) return flushed(*files.front(), false);
+  std::vector<dev_t> flushedDevices;
+  for (const auto& file : files) {
+    struct stat status {};
+    if (stat(file->temporary().c_str(), &status) != 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (std::find(flushedDevices.begin(), flushedDevices.end(), status.st_dev) !=
+        flushedDevices.end())
+      continue;
+    if (!flushed(*file, true)) return false;
+    flushedDevices.push_back(status.st_dev);
+  }
+  return true;
+}
+
+}  // namespace
+
+AtomicOutputBatch::AtomicOutputBatch(Failure failed) : failed_(std::move(failed)) {}
+
+AtomicOutputBatch::~AtomicOutputBatch() = default;
+
+bool AtomicOutputBatch::Add(const std::string& path, std::string_view bytes) {
+  auto output = std::make_unique<AtomicOutput>(path);
+  std::string reason;
+  if (!output->Open(reason) || !output->Write(bytes.data(), bytes.size(), reason) ||
+      !output->Close(reason)) {
+    failed_(path, reason);
+    return false;
+  }
+  pending_.push_back(std::move(output));
+  return pending_.size() < kFiles || Commit();
+}
+
+bool AtomicOutputBatch::Commit() {
+  if (pending_.empty()) return true;
+  bool all = true;
+  std::string reason;
+  if (!Flush(pending_, reason)) {
+    for (const auto& file : pending_) failed_(file->path(), reason);
+    all = false;
+  } else {
+    for (const auto& file : pending_) {
+      if (file->Publish(reason)) continue;
+      failed_(file->path(), reason);
+      all = false;
+    }
+  }
+  pending_.clear();  // removes the temporary file of any file not renamed
+  return all;
 }
 
 }  // namespace xbt::tools

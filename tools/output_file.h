@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xbt::tools {
@@ -34,12 +37,49 @@ class AtomicOutput {
   // Flushes the temporary file to disk and renames it to `path`.
   bool Commit(std::string& reason);
 
+  // Commit in two steps, for a batch that flushes many files at once: Close
+  // ends the writing (the temporary file stays), Publish renames it to `path`
+  // once the caller has made it durable.
+  bool Close(std::string& reason);
+  bool Publish(std::string& reason);
+  const std::string& path() const { return path_; }
+  const std::string& temporary() const { return temporary_; }
+
  private:
   void Discard();
 
   std::string path_;
   std::string temporary_;
   int fd_ = -1;
+};
+
+// Many output files written as AtomicOutput writes one, made durable
+// together: each goes whole to its temporary file, and every `kFiles` files
+// (and at Commit) one flush of their file system puts them all on disk before
+// each is renamed to its name. A name thus never shows a partial file, even
+// after a crash, for one flush per batch rather than one per file; a failure
+// costs at most the files of the batch in progress, whose temporary files are
+// removed.
+class AtomicOutputBatch {
+ public:
+  static constexpr std::size_t kFiles = 256;
+  // Told the output path and the reason of every file that cannot be written.
+  using Failure = std::function<void(const std::string& path, const std::string& reason)>;
+
+  explicit AtomicOutputBatch(Failure failed);
+  ~AtomicOutputBatch();
+  AtomicOutputBatch(const AtomicOutputBatch&) = delete;
+  AtomicOutputBatch& operator=(const AtomicOutputBatch&) = delete;
+
+  // Writes `bytes` as the file `path`; false when that file fails (told), or
+  // when it completes a batch in which some file fails.
+  bool Add(const std::string& path, std::string_view bytes);
+  // Flushes and renames the files added since the last batch; false when any fails.
+  bool Commit();
+
+ private:
+  std::vector<std::unique_ptr<AtomicOutput>> pending_;
+  Failure failed_;
 };
 
 }  // namespace xbt::tools

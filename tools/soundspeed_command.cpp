@@ -115,34 +115,17 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
   profile.latitude = latitude;
   profile.longitude = longitude;
   const double salinity = options.salinity.value_or(extras.salinity.value_or(kDefaultSalinity));
-  profile.levels =
-      survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity,
-                               *seawater::SoundSpeedEquationNamed(options.equation), latitude);
+  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity,
+                           *seawater::SoundSpeedEquationNamed(options.equation), latitude,
+                           profile.levels);
   if (profile.levels.empty()) {
     console.Complain(path, "no level with both a depth and a temperature");
     return kExitFailed;
   }
-  if (options.thin || options.maxPoints) {
-    const auto kept =
-        survey::ThinLevels(profile.levels, options.thin.value_or(0.0),
-                           options.maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
-    std::vector<survey::SoundSpeedLevel> thinned;
-    thinned.reserve(kept.size());
-    for (const std::size_t i : kept) thinned.push_back(profile.levels[i]);
-    profile.levels = std::move(thinned);
-  }
+  if (options.thin || options.maxPoints)
+    survey::ThinInPlace(profile.levels, options.thin.value_or(0.0),
+                        options.maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
   if (options.extendTo) survey::ExtendToDepth(profile.levels, *options.extendTo);
-  return kExitOk;
-}
-
-int WriteFile(const std::string& path, const std::string& text, Console& console) {
-  AtomicOutput output(path);
-  std::string reason;
-  if (!output.Open(reason) || !output.Write(text.data(), text.size(), reason) ||
-      !output.Commit(reason)) {
-    console.Complain(path, reason);
-    return kExitTrouble;
-  }
   return kExitOk;
 }
 
@@ -179,13 +162,18 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
   int status = kExitOk;
   std::map<std::string, std::string> written;  // output path -> the drop it holds
   const InputFiles inputs(options.files);
+  AtomicOutputBatch outputs([&console](const std::string& path, const std::string& reason) {
+    console.Complain(path, reason);
+  });
+  // One profile and one text serve every drop: their storage is reused.
+  survey::SoundSpeedProfile profile;
+  std::string text;
   for (const std::string& file : options.files) {
-    survey::SoundSpeedProfile profile;
     if (const int built = BuildProfile(file, options, console, profile); built != kExitOk) {
       status = Worse(status, built);
       continue;
     }
-    const std::string text = survey::WriteSurveyProfile(format, profile);
+    survey::WriteSurveyProfile(format, profile, text);
     std::string path = options.output;
     if (!options.outputDir.empty())
       path = (std::filesystem::path(options.outputDir) / (profile.name + extension)).string();
@@ -203,8 +191,9 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
       status = Worse(status, kExitTrouble);
       continue;
     }
-    status = Worse(status, WriteFile(path, text, console));
+    if (!outputs.Add(path, text)) status = Worse(status, kExitTrouble);
   }
+  if (!outputs.Commit()) status = Worse(status, kExitTrouble);
   return status;
 }
 

@@ -62,5 +62,25 @@ TEST(SoundSpeedAtDepth, Teos10MatchesGswFromInSituTemperatureAndDepth) {
         << "SP " << sp << " t " << t << " depth " << depth << " latitude " << latitude;
 }
 
+// A drop's levels by DropSoundSpeed are the very bits SoundSpeedAtDepth gives,
+// for every equation offered, at the surface, in the deep ocean and at the
+// poles and the equator.
+TEST(DropSoundSpeed, GivesSoundSpeedAtDepthToTheBit) {
+  struct Level {
+    double temperature, depth;
+  };
+  constexpr Level kLevels[] = {{28.51, 0.0}, {26.125, 0.68}, {5.5, 760.0}, {-1.8, 1830.3},
+                               {2.46, 10000.0}};
+  for (const SoundSpeedEquationName& entry : SoundSpeedEquationNames())
+    for (const double salinity : {0.0, 33.0, 35.0, 40.0})
+      for (const double latitude : {-90.0, -0.5, 0.0, 33.51234, 45.0, 89.9}) {
+        const DropSoundSpeed drop(entry.equation, salinity, latitude);
+        for (const Level& l : kLevels)
+          EXPECT_EQ(drop.AtDepth(l.temperature, l.depth),
+                    SoundSpeedAtDepth(entry.equation, salinity, l.temperature, l.depth, latitude))
+              << entry.name << " S " << salinity << " lat " << latitude << " z " << l.depth;
+      }
+}
+
 }  // namespace
 }  // namespace xbt::seawater

@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace xbt::survey {
@@ -84,6 +88,90 @@ TEST(ThinLevels, ShortAndStraightProfiles) {
             (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(ThinLevels(Levels({{0, 1500}, {0, 1510}, {0, 1500}}), 0.1, 10),
             (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// Douglas-Peucker as the textbook writes it: every level of a stretch
+// searched in order, the first of the farthest split at; with a cap, the
+// stretch of the largest deviation split first. ThinLevels passes over levels
+// it can prove are not the farthest, and must keep exactly what this keeps.
+std::vector<std::size_t> ThinBySearchingEveryLevel(const std::vector<SoundSpeedLevel>& levels,
+                                                   double tolerance, std::size_t maxPoints) {
+  struct Split {
+    double deviation;
+    std::size_t first, last, worst;
+    bool operator<(const Split& other) const { return deviation < other.deviation; }
+  };
+  const auto measure = [&levels](std::size_t first, std::size_t last) {
+    Split split{-1.0, first, last, first};
+    const SoundSpeedLevel& a = levels[first];
+    const SoundSpeedLevel& b = levels[last];
+    const double span = b.depth - a.depth;
+    const double slope = span != 0.0 ? (b.speed - a.speed) / span : 0.0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const double d = std::abs(levels[i].speed - (a.speed + (levels[i].depth - a.depth) * slope));
+      if (d > split.deviation) split.deviation = d, split.worst = i;
+    }
+    return split;
+  };
+  const std::size_t n = levels.size();
+  std::vector<bool> kept(n, false);
+  if (n > 0) kept.front() = kept.back() = true;
+  std::size_t count = n > 1 ? 2 : n;
+  std::priority_queue<Split> open;
+  if (n > 2) open.push(measure(0, n - 1));
+  while (!open.empty() && count < maxPoints) {
+    const Split split = open.top();
+    open.pop();
+    if (!(split.deviation > tolerance)) {
+      if (maxPoints < n) break;
+      continue;
+    }
+    kept[split.worst] = true;
+    ++count;
+    if (split.worst - split.first > 1) open.push(measure(split.first, split.worst));
+    if (split.last - split.worst > 1) open.push(measure(split.worst, split.last));
+  }
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < n; ++i)
+    if (kept[i]) indices.push_back(i);
+  return indices;
+}
+
+// Profiles that stress the search: a noisy thermocline (half its levels
+// kept), a zigzag whose levels tie exactly, one whose amplitude decays so that
+// every split peels one level off, lengths about the size of the runs the
+// search passes over, levels that are not numbers, huge speeds.
+TEST(ThinLevels, KeepsWhatSearchingEveryLevelKeeps) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  std::vector<std::pair<std::string, std::vector<SoundSpeedLevel>>> profiles;
+  for (const std::size_t n : {63u, 64u, 65u, 79u, 80u, 81u, 200u, 1025u, 2900u}) {
+    std::vector<SoundSpeedLevel> noisy, zigzag, peeling;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double z = 0.67 * static_cast<double>(i);
+      const double sign = i % 2 == 0 ? 1.0 : -1.0;
+      noisy.push_back({z, 1480.0 + 60.0 / (1.0 + std::exp((z - 120.0) / 25.0)) + noise(random),
+                       10.0, 35.0});
+      zigzag.push_back({static_cast<double>(i), 1500.0 + sign, 10.0, 35.0});
+      peeling.push_back({z, 1500.0 + sign * std::pow(0.999, static_cast<double>(i)), 10.0, 35.0});
+    }
+    profiles.emplace_back("noisy " + std::to_string(n), noisy);
+    profiles.emplace_back("zigzag " + std::to_string(n), zigzag);
+    profiles.emplace_back("peeling " + std::to_string(n), peeling);
+    auto gaps = noisy;
+    gaps[n / 2].speed = kNaN;
+    gaps[n / 3].depth = kNaN;
+    profiles.emplace_back("not a number " + std::to_string(n), gaps);
+    auto huge = noisy;
+    for (SoundSpeedLevel& l : huge) l.speed *= 1e300;
+    profiles.emplace_back("huge " + std::to_string(n), huge);
+  }
+  for (const auto& [name, levels] : profiles)
+    for (const double tolerance : {0.0, 0.01, 0.5, 5.0})
+      for (const std::size_t cap : {std::size_t{3}, std::size_t{40}, levels.size() + 1})
+        EXPECT_EQ(ThinLevels(levels, tolerance, cap),
+                  ThinBySearchingEveryLevel(levels, tolerance, cap))
+            << name << ", tolerance " << tolerance << ", at most " << cap;
 }
 
 TEST(ExtendToDepth, FollowsTheLineToTheDeepOceanValue) {
