@@ -80,7 +80,7 @@ int DataQualityOfFlag(int profileFlag) {
 }
 
 bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& file,
-                int instrument) {
+                int instrument, ReportUse use) {
   const int temperature = file.Column("Temperature");
   const std::size_t rows = temperature < 0 ? 0 : file.rowSamples.size();
   if (rows > 0 && static_cast<std::size_t>(file.rowSamples.back()) >= kMaxSamples) return false;
@@ -121,7 +121,10 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
     }
   }
   MarkDataQuality(report, options);
-  report.TagAndPack();
+  if (use == ReportUse::kRecordOnly)
+    report.TagAndPackRecord();
+  else
+    report.TagAndPack();
   return true;
 }
 
