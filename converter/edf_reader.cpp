@@ -29,10 +29,28 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSamplesPerSecond = 10.0;
 // Beyond this a time or a start cannot be a sample of a record.
 constexpr double kLatestSample = 1e6;
+// Rows a column makes room for at once, as many as a record's samples.
+constexpr std::size_t kRowsReserved = 65536;
 // A two-digit year below this is in the 2000s, otherwise in the 1900s.
 constexpr int kCenturyPivot = 69;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// Space, tab, carriage return, form feed and vertical tab, as bits by their
+// codes; a line feed as well for the ends of a cell.
+constexpr std::uint64_t kBlanks = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                  std::uint64_t{1} << '\r' | std::uint64_t{1} << '\f' |
+                                  std::uint64_t{1} << '\v';
+constexpr std::uint64_t kCellEnds = kBlanks | std::uint64_t{1} << '\n';
+
+bool IsBlank(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kBlanks >> code) & 1) != 0;
+}
+
+// A blank or a line feed.
+bool EndsCell(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kCellEnds >> code) & 1) != 0;
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -112,7 +130,7 @@ const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
   }
   // More than 15 digits may have wrapped the sum; they go the long way.
   if (count == 0 || count > 15) return nullptr;
-  if (p != end && *p != '\n' && !IsBlank(*p)) return nullptr;
+  if (p != end && !EndsCell(*p)) return nullptr;
   const double magnitude = static_cast<double>(digits) / kPowers[decimals];
   value = negative ? -magnitude : magnitude;
   return p;
@@ -370,6 +388,43 @@ std::optional<double> HeaderReader::Position(std::string_view value, char positi
   return hemisphere == negative ? -degreesValue : degreesValue;
 }
 
+// A cell of a row at `start` that is no plain decimal: the cell of a column
+// that holds numbers is read as a number of another form or, failing that,
+// is a diagnostic; text (the Frame column) and cells past the last column
+// are passed over. Returns where the cell ends; its value goes to `value`.
+[[gnu::noinline]] const char* ReadOtherCell(EdfExport& file, const char* line,
+                                            const char* start, const char* end,
+                                            std::size_t cell, bool numeric, int lineNumber,
+                                            double& value) {
+  const char* stop = start;
+  while (stop != end && !EndsCell(*stop)) ++stop;
+  if (!numeric) return stop;
+  const std::string_view token(start, static_cast<std::size_t>(stop - start));
+  if (const std::optional<double> number = Number(token)) {
+    value = *number;
+  } else {
+    file.diagnostics.push_back({lineNumber, static_cast<int>(start - line) + 1, Severity::kError,
+                                "not a number in column " + file.columnNames[cell] + ": " +
+                                    std::string(token)});
+  }
+  return stop;
+}
+
+// A row of `cells` fields where the export has another number of columns:
+// its missing cells are absent values, and the diagnostic names the column
+// of the first field too many or of the end of the line.
+[[gnu::noinline]] void MisshapenRow(EdfExport& file, const char* line, const char* lineEnd,
+                                    const char* extra, std::size_t cells, int lineNumber) {
+  const std::size_t width = file.columnNames.size();
+  for (std::size_t missing = cells; missing < width; ++missing)
+    file.columns[missing].push_back(kNaN);
+  while (lineEnd != line && lineEnd[-1] == '\r') --lineEnd;
+  const char* const at = cells > width ? extra : lineEnd;
+  file.diagnostics.push_back({lineNumber, static_cast<int>(at - line) + 1, Severity::kError,
+                              "row has " + std::to_string(cells) + " fields, not " +
+                                  std::to_string(width)});
+}
+
 // The rows after the column line or data marker: `rows` holds the lines
 // after it, the first of them numbered `lineNumber`. One pass over the bytes
 // splits the lines as SplitLines does and the cells as the blanks do.
@@ -380,51 +435,41 @@ void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
   std::vector<double>* const columns = file.columns.data();
   const char* p = rows.data();
   const char* const end = p + rows.size();
+  bool reserved = false;
   for (; p != end; ++lineNumber) {
     const char* const line = p;
-    auto column = [&](const char* at) { return static_cast<int>(at - line) + 1; };
+    const char* extra = nullptr;  // the first field past the last column
     std::size_t cell = 0;
-    int extraColumn = 0;
     for (;;) {
       while (p != end && IsBlank(*p)) ++p;
       if (p == end || *p == '\n') break;
-      const char* const start = p;
       const bool numeric = cell < width && static_cast<int>(cell) != frame;
       double value = kNaN;
       const char* stop = numeric ? ScanPlainDecimal(p, end, value) : nullptr;
-      if (stop == nullptr) {
-        stop = p;
-        while (stop != end && *stop != '\n' && !IsBlank(*stop)) ++stop;
-        const std::string_view token(start, static_cast<std::size_t>(stop - start));
-        if (!numeric) {
-          // Text (the Frame column) or a cell past the last column.
-        } else if (const std::optional<double> number = Number(token)) {
-          value = *number;
-        } else {
-          file.diagnostics.push_back(
-              {lineNumber, column(start), Severity::kError,
-               "not a number in column " + file.columnNames[cell] + ": " + std::string(token)});
-        }
-      }
+      if (stop == nullptr) stop = ReadOtherCell(file, line, p, end, cell, numeric, lineNumber, value);
       if (cell < width) {
         if (cell == 0) file.rowLines.push_back(lineNumber);
         columns[cell].push_back(value);
-      } else if (extraColumn == 0) {
-        extraColumn = column(start);
+      } else if (extra == nullptr) {
+        extra = p;
       }
       ++cell;
       p = stop;
     }
-    // The line without its line end.
-    const char* lineEnd = p;
-    while (lineEnd != line && lineEnd[-1] == '\r') --lineEnd;
+    const char* const lineEnd = p;
     if (p != end) ++p;  // past the line feed
     if (cell == 0) continue;  // an empty line
-    for (std::size_t missing = cell; missing < width; ++missing) columns[missing].push_back(kNaN);
-    if (cell != width)
-      file.diagnostics.push_back(
-          {lineNumber, cell > width ? extraColumn : column(lineEnd), Severity::kError,
-           "row has " + std::to_string(cell) + " fields, not " + std::to_string(width)});
+    if (!reserved && width > 0) {
+      // Room for as many rows as the first one's length fits into the bytes
+      // (later rows hold deeper, longer numbers), up to the samples of a
+      // record; more rows than that grow the columns as they come.
+      const std::size_t expected =
+          std::min(rows.size() / static_cast<std::size_t>(p - line) + 1, kRowsReserved);
+      for (std::size_t i = 0; i < width; ++i) columns[i].reserve(expected);
+      file.rowLines.reserve(expected);
+      reserved = true;
+    }
+    if (cell != width) MisshapenRow(file, line, lineEnd, extra, cell, lineNumber);
   }
 }
 
