@@ -58,7 +58,7 @@ class RecordWriter {
 
   // Whole-character text fields go in directly; any other definition goes
   // bit by bit through the element's own bit image.
-  void PutOtherElement(Descriptor& element) {
+  [[gnu::noinline]] void PutOtherElement(Descriptor& element) {
     const int width = element.GetWidth();
     if (element.IsText() && width % 8 == 0 && width / 8 <= kValueAreaSize) {
       // A bounded string copy: bytes up to the first NUL, then NUL padding.
