@@ -45,16 +45,22 @@ class RecordWriter {
   }
 
   // Lays down an element's field as its bit image gives it. Numeric fields
-  // of 1 to 32 bits and whole-character text fields go in directly; any other
-  // definition goes bit by bit through the element's own bit image.
+  // of 1 to 32 bits (every sample's) go in directly, here; the others go
+  // through PutOtherElement.
   void PutElement(Descriptor& element) {
     const int width = element.GetWidth();
-    if (!element.IsText()) {
-      if (width >= 1 && width <= 32) {
-        Put(static_cast<std::uint32_t>(element.GetRaw()), width);
-        return;
-      }
-    } else if (width % 8 == 0 && width / 8 <= kValueAreaSize) {
+    if (!element.IsText() && width >= 1 && width <= 32) {
+      Put(static_cast<std::uint32_t>(element.GetRaw()), width);
+      return;
+    }
+    PutOtherElement(element);
+  }
+
+  // Whole-character text fields go in directly; any other definition goes
+  // bit by bit through the element's own bit image.
+  [[gnu::noinline]] void PutOtherElement(Descriptor& element) {
+    const int width = element.GetWidth();
+    if (element.IsText() && width % 8 == 0 && width / 8 <= kValueAreaSize) {
       // A bounded string copy: bytes up to the first NUL, then NUL padding.
       // Bytes 0xFF are copied like any other, so a missing text packs as ones.
       const ValueArea value = element.GetValue();

@@ -28,27 +28,52 @@ std::uint32_t XbtReport::ComputeUniqueTag(bool* ok) {
   return ComputeCrc(record.bytes, record.length);
 }
 
+namespace {
+
+// Stores the tag and gives the tagged type-1 record. The record packed for
+// the tag, still in packedBuffer, differs from the tagged record in the tag
+// field alone, which holds ones: clearing the tag's zero bits turns it into
+// the tagged record. The field follows the header and the report's elements
+// before it. Without a record to patch the report is packed afresh.
+PackedReport StoreTag(XbtReport& report, std::uint32_t tag, bool ok) {
+  report.SetUniqueTag(tag);
+  if (!ok || report.packedBuffer.empty()) return report.Pack(1);
+  const auto field = std::find(report.reportList.begin(), report.reportList.end(),
+                               &report.uniqueTag);
+  const int width = report.uniqueTag.GetWidth();
+  long long at = 0;
+  for (const Descriptor* element : report.headerList) at += element->GetWidth();
+  for (auto element = report.reportList.begin(); element != field; ++element)
+    at += (*element)->GetWidth();
+  if (field == report.reportList.end() || width < 1 || width > 32 ||
+      at + width > static_cast<long long>(report.packedBuffer.size()) * 8)
+    return report.Pack(1);
+  const auto raw = static_cast<std::uint32_t>(report.uniqueTag.GetRaw());
+  for (int k = 0; k < width; ++k)
+    XbtReport::SetBit(static_cast<int>(at) + 1 + k, ((raw >> (width - 1 - k)) & 1u) != 0,
+                      report.packedBuffer.data());
+  return {static_cast<std::int32_t>(report.packedBuffer.size()), report.packedBuffer.data()};
+}
+
+}  // namespace
+
 PackedReport XbtReport::TagAndPack() {
   bool ok = false;
-  SetUniqueTag(ComputeUniqueTag(&ok));
-  if (!ok || packedBuffer.empty()) return Pack(1);
-  // The record just packed for the tag differs from the tagged record in
-  // the tag field alone, which holds ones: clearing the tag's zero bits
-  // turns it into the tagged record. The field follows the header and the
-  // report's elements before it.
-  const auto tag = std::find(reportList.begin(), reportList.end(), &uniqueTag);
-  const int width = uniqueTag.GetWidth();
-  long long at = 0;
-  for (const Descriptor* element : headerList) at += element->GetWidth();
-  for (auto element = reportList.begin(); element != tag; ++element) at += (*element)->GetWidth();
-  if (tag == reportList.end() || width < 1 || width > 32 ||
-      at + width > static_cast<long long>(packedBuffer.size()) * 8)
-    return Pack(1);
-  const auto raw = static_cast<std::uint32_t>(uniqueTag.GetRaw());
-  for (int k = 0; k < width; ++k)
-    SetBit(static_cast<int>(at) + 1 + k, ((raw >> (width - 1 - k)) & 1u) != 0,
-           packedBuffer.data());
-  return {static_cast<std::int32_t>(packedBuffer.size()), packedBuffer.data()};
+  const std::uint32_t tag = ComputeUniqueTag(&ok);
+  return StoreTag(*this, tag, ok);
+}
+
+PackedReport XbtReport::TagAndPackRecord() {
+  const bool ok = GetTypeOfData() == 1;
+  std::uint32_t tag = 0;
+  if (ok) {
+    // ComputeUniqueTag's steps but the inflection points, which the
+    // type-1 record does not carry.
+    SetUniqueTag(0xFFFFFFFFu);
+    const PackedReport record = Pack(1);
+    tag = ComputeCrc(record.bytes, record.length);
+  }
+  return StoreTag(*this, tag, ok);
 }
 
 std::uint32_t XbtReport::ComputeCrc(const std::uint8_t* bytes, int length) {

@@ -42,10 +42,13 @@ std::string LogEntry(const std::filesystem::path& input, const std::string& line
   return "Error with the Probe type in file " + input.string() + "\n" + line + "\n\n";
 }
 
+ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& options,
+                           XbtReport& report, ReportUse use);
+
 Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) {
   Prepared prepared;
   XbtReport report;
-  prepared.reading = ReadProfileReport(input, options, report);
+  prepared.reading = ReadProfile(input, options, report, ReportUse::kRecordOnly);
   if (!prepared.reading) return prepared;
   // The report stage left the record packed; the report goes with this call.
   prepared.record = std::move(report.packedBuffer);
@@ -257,7 +260,7 @@ std::string Place(const EdfDiagnostic& diagnostic) {
 // An EDF export into the report: refused when it is no XBT drop, its
 // diagnostics kept, its instrument chosen from probe name and coefficients.
 void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtReport& report,
-                      ProfileReading& reading) {
+                      ProfileReading& reading, ReportUse use) {
   const EdfExport file = ReadEdf(bytes, options.dateOrder);
   reading.dataMarker = file.dataBlock;
   reading.refusal = NotAnXbtDrop(file);
@@ -282,20 +285,21 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
   if (end != file.salinity.c_str() && salinity >= 0.0 && salinity <= 50.0)
     reading.salinity = salinity;
   if (!file.dataBlock) return;
-  reading.tooManySamples = !FillReport(report, options, file, instrument);
+  reading.tooManySamples = !FillReport(report, options, file, instrument, use);
 }
 
-}  // namespace
-
-ProfileReading ReadProfileReport(const std::filesystem::path& prf, const RunOptions& options,
-                                 XbtReport& report) {
+// ReadProfileReport for a caller that keeps the whole report or only its
+// record. A file of our own layout always leaves the whole report, as
+// OVRAConverter's report stage does.
+ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& options,
+                           XbtReport& report, ReportUse use) {
   ProfileReading reading;
   if (options.readExports) {
     // Each thread keeps its buffer from file to file.
     thread_local std::string bytes;
     if (!ReadFileBytes(prf, kMaxExportBytes, bytes, &reading.failure)) return reading;
     if (DetectEdfLayout(bytes) != EdfLayout::kNone) {
-      ReadExportReport(bytes, options, report, reading);
+      ReadExportReport(bytes, options, report, reading, use);
       return reading;
     }
   }
@@ -309,6 +313,13 @@ ProfileReading ReadProfileReport(const std::filesystem::path& prf, const RunOpti
     reading.warnings.push_back(std::move(warning));
   if (reading) FillReport(report, options, reader.File());
   return reading;
+}
+
+}  // namespace
+
+ProfileReading ReadProfileReport(const std::filesystem::path& prf, const RunOptions& options,
+                                 XbtReport& report) {
+  return ReadProfile(prf, options, report, ReportUse::kWholeReport);
 }
 
 std::string DescribeReading(const ProfileReading& reading, const std::filesystem::path& prf) {

@@ -29,10 +29,28 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSamplesPerSecond = 10.0;
 // Beyond this a time or a start cannot be a sample of a record.
 constexpr double kLatestSample = 1e6;
+// Rows a column makes room for at once, as many as a record's samples.
+constexpr std::size_t kRowsReserved = 65536;
 // A two-digit year below this is in the 2000s, otherwise in the 1900s.
 constexpr int kCenturyPivot = 69;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// Space, tab, carriage return, form feed and vertical tab, as bits by their
+// codes; a line feed as well for the ends of a cell.
+constexpr std::uint64_t kBlanks = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                  std::uint64_t{1} << '\r' | std::uint64_t{1} << '\f' |
+                                  std::uint64_t{1} << '\v';
+constexpr std::uint64_t kCellEnds = kBlanks | std::uint64_t{1} << '\n';
+
+bool IsBlank(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kBlanks >> code) & 1) != 0;
+}
+
+// A blank or a line feed.
+bool EndsCell(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kCellEnds >> code) & 1) != 0;
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -52,6 +70,30 @@ std::string_view FirstLine(std::string_view bytes) {
   return {};
 }
 
+// The lines of a text one after another, as SplitLines gives them.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : rest_(bytes) {}
+
+  // The next line; false after the last.
+  bool Next(TextLine& line) {
+    if (rest_.empty()) return false;
+    const std::size_t end = rest_.find('\n');
+    std::string_view text = rest_.substr(0, end);
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line = {text, ++number_};
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    return true;
+  }
+  // The bytes after the last line given, and the number of that line.
+  std::string_view Rest() const { return rest_; }
+  int Number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  int number_ = 0;
+};
+
 bool IsColumnLine(std::string_view line) { return line.starts_with(kColumnLineStart); }
 
 // A column's name: the text before " (", trimmed ("Temperature (°C)").
@@ -61,38 +103,37 @@ std::string ColumnName(std::string_view text) {
   return std::string(Trimmed(text.substr(0, unit)));
 }
 
-// A plain decimal [-]digits[.digits] of at most 15 digits starting at
-// `pos` and ending at a blank or the end of `text`, as from_chars reads it:
-// digits and divisor are exact doubles, so their one division rounds as the
-// conversion of the whole text does. Returns where it ends; npos for any
-// other text.
-std::size_t ScanPlainDecimal(std::string_view text, std::size_t pos, double& value) {
+// The value of a decimal digit; above 9 for any other byte.
+unsigned DigitOf(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// A plain decimal [-]digits[.digits] of at most 15 digits from `p`, ending
+// at a blank, a line feed or `end`, as from_chars reads it: digits and
+// divisor are exact doubles, so their one division rounds as the conversion
+// of the whole text does. Returns where it ends; nullptr for any other text.
+const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = pos < text.size() && text[pos] == '-';
-  if (negative) ++pos;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
   std::uint64_t digits = 0;
-  int count = 0;
-  int decimals = -1;  // digits after the point; -1 before it
-  for (; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    const auto digit = static_cast<unsigned>(c) - '0';
-    if (digit < 10) {
-      digits = digits * 10 + digit;
-      ++count;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      break;
-    }
+  for (unsigned digit; p != end && (digit = DigitOf(*p)) < 10; ++p) digits = digits * 10 + digit;
+  long count = p - first;
+  long decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const point = ++p;
+    for (unsigned digit; p != end && (digit = DigitOf(*p)) < 10; ++p) digits = digits * 10 + digit;
+    decimals = p - point;
+    // "5." goes the long way, as does "." (no digits at all).
+    if (decimals == 0) return nullptr;
+    count += decimals;
   }
-  // "-", "." and "5." go the long way, as does more than 15 digits.
-  if (count == 0 || count > 15 || decimals == 0) return std::string_view::npos;
-  if (pos < text.size() && !IsBlank(text[pos])) return std::string_view::npos;
-  const double magnitude = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+  // More than 15 digits may have wrapped the sum; they go the long way.
+  if (count == 0 || count > 15) return nullptr;
+  if (p != end && !EndsCell(*p)) return nullptr;
+  const double magnitude = static_cast<double>(digits) / kPowers[decimals];
   value = negative ? -magnitude : magnitude;
-  return pos;
+  return p;
 }
 
 // The whole of `text` as a decimal number.
@@ -347,57 +388,88 @@ std::optional<double> HeaderReader::Position(std::string_view value, char positi
   return hemisphere == negative ? -degreesValue : degreesValue;
 }
 
-// The rows after the column line or data marker.
-void ReadRows(EdfExport& file, const std::vector<TextLine>& lines, std::size_t first) {
+// A cell of a row at `start` that is no plain decimal: the cell of a column
+// that holds numbers is read as a number of another form or, failing that,
+// is a diagnostic; text (the Frame column) and cells past the last column
+// are passed over. Returns where the cell ends; its value goes to `value`.
+[[gnu::noinline]] const char* ReadOtherCell(EdfExport& file, const char* line,
+                                            const char* start, const char* end,
+                                            std::size_t cell, bool numeric, int lineNumber,
+                                            double& value) {
+  const char* stop = start;
+  while (stop != end && !EndsCell(*stop)) ++stop;
+  if (!numeric) return stop;
+  const std::string_view token(start, static_cast<std::size_t>(stop - start));
+  if (const std::optional<double> number = Number(token)) {
+    value = *number;
+  } else {
+    file.diagnostics.push_back({lineNumber, static_cast<int>(start - line) + 1, Severity::kError,
+                                "not a number in column " + file.columnNames[cell] + ": " +
+                                    std::string(token)});
+  }
+  return stop;
+}
+
+// A row of `cells` fields where the export has another number of columns:
+// its missing cells are absent values, and the diagnostic names the column
+// of the first field too many or of the end of the line.
+[[gnu::noinline]] void MisshapenRow(EdfExport& file, const char* line, const char* lineEnd,
+                                    const char* extra, std::size_t cells, int lineNumber) {
+  const std::size_t width = file.columnNames.size();
+  for (std::size_t missing = cells; missing < width; ++missing)
+    file.columns[missing].push_back(kNaN);
+  while (lineEnd != line && lineEnd[-1] == '\r') --lineEnd;
+  const char* const at = cells > width ? extra : lineEnd;
+  file.diagnostics.push_back({lineNumber, static_cast<int>(at - line) + 1, Severity::kError,
+                              "row has " + std::to_string(cells) + " fields, not " +
+                                  std::to_string(width)});
+}
+
+// The rows after the column line or data marker: `rows` holds the lines
+// after it, the first of them numbered `lineNumber`. One pass over the bytes
+// splits the lines as SplitLines does and the cells as the blanks do.
+void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
   const std::size_t width = file.columnNames.size();
   file.columns.assign(width, {});
-  const std::size_t rows = lines.size() - std::min(first, lines.size());
-  for (auto& column : file.columns) column.reserve(rows);
-  file.rowLines.reserve(rows);
   const int frame = file.Column("Frame");
-  for (std::size_t at = first; at < lines.size(); ++at) {
-    const TextLine& line = lines[at];
-    const std::string_view text = line.text;
+  std::vector<double>* const columns = file.columns.data();
+  const char* p = rows.data();
+  const char* const end = p + rows.size();
+  bool reserved = false;
+  for (; p != end; ++lineNumber) {
+    const char* const line = p;
+    const char* extra = nullptr;  // the first field past the last column
     std::size_t cell = 0;
-    std::size_t pos = 0;
-    int extraColumn = 0;
-    auto column = [&](std::size_t p) { return static_cast<int>(p) + 1; };
-    while (true) {
-      while (pos < text.size() && IsBlank(text[pos])) ++pos;
-      if (pos >= text.size()) break;
+    for (;;) {
+      while (p != end && IsBlank(*p)) ++p;
+      if (p == end || *p == '\n') break;
       const bool numeric = cell < width && static_cast<int>(cell) != frame;
       double value = kNaN;
-      std::size_t end = numeric ? ScanPlainDecimal(text, pos, value) : std::string_view::npos;
-      if (end == std::string_view::npos) {
-        end = pos;
-        while (end < text.size() && !IsBlank(text[end])) ++end;
-        const std::string_view token = text.substr(pos, end - pos);
-        if (!numeric) {
-          // Text (the Frame column) or a cell past the last column.
-        } else if (const std::optional<double> number = Number(token)) {
-          value = *number;
-        } else {
-          file.diagnostics.push_back(
-              {line.number, column(pos), Severity::kError,
-               "not a number in column " + file.columnNames[cell] + ": " + std::string(token)});
-        }
-      }
+      const char* stop = numeric ? ScanPlainDecimal(p, end, value) : nullptr;
+      if (stop == nullptr) stop = ReadOtherCell(file, line, p, end, cell, numeric, lineNumber, value);
       if (cell < width) {
-        if (cell == 0) file.rowLines.push_back(line.number);
-        file.columns[cell].push_back(value);
-      } else if (extraColumn == 0) {
-        extraColumn = column(pos);
+        if (cell == 0) file.rowLines.push_back(lineNumber);
+        columns[cell].push_back(value);
+      } else if (extra == nullptr) {
+        extra = p;
       }
       ++cell;
-      pos = end;
+      p = stop;
     }
+    const char* const lineEnd = p;
+    if (p != end) ++p;  // past the line feed
     if (cell == 0) continue;  // an empty line
-    for (std::size_t missing = cell; missing < width; ++missing)
-      file.columns[missing].push_back(kNaN);
-    if (cell != width)
-      file.diagnostics.push_back(
-          {line.number, cell > width ? extraColumn : column(text.size()), Severity::kError,
-           "row has " + std::to_string(cell) + " fields, not " + std::to_string(width)});
+    if (!reserved && width > 0) {
+      // Room for as many rows as the first one's length fits into the bytes
+      // (later rows hold deeper, longer numbers), up to the samples of a
+      // record; more rows than that grow the columns as they come.
+      const std::size_t expected =
+          std::min(rows.size() / static_cast<std::size_t>(p - line) + 1, kRowsReserved);
+      for (std::size_t i = 0; i < width; ++i) columns[i].reserve(expected);
+      file.rowLines.reserve(expected);
+      reserved = true;
+    }
+    if (cell != width) MisshapenRow(file, line, lineEnd, extra, cell, lineNumber);
   }
 }
 
@@ -434,6 +506,13 @@ double TimeAtDepth(const FallRate& rate, double depth) {
   return (-rate.a + root) / (2.0 * rate.b);
 }
 
+// std::llround of a count of samples from 0 to the samples of kLatestSample
+// seconds, without the library's call: its whole part and fraction are exact.
+std::int64_t NearestSample(double samples) {
+  const auto whole = static_cast<std::int64_t>(samples);
+  return whole + (samples - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
 // Every row's sample: the Time column's tenths of a second, or the first
 // depth's time and one sample a row after it.
 void PlaceRows(EdfExport& file) {
@@ -447,7 +526,7 @@ void PlaceRows(EdfExport& file) {
       const double t = file.columns[static_cast<std::size_t>(time)][i];
       std::int64_t k = previous + 1;
       if (t >= 0.0 && t < kLatestSample) {
-        const auto at = static_cast<std::int64_t>(std::llround(t * kSamplesPerSecond));
+        const std::int64_t at = NearestSample(t * kSamplesPerSecond);
         if (at > previous)
           k = at;
         else
@@ -469,7 +548,7 @@ void PlaceRows(EdfExport& file) {
       const double t = TimeAtDepth(rate, depths[i]);
       if (t >= 0.0 && t < kLatestSample)
         start = std::max<std::int64_t>(
-            0, std::llround(t * kSamplesPerSecond) - static_cast<std::int64_t>(i));
+            0, NearestSample(t * kSamplesPerSecond) - static_cast<std::int64_t>(i));
       break;
     }
   }
@@ -488,15 +567,8 @@ int EdfExport::Column(std::string_view name) const {
 
 std::vector<TextLine> SplitLines(std::string_view bytes) {
   std::vector<TextLine> lines;
-  int number = 0;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back({line, ++number});
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
+  LineReader reader(bytes);
+  for (TextLine line; reader.Next(line);) lines.push_back(line);
   return lines;
 }
 
@@ -505,7 +577,8 @@ EdfLayout DetectEdfLayout(std::string_view bytes) {
   if (first == kOlderBanner) return EdfLayout::kOlder;
   if (first == kNewerBanner) return EdfLayout::kNewer;
   bool launchDate = false;
-  for (const TextLine& line : SplitLines(bytes)) {
+  LineReader reader(bytes);
+  for (TextLine line; reader.Next(line);) {
     const std::string_view text = Trimmed(line.text);
     if (text.starts_with(kDateLabel)) launchDate = true;
     if (IsColumnLine(text) || text == kDataMarker) return launchDate ? EdfLayout::kOther : EdfLayout::kNone;
@@ -519,16 +592,14 @@ EdfExport ReadEdf(std::string_view bytes, DateOrder order) {
   file.layout = first == kOlderBanner   ? EdfLayout::kOlder
                 : first == kNewerBanner ? EdfLayout::kNewer
                                         : EdfLayout::kOther;
-  const std::vector<TextLine> lines = SplitLines(bytes);
   HeaderReader header(file, order);
-  std::size_t at = 0;
-  for (; at < lines.size(); ++at) {
-    if (lines[at].text.find('\0') != std::string_view::npos)
-      file.diagnostics.push_back({lines[at].number, static_cast<int>(lines[at].text.find('\0')) + 1,
-                                  Severity::kError, "NUL byte in the line"});
-    if (header.Line(lines[at])) {
+  LineReader reader(bytes);
+  for (TextLine line; reader.Next(line);) {
+    if (const std::size_t nul = line.text.find('\0'); nul != std::string_view::npos)
+      file.diagnostics.push_back(
+          {line.number, static_cast<int>(nul) + 1, Severity::kError, "NUL byte in the line"});
+    if (header.Line(line)) {
       file.dataBlock = true;
-      ++at;
       break;
     }
   }
@@ -540,7 +611,7 @@ EdfExport ReadEdf(std::string_view bytes, DateOrder order) {
     if (file.columnNames[i].empty())
       file.diagnostics.push_back({0, 0, Severity::kError,
                                   "data field " + std::to_string(i + 1) + " has no name"});
-  ReadRows(file, lines, at);
+  ReadRows(file, reader.Rest(), reader.Number() + 1);
   PlaceRows(file);
   return file;
 }

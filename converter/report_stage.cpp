@@ -39,12 +39,25 @@ double NearestPosition(double degrees) {
   return (std::round(degrees * 1e5) + 0.5) / 1e5;
 }
 
+// std::round, without the library's call for a value below 2^52 in
+// magnitude, whose whole part and fraction are exact doubles.
+double RoundHalfAway(double value) {
+  if (!(std::fabs(value) < 0x1p52)) return std::round(value);
+  // The whole part keeps the sign of the value, zero included, as trunc does.
+  const double whole =
+      std::copysign(static_cast<double>(static_cast<std::int64_t>(value)), value);
+  const double fraction = value - whole;
+  if (fraction >= 0.5) return whole + 1.0;
+  if (fraction <= -0.5) return whole - 1.0;
+  return whole;
+}
+
 // Appends a sample of an export: the nearest hundredth of the value as
 // written. AddTemperature's half-up rounding truncates toward zero, which
 // would store a written -2.53 as -2.52.
 void AddWrittenTemperature(XbtReport& report, double celsius) {
   FXY22042S& sample = report.samples.emplace_back();
-  const double scaled = std::round(celsius * PowerOfTen(sample.GetScale()));
+  const double scaled = RoundHalfAway(celsius * PowerOfTen(sample.GetScale()));
   sample.SetValue(TruncateToRaw(scaled - sample.GetReference()));
   report.sampleValues.push_back(static_cast<float>(celsius));
 }
@@ -80,7 +93,7 @@ int DataQualityOfFlag(int profileFlag) {
 }
 
 bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& file,
-                int instrument) {
+                int instrument, ReportUse use) {
   const int temperature = file.Column("Temperature");
   const std::size_t rows = temperature < 0 ? 0 : file.rowSamples.size();
   if (rows > 0 && static_cast<std::size_t>(file.rowSamples.back()) >= kMaxSamples) return false;
@@ -121,7 +134,10 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
     }
   }
   MarkDataQuality(report, options);
-  report.TagAndPack();
+  if (use == ReportUse::kRecordOnly)
+    report.TagAndPackRecord();
+  else
+    report.TagAndPack();
   return true;
 }
 

@@ -27,6 +27,12 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
 // level checked) and any other value: the element is left missing.
 int DataQualityOfFlag(int profileFlag);
 
+// What a caller keeps of the report it has filled: the whole report, with
+// the derived series and inflection points that the tag computation leaves
+// behind, or only its record (a conversion, which writes the record and
+// drops the report).
+enum class ReportUse { kWholeReport, kRecordOnly };
+
 // The same for an EDF export read by ReadEdf, with the instrument code chosen
 // for it (0: none). The temperature column gives the samples, each at its
 // 10 Hz place: rows that start late leave missing samples before them, and
@@ -35,6 +41,6 @@ int DataQualityOfFlag(int profileFlag);
 // stands in for a position the export does not give. False, with nothing
 // packed, when a sample would lie beyond kMaxSamples.
 bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& file,
-                int instrument);
+                int instrument, ReportUse use = ReportUse::kWholeReport);
 
 }  // namespace xbt

@@ -215,14 +215,17 @@ bool ReadFileBytes(const std::filesystem::path& input, std::size_t limit, std::s
     if (failure != nullptr) *failure = opening;
     return false;
   }
-  // One read brings in a file of the size it had when it was opened; the
-  // loop goes on only for a file that grew or a read that came back short.
+  // One read brings in a file of the size it had when it was opened, and
+  // ends the reading when it came back short with all those bytes: a second
+  // read would only find the end. The loop goes on for a file that grew or
+  // a read that came back short before that.
   bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, limit)));
   std::size_t total = 0;
   bool read = true;
   while (total < limit) {
     if (total == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2 + 4096));
-    const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
+    const std::size_t wanted = bytes.size() - total;
+    const ssize_t got = ::read(fd, bytes.data() + total, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       read = false;
@@ -230,6 +233,7 @@ bool ReadFileBytes(const std::filesystem::path& input, std::size_t limit, std::s
     }
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < wanted && total == size) break;
   }
   const int cause = errno;
   ::close(fd);

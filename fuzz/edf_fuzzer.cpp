@@ -3,7 +3,8 @@
 // line and one cell per column for every row, the places increasing; a
 // diagnostic on a line of the file; a layout named by the first line as the
 // detection names it; a report holding exactly the samples up to the last
-// row's place, whose record is packed exactly when its header is complete.
+// row's place, whose record is packed exactly when its header is complete,
+// and the same record when a conversion packs it for the record alone.
 // The first byte chooses the date order of the run.
 #include <cstddef>
 #include <cstdint>
@@ -63,5 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rows == 0 || file.Column("Temperature") < 0 ? 0 : static_cast<std::size_t>(file.rowSamples.back()) + 1;
   XBT_FUZZ_CHECK(static_cast<std::size_t>(report->GetSampleCount()) == samples, "sample count");
   XBT_FUZZ_CHECK(report->packedBuffer.empty() == !report->IsHeaderComplete(), "record and header");
+  auto recordOnly = std::make_unique<xbt::XbtReport>();
+  xbt::FillReport(*recordOnly, options, file, code, xbt::ReportUse::kRecordOnly);
+  XBT_FUZZ_CHECK(recordOnly->packedBuffer == report->packedBuffer, "record alone differs");
   return 0;
 }

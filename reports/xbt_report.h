@@ -139,6 +139,10 @@ class XbtReport : public ReportHeader {
   // record SetUniqueTag(ComputeUniqueTag(&ok)) then Pack(1) give, packed once
   // (the tag goes into the record its CRC was computed over).
   PackedReport TagAndPack();
+  // The same record and tag for a caller that keeps only the record: the
+  // inflection points, which the tag computation selects and the type-1
+  // record does not carry, are not selected, nor the series they come from.
+  PackedReport TagAndPackRecord();
   std::uint32_t ComputeCrc(const std::uint8_t* bytes, int length);
   void BuildCrcTable();
   std::uint32_t CrcFromTable(const std::uint8_t* bytes, int length) const;

@@ -135,7 +135,8 @@ TEST(UniqueTag, DependsOnlyOnTheRecordContent) {
 }
 
 // Packing once with the tag gives the bytes and the state of the two steps
-// it stands for, whatever the report: tagged, incomplete, not type 1.
+// it stands for, whatever the report: tagged, incomplete, not type 1. So
+// does packing for the record alone, which leaves the derived series unbuilt.
 TEST(UniqueTag, TagAndPackEqualsTaggingThenPacking) {
   struct Case {
     const char* name;
@@ -163,8 +164,10 @@ TEST(UniqueTag, TagAndPackEqualsTaggingThenPacking) {
     SCOPED_TRACE(c.name);
     XbtReport twoSteps;
     XbtReport once;
+    XbtReport recordOnly;
     c.fill(twoSteps);
     c.fill(once);
+    c.fill(recordOnly);
     bool ok = false;
     twoSteps.SetUniqueTag(twoSteps.ComputeUniqueTag(&ok));
     const std::vector<std::uint8_t> expected = Copy(twoSteps.Pack(1));
@@ -172,7 +175,21 @@ TEST(UniqueTag, TagAndPackEqualsTaggingThenPacking) {
     EXPECT_EQ(once.packedBuffer, expected);
     EXPECT_EQ(once.GetUniqueTag(), twoSteps.GetUniqueTag());
     EXPECT_EQ(once.bitPosition, twoSteps.bitPosition);
+    EXPECT_EQ(once.GetInflectionCount(), twoSteps.GetInflectionCount());
+
+    EXPECT_EQ(Copy(recordOnly.TagAndPackRecord()), expected);
+    EXPECT_EQ(recordOnly.packedBuffer, expected);
+    EXPECT_EQ(recordOnly.GetUniqueTag(), twoSteps.GetUniqueTag());
+    EXPECT_EQ(recordOnly.bitPosition, twoSteps.bitPosition);
+    EXPECT_EQ(recordOnly.GetInflectionCount(), 0);
+    EXPECT_FALSE(recordOnly.AreLevelsBuilt());
   }
+  // The complete report is deep enough for inflection points: the test
+  // above compares reports that had them selected with one that had not.
+  XbtReport complete;
+  FillComplete(complete);
+  complete.TagAndPack();
+  EXPECT_GT(complete.GetInflectionCount(), 0);
 }
 
 }  // namespace
