@@ -5,9 +5,6 @@
 // 12 n bits for n samples, padded to whole bytes; nothing without a marker.
 //
 //   xbt_io_floor DIRECTORY
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,24 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "floor_io.h"
+
 namespace {
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<char>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  return ::close(fd) == 0;
-}
+using xbt::bench::ReadWhole;
+using xbt::bench::WriteWhole;
 
 // Lines after the first line that begins with "// Data"; -1 without one.
 long SampleLines(std::string_view text) {
@@ -81,12 +66,7 @@ int main(int argc, char** argv) {
     const long n = SampleLines(std::string_view(bytes.data(), bytes.size()));
     const long bits = n < 0 ? 0 : 621 + 12 * n;
     record.assign(static_cast<std::size_t>((bits + 7) / 8), 0);
-    const std::filesystem::path out = OutputPath(entry.path());
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
-    if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
-      std::fprintf(stderr, "xbt_io_floor: %s: short write\n", out.c_str());
-    ::close(fd);
+    WriteWhole(OutputPath(entry.path()), record.data(), record.size(), "xbt_io_floor");
   }
   return 0;
 }

@@ -6,9 +6,6 @@
 // m/s and writes the profile in FORMAT beside the input.
 //
 //   xbt_soundspeed_batch DIRECTORY [FORMAT]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -22,29 +19,15 @@
 #include <system_error>
 #include <vector>
 
+#include "floor_io.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
 #include "survey/survey_formats.h"
 
 namespace {
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<char>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  bytes.push_back('\0');
-  return ::close(fd) == 0;
-}
+using xbt::bench::ReadWhole;
+using xbt::bench::WriteWhole;
 
 // The launch latitude and the samples of a .prf: header lines up to the
 // data marker, then "depth<TAB>temperature" lines.
@@ -100,6 +83,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
     if (!entry.is_regular_file() || entry.path().extension() != ".prf") continue;
     if (!ReadWhole(entry.path(), bytes)) continue;
+    bytes.push_back('\0');
     ReadDrop(bytes.data(), profile.latitude, depth, temperature);
     profile.name = entry.path().stem().string();
     profile.probe = "XBT";
@@ -110,11 +94,7 @@ int main(int argc, char** argv) {
     xbt::survey::WriteSurveyProfile(*format, profile, text);
     std::filesystem::path out = entry.path();
     out.replace_extension(extension);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
-    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      std::fprintf(stderr, "xbt_soundspeed_batch: %s: short write\n", out.c_str());
-    ::close(fd);
+    WriteWhole(out, text.data(), text.size(), "xbt_soundspeed_batch");
   }
   return 0;
 }
