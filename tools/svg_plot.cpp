@@ -343,28 +343,11 @@ std::string RenderProfileSvg(XbtReport& report, const std::vector<bool>& rejecte
     if (!points.empty()) svg.Open("polyline").Attribute("points", points).Close();
     points.clear();
   };
-  for (const Point& p : line) {
-    if (std::isnan(p.vertical) || std::isnan(p.temperature)) {
-      flush();
-      continue;
-    }
-    if (!points.empty()) points += ' ';
-    points += Fixed(XOf(temperatureAxis, p.temperature), 2) + "," +
-              Fixed(YOf(verticalAxis, p.vertical), 2);
-  }
-  flush();
-  svg.Close();
-
-  // The rejected levels over the line, each run of them a line of its own.
-  std::size_t rejectedCount = 0;
-  for (std::size_t i = 0; i < line.size() && i < rejected.size(); ++i) rejectedCount += rejected[i];
-  if (rejectedCount > 0) {
-    svg.Open("g").Attribute("class", "qc-rejected").Attribute("fill", "none");
-    svg.Attribute("stroke", "#e67e22").Attribute("stroke-width", "2.4");
+  // The points `drawn` picks, each run of them without a gap one polyline.
+  const auto trace = [&](auto drawn) {
     for (std::size_t i = 0; i < line.size(); ++i) {
       const Point& p = line[i];
-      if (i >= rejected.size() || !rejected[i] || std::isnan(p.vertical) ||
-          std::isnan(p.temperature)) {
+      if (!drawn(i) || std::isnan(p.vertical) || std::isnan(p.temperature)) {
         flush();
         continue;
       }
@@ -373,6 +356,17 @@ std::string RenderProfileSvg(XbtReport& report, const std::vector<bool>& rejecte
                 Fixed(YOf(verticalAxis, p.vertical), 2);
     }
     flush();
+  };
+  trace([](std::size_t) { return true; });
+  svg.Close();
+
+  // The rejected levels over the line, each run of them a line of its own.
+  std::size_t rejectedCount = 0;
+  for (std::size_t i = 0; i < line.size() && i < rejected.size(); ++i) rejectedCount += rejected[i];
+  if (rejectedCount > 0) {
+    svg.Open("g").Attribute("class", "qc-rejected").Attribute("fill", "none");
+    svg.Attribute("stroke", "#e67e22").Attribute("stroke-width", "2.4");
+    trace([&](std::size_t i) { return i < rejected.size() && rejected[i]; });
     svg.Close();
   }
 
