@@ -123,6 +123,16 @@ float XbtReport::GetSampleDepth(int i) const {
   return static_cast<float>(DepthAtTime(rate, TimeOfPosition(static_cast<std::size_t>(i))));
 }
 
+bool XbtReport::GetSampleDepths(std::vector<double>& depths) const {
+  depths.clear();
+  const FallRate rate = FallRateOf(instrumentType);
+  if (!rate.usable) return false;
+  depths.resize(samples.size());
+  for (std::size_t i = 0; i < depths.size(); ++i)
+    depths[i] = static_cast<float>(DepthAtTime(rate, TimeOfPosition(i)));
+  return true;
+}
+
 float XbtReport::GetFilteredSampleDepth(int m) const {
   const FallRate rate = FallRateOf(instrumentType);
   if (!rate.usable || m < 0) return kMissing;

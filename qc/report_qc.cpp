@@ -13,26 +13,13 @@ bool IsMissingSample(const Descriptor& sample) { return !sample.IsSet() || sampl
 
 double Known(double value) { return value == xbt::kMissingValue ? kUnknown : value; }
 
-// The depths of GetSampleDepth, z = A t + B' t^2 at t = i / 10 s (t held as
-// a float, as there), with the fall rate looked up once rather than per
-// sample; all unknown without usable coefficients.
-void SampleDepths(const XbtReport& report, std::vector<double>& depth) {
-  const FallRateCoefficients c = report.instrumentType.GetFallRate();
-  if (c.code == -1 || c.fallRateA == -1.0 || c.fallRateB == -1.0) return;
-  const double a = c.fallRateA, b = 0.001 * c.fallRateB;
-  for (std::size_t i = 0; i < depth.size(); ++i) {
-    const double t = static_cast<float>(static_cast<double>(i) / 10.0);
-    depth[i] = static_cast<float>(a * t + b * t * t);
-  }
-}
-
 }  // namespace
 
 void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportProfile& out) {
   const int count = report.GetSampleCount();
-  out.depth.assign(static_cast<std::size_t>(count), kUnknown);
+  if (!report.GetSampleDepths(out.depth))
+    out.depth.assign(static_cast<std::size_t>(count), kUnknown);
   out.temperature.assign(static_cast<std::size_t>(count), kUnknown);
-  SampleDepths(report, out.depth);
   if (count > 0) {
     const PhysicalScale scale(report.samples[0]);  // every sample has the same definition
     for (std::size_t i = 0; i < out.temperature.size(); ++i)

@@ -161,6 +161,10 @@ class XbtReport : public ReportHeader {
   // Depth of sample i, taken at i / 10 s; -9999.0 without usable fall-rate
   // coefficients or for i outside the samples.
   float GetSampleDepth(int i) const;
+  // The depths of all samples, each as GetSampleDepth gives it, the fall
+  // rate looked up once; false, with `depths` empty, without usable
+  // fall-rate coefficients.
+  bool GetSampleDepths(std::vector<double>& depths) const;
   // Depth of filtered value m, which belongs to the time (m + 1) / 10 s.
   float GetFilteredSampleDepth(int m) const;
   // Temperature at depth z metres, interpolated in the filtered series or in

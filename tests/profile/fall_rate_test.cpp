@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "reports/xbt_report.h"
 
@@ -52,6 +53,11 @@ TEST(FallRateDepth, SippicanT7DepthsFromTheEquation) {
   EXPECT_EQ(report.GetSampleDepth(99), static_cast<float>(6.691 * 9.9 - 0.00225 * 9.9f * 9.9f));
   EXPECT_EQ(report.GetSampleDepth(100), kMissing);
   EXPECT_EQ(report.GetSampleDepth(-1), kMissing);
+  // All at once, each as GetSampleDepth gives it.
+  std::vector<double> depths;
+  ASSERT_TRUE(report.GetSampleDepths(depths));
+  ASSERT_EQ(depths.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(depths[i], report.GetSampleDepth(i)) << i;
   // t = 10 s: 66.685 rounds to 67.
   EXPECT_EQ(report.GetProfileMaxDepth(), 67);
   report.FilterProfile();
@@ -83,6 +89,9 @@ TEST(FallRateDepth, InstrumentsWithoutFallRateGiveMissingDepths) {
     EXPECT_EQ(report.GetFilteredMaxDepth(), -1);
     EXPECT_EQ(report.GetFilteredSampleDepth(3), kMissing);
     EXPECT_EQ(report.GetSampleDepth(3), kMissing);
+    std::vector<double> depths{1.0};
+    EXPECT_FALSE(report.GetSampleDepths(depths));
+    EXPECT_TRUE(depths.empty());
     EXPECT_EQ(report.GetTemperatureAtDepth(1), kMissing);
     EXPECT_EQ(report.GetRawTemperatureAtDepth(1), kMissing);
     EXPECT_EQ(report.GetFilteredPoint(3).depth, kMissing);
