@@ -60,6 +60,17 @@ median() {  # LOG [FIELD]
 }
 peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
 
+# Each run starts from a settled file system: the deletions and the writes of
+# the run before are on disk, so that no run pays for another's, and the
+# inputs are read once, so that every run finds them in the page cache even
+# where the system reclaims pages in the background.
+clean() {  # DIRECTORY INPUT_EXTENSION
+  find "$1" -name '*.bin' -delete
+  rm -f "$1/Logfile.txt"
+  sync
+  find "$1" -name "*.$2" -exec cat {} + >/dev/null
+}
+
 # The EDF batch, floor and xbt convert interleaved.
 edf_batch() {
   echo "building: xbt of the current checkout" >&2
@@ -67,26 +78,20 @@ edf_batch() {
   mkdir "$work/edf"
   "$work/make_batch" --edf "$work/edf" "$files" examples/*.prf >&2
   echo "EDF batch: $(du -sb "$work/edf" | cut -f1) bytes" >&2
-  clean_edf() {
-    find "$work/edf" -name '*.bin' -delete
-    rm -f "$work/edf/Logfile.txt"
-    sync
-    find "$work/edf" -name '*.edf' -exec cat {} + >/dev/null
-  }
   # The summary line xbt writes goes nowhere; the runner's line goes on.
   convert_edf() {  # [RUNNER...]
     "$@" sh -c 'exec "$0" "$@" >/dev/null' "$work/current/tools/xbt" convert \
       --ship "RV INVESTIGATOR" --call-sign VLMJ --imo 9616888 "$work/edf"
   }
-  clean_edf
+  clean "$work/edf" edf
   convert_edf
   local written
   written=$(find "$work/edf" -name '*.bin' -size +0 | wc -l)
   echo "xbt convert wrote $written records of $files EDF exports"
   [ "$written" -eq "$files" ] || exit 1
   for ((r = 1; r <= runs; r++)); do
-    clean_edf; "$work/rusage_run" "$work/io_floor" "$work/edf" >>"$work/edf_floor.times"
-    clean_edf; convert_edf "$work/rusage_run" >>"$work/edf_xbt.times"
+    clean "$work/edf" edf; "$work/rusage_run" "$work/io_floor" "$work/edf" >>"$work/edf_floor.times"
+    clean "$work/edf" edf; convert_edf "$work/rusage_run" >>"$work/edf_xbt.times"
   done
   local floor after
   floor=$(median "$work/edf_floor.times")
@@ -114,16 +119,6 @@ mkdir "$work/batch"
 "$work/make_batch" "$work/batch" "$files" examples/*.prf >&2
 echo "batch: $(du -sb "$work/batch" | cut -f1) bytes" >&2
 
-# Each run starts from a settled file system: the deletions and the writes of
-# the run before are on disk, so that no run pays for another's, and the
-# inputs are read once, so that every run finds them in the page cache even
-# where the system reclaims pages in the background.
-clean() {
-  find "$work/batch" -name '*.bin' -delete
-  rm -f "$work/batch/Logfile.txt"
-  sync
-  find "$work/batch" -name '*.prf' -exec cat {} + >/dev/null
-}
 # A re-run finds the records of the run before it, settled on disk, and
 # starts a fresh log.
 settle() {
@@ -138,7 +133,7 @@ convert() {  # CONVERTER [RUNNER...]
 }
 
 # Same bytes from both converters, file by file.
-clean
+clean "$work/batch" prf
 convert "$work/base/converter/OVRAConverter"
 mkdir "$work/expected"
 find "$work/batch" -maxdepth 1 \( -name '*.bin' -o -name Logfile.txt \) -exec mv -t "$work/expected/" {} +
@@ -158,9 +153,10 @@ echo "compared $compared outputs of the baseline with the current converter's $p
 
 # Interleaved runs; each line of a log is "cpu_us maxrss_kib wall_us".
 for ((r = 1; r <= runs; r++)); do
-  clean; "$work/rusage_run" "$work/io_floor" "$work/batch" >>"$work/floor.times"
+  clean "$work/batch" prf; "$work/rusage_run" "$work/io_floor" "$work/batch" >>"$work/floor.times"
   for program in base current; do
-    clean; convert "$work/$program/converter/OVRAConverter" "$work/rusage_run" >>"$work/$program.times"
+    clean "$work/batch" prf
+    convert "$work/$program/converter/OVRAConverter" "$work/rusage_run" >>"$work/$program.times"
     settle; convert "$work/$program/converter/OVRAConverter" "$work/rusage_run" >>"$work/$program-rerun.times"
   done
 done
