@@ -1,5 +1,6 @@
 #include "seawater/pressure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -84,28 +85,51 @@ PressureAtLatitude::PressureAtLatitude(double latitudeDegrees) {
 }
 
 double PressureAtLatitude::FromHeight(double heightMetres) const {
-  const double z = heightMetres;
-  double p = -2.0 * z / (oneMinusC1_ + std::sqrt(oneMinusC1Squared_ + kSaundersC2Times4 * z));
-  // f(p) = h(SSO, 0, p) + Φ(z): zero where the enthalpy balances the
-  // geopotential of the height.
+  const double depth = -heightMetres;
+  double pressure = 0.0;
+  FromDepths({&depth, 1}, {&pressure, 1});
+  return pressure;
+}
+
+void PressureAtLatitude::FromDepths(std::span<const double> depthMetres,
+                                    std::span<double> pressure) const {
   const SpecificVolumeColumn& v = StandardOceanColumn();
-  // The specific volume at a pressure, and its integral over z = p/10^4 from
-  // the surface, by Horner's rule.
-  const double x0 = p * 1.0e-4;
-  double atGuess = 0.0, integral = 0.0;
-  for (int k = 6; k >= 0; --k) {
-    atGuess = atGuess * x0 + v.value[k];
-    integral = integral * x0 + v.integral[k];
+  const std::size_t count = std::min(depthMetres.size(), pressure.size());
+  // Saunders' first guess, then one modified Newton step on
+  // f(p) = h(SSO, 0, p) + Φ(z), zero where the enthalpy balances the
+  // geopotential of the height: the specific volume at a pressure and its
+  // integral over x = p/10^4 from the surface by Horner's rule. Each step
+  // sweeps a block of levels in turn: one level's steps wait on each other,
+  // levels do not, so a short sweep keeps many levels in flight.
+  constexpr std::size_t kBlock = 256;
+  double guess[kBlock], f[kBlock];
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t n = std::min(kBlock, count - from);
+    const double* const depth = depthMetres.data() + from;
+    double* const out = pressure.data() + from;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double z = -depth[i];
+      guess[i] = -2.0 * z / (oneMinusC1_ + std::sqrt(oneMinusC1Squared_ + kSaundersC2Times4 * z));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double z = -depth[i];
+      const double x0 = guess[i] * 1.0e-4;
+      double atGuess = 0.0, integral = 0.0;
+      for (int k = 6; k >= 0; --k) {
+        atGuess = atGuess * x0 + v.value[k];
+        integral = integral * x0 + v.integral[k];
+      }
+      integral *= x0;
+      f[i] = kPascalsPerDbar * 1.0e4 * integral + gravity_ * (z - 0.5 * kGravityGradient * z * z);
+      out[i] = guess[i] - f[i] / (kPascalsPerDbar * atGuess);  // the Newton step's pressure
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x1 = 0.5 * (out[i] + guess[i]) * 1.0e-4;
+      double atMiddle = 0.0;
+      for (int k = 6; k >= 0; --k) atMiddle = atMiddle * x1 + v.value[k];
+      out[i] = guess[i] - f[i] / (kPascalsPerDbar * atMiddle);
+    }
   }
-  integral *= x0;
-  const double f =
-      kPascalsPerDbar * 1.0e4 * integral + gravity_ * (z - 0.5 * kGravityGradient * z * z);
-  const double guess = p;
-  p = guess - f / (kPascalsPerDbar * atGuess);
-  const double x1 = 0.5 * (p + guess) * 1.0e-4;
-  double atMiddle = 0.0;
-  for (int k = 6; k >= 0; --k) atMiddle = atMiddle * x1 + v.value[k];
-  return guess - f / (kPascalsPerDbar * atMiddle);
 }
 
 double PressureFromHeight(double heightMetres, double latitudeDegrees) {

@@ -2,6 +2,8 @@
 // Depths in metres positive down, pressures in decibars, latitude in degrees.
 #pragma once
 
+#include <span>
+
 namespace xbt::seawater {
 
 // TEOS-10 p_from_z: the pressure at height `heightMetres` (negative below
@@ -16,6 +18,9 @@ class PressureAtLatitude {
  public:
   explicit PressureAtLatitude(double latitudeDegrees);
   double FromHeight(double heightMetres) const;
+  // FromHeight(-depth) of each depth in turn, into `pressure` (as many as
+  // both hold).
+  void FromDepths(std::span<const double> depthMetres, std::span<double> pressure) const;
 
  private:
   double gravity_;

@@ -1,5 +1,6 @@
 #include "seawater/profile_speed.h"
 
+#include <algorithm>
 #include <array>
 
 #include "seawater/conservative_temperature.h"
@@ -84,6 +85,32 @@ double DropSoundSpeed::AtDepth(double temperature, double depthMetres) const {
       return unesco_(temperature, depthMetres);
     default:  // nothing of the drop's to work out once
       return SoundSpeedAtDepth(equation_, salinity_, temperature, depthMetres, latitude_);
+  }
+}
+
+void DropSoundSpeed::AtDepths(std::span<const double> temperature,
+                              std::span<const double> depthMetres, std::span<double> speed) const {
+  const std::size_t count = std::min({temperature.size(), depthMetres.size(), speed.size()});
+  temperature = temperature.first(count);
+  depthMetres = depthMetres.first(count);
+  speed = speed.first(count);
+  // UNESCO's variants in two sweeps, each simple enough to run on several
+  // levels at once: the pressures, then the speeds over them.
+  switch (equation_) {
+    case SoundSpeedEquation::kUnesco:
+      pressure_.FromDepths(depthMetres, speed);
+      unesco_.OverPressures(temperature, kIpts68PerIts90, speed);
+      return;
+    case SoundSpeedEquation::kUnescoIts90:
+      pressure_.FromDepths(depthMetres, speed);
+      unesco_.OverPressures(temperature, 1.0, speed);  // × 1 leaves every value as it is
+      return;
+    case SoundSpeedEquation::kMk21:
+      std::copy(depthMetres.begin(), depthMetres.end(), speed.begin());
+      unesco_.OverPressures(temperature, 1.0, speed);
+      return;
+    default:
+      for (std::size_t i = 0; i < count; ++i) speed[i] = AtDepth(temperature[i], depthMetres[i]);
   }
 }
 

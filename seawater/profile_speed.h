@@ -49,6 +49,10 @@ class DropSoundSpeed {
  public:
   DropSoundSpeed(SoundSpeedEquation equation, double salinity, double latitudeDegrees);
   double AtDepth(double temperature, double depthMetres) const;
+  // AtDepth(temperature[i], depth[i]) of each level, into `speed` (as many
+  // as all three hold); the same values, worked out level beside level.
+  void AtDepths(std::span<const double> temperature, std::span<const double> depthMetres,
+                std::span<double> speed) const;
 
  private:
   SoundSpeedEquation equation_;

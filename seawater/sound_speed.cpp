@@ -1,5 +1,6 @@
 #include "seawater/sound_speed.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "seawater/teos10_polynomial.h"
@@ -133,6 +134,17 @@ UnescoAtSalinity::UnescoAtSalinity(double salinity, bool its90)
 double UnescoAtSalinity::operator()(double temperature, double pressureDbar) const {
   return ChenMillero(*coefficients_, salinity_,
                      salinityRoot_, temperature, pressureDbar);
+}
+
+void UnescoAtSalinity::OverPressures(std::span<const double> temperature,
+                                     double temperatureFactor,
+                                     std::span<double> pressureThenSpeed) const {
+  const ChenMilleroCoefficients& k = *coefficients_;
+  const double s = salinity_, sRoot = salinityRoot_;
+  const std::size_t count = std::min(temperature.size(), pressureThenSpeed.size());
+  for (std::size_t i = 0; i < count; ++i)
+    pressureThenSpeed[i] =
+        ChenMillero(k, s, sRoot, temperatureFactor * temperature[i], pressureThenSpeed[i]);
 }
 
 double DelGrossoSoundSpeed(double salinity, double temperature, double pressureDbar) {

@@ -4,6 +4,8 @@
 // atmosphere (sea pressure), depths in metres (positive down); speeds in m/s.
 #pragma once
 
+#include <span>
+
 namespace xbt::seawater {
 
 // UNESCO 1983 (Chen and Millero 1977, as coded by Fofonoff and Millard 1983)
@@ -24,6 +26,10 @@ class UnescoAtSalinity {
  public:
   UnescoAtSalinity(double salinity, bool its90);
   double operator()(double temperature, double pressureDbar) const;
+  // operator()(temperatureFactor × temperature[i], pressure) for each level,
+  // the speed written over the level's pressure (as many as both hold).
+  void OverPressures(std::span<const double> temperature, double temperatureFactor,
+                     std::span<double> pressureThenSpeed) const;
 
  private:
   const ChenMilleroCoefficients* coefficients_;

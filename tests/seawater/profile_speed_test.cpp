@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "seawater/pressure.h"
 #include "seawater/sound_speed.h"
 #include "tests/seawater/teos10_table.h"
@@ -63,22 +65,26 @@ TEST(SoundSpeedAtDepth, Teos10MatchesGswFromInSituTemperatureAndDepth) {
 }
 
 // A drop's levels by DropSoundSpeed are the very bits SoundSpeedAtDepth gives,
-// for every equation offered, at the surface, in the deep ocean and at the
-// poles and the equator.
+// level by level and all levels at once (an odd count, so that levels go
+// both in pairs and alone), for every equation offered, at the surface, in
+// the deep ocean and at the poles and the equator.
 TEST(DropSoundSpeed, GivesSoundSpeedAtDepthToTheBit) {
-  struct Level {
-    double temperature, depth;
-  };
-  constexpr Level kLevels[] = {{28.51, 0.0}, {26.125, 0.68}, {5.5, 760.0}, {-1.8, 1830.3},
-                               {2.46, 10000.0}};
+  const std::vector<double> temperatures{28.51, 26.125, 5.5, -1.8, 2.46};
+  const std::vector<double> depths{0.0, 0.68, 760.0, 1830.3, 10000.0};
   for (const SoundSpeedEquationName& entry : SoundSpeedEquationNames())
     for (const double salinity : {0.0, 33.0, 35.0, 40.0})
       for (const double latitude : {-90.0, -0.5, 0.0, 33.51234, 45.0, 89.9}) {
         const DropSoundSpeed drop(entry.equation, salinity, latitude);
-        for (const Level& l : kLevels)
-          EXPECT_EQ(drop.AtDepth(l.temperature, l.depth),
-                    SoundSpeedAtDepth(entry.equation, salinity, l.temperature, l.depth, latitude))
-              << entry.name << " S " << salinity << " lat " << latitude << " z " << l.depth;
+        std::vector<double> together(depths.size());
+        drop.AtDepths(temperatures, depths, together);
+        for (std::size_t i = 0; i < depths.size(); ++i) {
+          const double expected =
+              SoundSpeedAtDepth(entry.equation, salinity, temperatures[i], depths[i], latitude);
+          EXPECT_EQ(drop.AtDepth(temperatures[i], depths[i]), expected)
+              << entry.name << " S " << salinity << " lat " << latitude << " z " << depths[i];
+          EXPECT_EQ(together[i], expected)
+              << entry.name << " S " << salinity << " lat " << latitude << " z " << depths[i];
+        }
       }
 }
 
