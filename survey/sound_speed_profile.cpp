@@ -173,10 +173,13 @@ void SoundSpeedLevels(std::span<const double> depth, std::span<const double> tem
   levels.clear();
   const std::size_t count = std::min(depth.size(), temperature.size());
   levels.reserve(count);
-  const seawater::DropSoundSpeed speed(equation, salinity, latitude);
+  // Every level's speed first, the levels that can have none then left out.
+  std::vector<double> speed(count);
+  seawater::DropSoundSpeed(equation, salinity, latitude)
+      .AtDepths(temperature.first(count), depth.first(count), speed);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(depth[i]) || !std::isfinite(temperature[i]) || depth[i] < 0.0) continue;
-    levels.push_back({depth[i], speed.AtDepth(temperature[i], depth[i]), temperature[i], salinity});
+    levels.push_back({depth[i], speed[i], temperature[i], salinity});
   }
 }
 
