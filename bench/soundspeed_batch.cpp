@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,39 @@ namespace {
 
 using xbt::bench::ReadWhole;
 using xbt::bench::WriteWhole;
+
+// A decimal number at `from`, as std::from_chars reads it. Plain decimals of
+// up to 15 digits, the drop's columns, take the exact fast path: their digits
+// as an integer below 2^53 and the power of ten both exact doubles, one
+// correctly rounded division gives the nearest double, as from_chars does.
+// Anything else goes to from_chars itself.
+std::from_chars_result ReadDecimal(const char* from, const char* end, double& value) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* at = from;
+  const bool negative = at < end && *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  const auto take = [&](bool afterPoint) {
+    for (; at < end && *at >= '0' && *at <= '9'; ++at, ++count) {
+      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+      if (afterPoint) ++decimals;
+    }
+  };
+  take(false);
+  const bool wholeDigits = count > 0;
+  if (at < end && *at == '.') {
+    ++at;
+    take(true);
+  }
+  const bool exponent = at < end && (*at == 'e' || *at == 'E');
+  if (count == 0 || count > 15 || exponent || (!wholeDigits && decimals == 0))
+    return std::from_chars(from, end, value);
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return {at, std::errc()};
+}
 
 // The launch latitude and the samples of a .prf: header lines up to the
 // data marker, then "depth<TAB>temperature" lines.
@@ -52,9 +86,9 @@ void ReadDrop(const char* text, double& latitude, std::vector<double>& depth,
   };
   for (;;) {
     double z = 0.0, t = 0.0;
-    const auto [afterDepth, depthError] = std::from_chars(skipSpace(at), end, z);
+    const auto [afterDepth, depthError] = ReadDecimal(skipSpace(at), end, z);
     if (depthError != std::errc()) break;
-    const auto [afterTemperature, error] = std::from_chars(skipSpace(afterDepth), end, t);
+    const auto [afterTemperature, error] = ReadDecimal(skipSpace(afterDepth), end, t);
     if (error != std::errc()) break;
     depth.push_back(z);
     temperature.push_back(t);
