@@ -14,9 +14,32 @@ namespace {
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr int kMaxFastPrecision = 6;
+// Up to this precision the mantissa times the power of ten fits 64 bits.
+constexpr int kMaxNarrowPrecision = 3;
 constexpr std::array<std::uint64_t, kMaxFastPrecision + 1> kPowersOfTen{1,      10,      100,
                                                                         1000,   10000,   100000,
                                                                         1000000};
+
+// "00" to "99", two digits at a time halve the divisions.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last two decimal digits of `units` just before `at` and drops
+// them from `units`; the new start of the text.
+char* PutPair(char* at, std::uint64_t& units) {
+  const std::size_t pair = static_cast<std::size_t>(units % 100);
+  units /= 100;
+  at -= 2;
+  at[0] = kDigitPairs[2 * pair];
+  at[1] = kDigitPairs[2 * pair + 1];
+  return at;
+}
 
 void AppendByPrintf(std::string& out, double value, int precision, int width) {
   char buffer[512];
@@ -51,10 +74,20 @@ void AppendFixed(std::string& out, double value, int precision, int width) {
   const std::uint64_t mantissa = biased == 0 ? fractionBits : fractionBits | std::uint64_t{1} << 52;
   // 13 or more below 2^40; subnormals scale as the smallest normal exponent.
   const int shift = 1075 - (biased == 0 ? 1 : biased);
-  const Wide scaled =
-      static_cast<Wide>(mantissa) * kPowersOfTen[static_cast<std::size_t>(precision)];
   std::uint64_t units = 0;
-  if (shift < 100) {  // scaled < 2^73: beyond that shift the value rounds to 0
+  const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(precision)];
+  if (precision <= kMaxNarrowPrecision) {
+    // scaled < 2^53 × 10^3 < 2^63: a shift of 64 or more leaves a value below
+    // half a unit, which rounds to 0.
+    const std::uint64_t scaled = mantissa * power;
+    if (shift < 64) {
+      units = scaled >> shift;
+      const std::uint64_t remainder = scaled - (units << shift);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (remainder > half || (remainder == half && (units & 1) != 0)) ++units;
+    }
+  } else if (shift < 100) {  // scaled < 2^73: beyond that shift the value rounds to 0
+    const Wide scaled = static_cast<Wide>(mantissa) * power;
     units = static_cast<std::uint64_t>(scaled >> shift);
     const Wide remainder = scaled - (static_cast<Wide>(units) << shift);
     const Wide half = static_cast<Wide>(1) << (shift - 1);
@@ -65,15 +98,18 @@ void AppendFixed(std::string& out, double value, int precision, int width) {
   char text[32];
   char* const end = text + sizeof text;
   char* at = end;
-  for (int decimal = 0; decimal < precision; ++decimal) {
+  int decimals = precision;
+  for (; decimals >= 2; decimals -= 2) at = PutPair(at, units);
+  if (decimals == 1) {
     *--at = static_cast<char>('0' + units % 10);
     units /= 10;
   }
   if (precision > 0) *--at = '.';
-  do {
-    *--at = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
+  while (units >= 100) at = PutPair(at, units);
+  if (units >= 10)
+    at = PutPair(at, units);
+  else
+    *--at = static_cast<char>('0' + units);
   if (std::signbit(value)) *--at = '-';
   const auto length = static_cast<int>(end - at);
   if (width > length) out.append(static_cast<std::size_t>(width - length), ' ');
