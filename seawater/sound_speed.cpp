@@ -55,14 +55,17 @@ constexpr ChenMilleroCoefficients kWongZhu1995{
     -1.922e-2, -4.42e-5,    7.3637e-5,   1.7950e-7,
     1.727e-3,  -7.9836e-6};
 
-double ChenMillero(const ChenMilleroCoefficients& k, double s, double sRoot, double t,
-                   double pressureDbar) {
-  const double p = pressureDbar / 10.0;  // bars
-  const double cw =
-      ((((k.c32 * t + k.c31) * t + k.c30) * p +
-        ((((k.c24 * t + k.c23) * t + k.c22) * t + k.c21) * t + k.c20)) * p +
-       ((((k.c14 * t + k.c13) * t + k.c12) * t + k.c11) * t + k.c10)) * p +
-      ((((k.c05 * t + k.c04) * t + k.c03) * t + k.c02) * t + k.c01) * t + k.c00;
+// Chen and Millero's pure-water speed Cw(T, P), P in bars.
+double PureWater(const ChenMilleroCoefficients& k, double t, double p) {
+  return ((((k.c32 * t + k.c31) * t + k.c30) * p +
+           ((((k.c24 * t + k.c23) * t + k.c22) * t + k.c21) * t + k.c20)) * p +
+          ((((k.c14 * t + k.c13) * t + k.c12) * t + k.c11) * t + k.c10)) * p +
+         ((((k.c05 * t + k.c04) * t + k.c03) * t + k.c02) * t + k.c01) * t + k.c00;
+}
+
+// The speed from Cw and the salinity terms A S + B S^1.5 + D S².
+double WithSalinity(const ChenMilleroCoefficients& k, double s, double sRoot, double t, double p,
+                    double cw) {
   const double a =
       ((((k.a32 * t + k.a31) * t + k.a30) * p +
         (((k.a23 * t + k.a22) * t + k.a21) * t + k.a20)) * p +
@@ -71,6 +74,12 @@ double ChenMillero(const ChenMilleroCoefficients& k, double s, double sRoot, dou
   const double b = k.b00 + k.b01 * t + (k.b10 + k.b11 * t) * p;
   const double d = k.d00 + k.d10 * p;
   return cw + a * s + b * s * sRoot + d * s * s;
+}
+
+double ChenMillero(const ChenMilleroCoefficients& k, double s, double sRoot, double t,
+                   double pressureDbar) {
+  const double p = pressureDbar / 10.0;  // bars
+  return WithSalinity(k, s, sRoot, t, p, PureWater(k, t, p));
 }
 
 // Del Grosso, V.A. (1974), New equation for the speed of sound in natural
@@ -140,11 +149,21 @@ void UnescoAtSalinity::OverPressures(std::span<const double> temperature,
                                      double temperatureFactor,
                                      std::span<double> pressureThenSpeed) const {
   const ChenMilleroCoefficients& k = *coefficients_;
-  const double s = salinity_, sRoot = salinityRoot_;
   const std::size_t count = std::min(temperature.size(), pressureThenSpeed.size());
-  for (std::size_t i = 0; i < count; ++i)
-    pressureThenSpeed[i] =
-        ChenMillero(k, s, sRoot, temperatureFactor * temperature[i], pressureThenSpeed[i]);
+  // ChenMillero's two halves, each over a block of levels in turn, so that
+  // many levels' long chains of products are in flight at once.
+  constexpr std::size_t kBlock = 256;
+  double cw[kBlock];
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t n = std::min(kBlock, count - from);
+    const double* const t = temperature.data() + from;
+    double* const out = pressureThenSpeed.data() + from;
+    for (std::size_t i = 0; i < n; ++i)
+      cw[i] = PureWater(k, temperatureFactor * t[i], out[i] / 10.0);
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = WithSalinity(k, salinity_, salinityRoot_, temperatureFactor * t[i], out[i] / 10.0,
+                            cw[i]);
+  }
 }
 
 double DelGrossoSoundSpeed(double salinity, double temperature, double pressureDbar) {
