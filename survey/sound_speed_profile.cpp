@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <utility>
@@ -25,8 +26,20 @@ struct Stretch {
 // The depths and speeds of a profile's levels in arrays of their own, which
 // is all a search for the farthest level reads.
 struct Columns {
-  std::vector<double> depth;
-  std::vector<double> speed;
+  explicit Columns(std::span<const SoundSpeedLevel> levels)
+      : size(levels.size()), values(std::make_unique_for_overwrite<double[]>(2 * size)) {
+    depth = values.get();
+    speed = values.get() + size;
+    for (std::size_t i = 0; i < size; ++i) {
+      depth[i] = levels[i].depth;
+      speed[i] = levels[i].speed;
+    }
+  }
+
+  std::size_t size;
+  std::unique_ptr<double[]> values;
+  double* depth = nullptr;
+  double* speed = nullptr;
 };
 
 // The line through level `first` towards level `last`, and the deviation of
@@ -46,16 +59,28 @@ struct Chord {
   }
 };
 
-// The levels a search takes at once: their deviations do not wait for each
-// other, and one comparison a block decides whether it holds a farther level.
-constexpr std::size_t kBlock = 8;
+// The levels a search takes in one step; one comparison a step tells
+// whether the step holds a level farther than those before it.
+constexpr std::size_t kStep = 8;
 
-// The largest deviation from `chord` of the kBlock levels from `i` on, -1
-// when none is a number: a deviation that is not a number never wins. The
-// largest of numbers does not depend on the order they are taken in, so the
-// lanes of a vector may take them in any order.
-double BlockFarthest(const double* depth, const double* speed, const Chord& chord, std::size_t i) {
+// The farthest of the levels [from, to) from `chord`: the largest deviation
+// and the first level that lies as far; deviation -1 and index `to` when no
+// deviation is a number, for one that is not never wins.
+struct Farthest {
+  double deviation = -1.0;
+  std::size_t index = 0;
+};
+
+Farthest Scan(const Columns& columns, const Chord& chord, std::size_t from, std::size_t to) {
+  const double* const depth = columns.depth;
+  const double* const speed = columns.speed;
+  Farthest farthest{-1.0, to};
+  std::size_t i = from;
 #if defined(__GNUC__)
+  // Whole steps, two levels to a vector: the largest deviation so far in
+  // each lane needs no branch, as the largest of numbers does not depend on
+  // the order they are taken in. When a step raises it, the step holds the
+  // first level as far as any so far.
   using Pair = double __attribute__((vector_size(16)));
   using PairBits = long long __attribute__((vector_size(16)));
   const Pair chordDepth = {chord.depth, chord.depth};
@@ -71,54 +96,44 @@ double BlockFarthest(const double* depth, const double* speed, const Chord& chor
   };
   const auto farther = [](Pair far, Pair d) { return d > far ? d : far; };
   Pair farA = {-1.0, -1.0}, farB = {-1.0, -1.0};
-  farA = farther(farA, deviation(i));
-  farB = farther(farB, deviation(i + 2));
-  farA = farther(farA, deviation(i + 4));
-  farB = farther(farB, deviation(i + 6));
-  const Pair far = farther(farA, farB);
-  return std::max(far[0], far[1]);
-#else
-  double far = -1.0;
-  for (std::size_t k = i; k < i + kBlock; ++k) far = std::max(far, chord.Deviation(depth[k], speed[k]));
-  return far;
-#endif
-}
-
-// Takes into `stretch` the farthest of the levels [from, to) when it lies
-// farther than stretch.worst, or as far and before it; of equally far levels
-// the first.
-void Scan(const Columns& columns, const Chord& chord, std::size_t from, std::size_t to,
-          Stretch& stretch) {
-  const double* const depth = columns.depth.data();
-  const double* const speed = columns.speed.data();
-  double far = -1.0;
-  std::size_t worst = to;
-  std::size_t i = from;
-  // Whole blocks: the first block that holds the largest deviation, then the
-  // first of its levels that reaches it, worked out again the same way.
-  std::size_t farBlock = to;
-  for (; i + kBlock <= to; i += kBlock) {
-    const double blockFar = BlockFarthest(depth, speed, chord, i);
-    if (blockFar > far) {
-      far = blockFar;
-      farBlock = i;
+  std::size_t farStep = to;
+  for (; i + kStep <= to; i += kStep) {
+    farA = farther(farA, deviation(i));
+    farB = farther(farB, deviation(i + 2));
+    farA = farther(farA, deviation(i + 4));
+    farB = farther(farB, deviation(i + 6));
+    const Pair far = farther(farA, farB);
+    const double stepFar = std::max(far[0], far[1]);
+    if (stepFar > farthest.deviation) {
+      farthest.deviation = stepFar;
+      farStep = i;
     }
   }
-  if (farBlock != to) {
-    worst = farBlock;
-    while (worst + 1 < farBlock + kBlock && chord.Deviation(depth[worst], speed[worst]) != far)
+  if (farStep != to) {
+    std::size_t worst = farStep;
+    while (worst + 1 < farStep + kStep &&
+           chord.Deviation(depth[worst], speed[worst]) != farthest.deviation)
       ++worst;
+    farthest.index = worst;
   }
+#endif
   // The last levels one by one, without a branch that guesses which wins.
   for (; i < to; ++i) {
-    const double deviation = chord.Deviation(depth[i], speed[i]);
-    const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(deviation > far);
-    worst ^= (worst ^ i) & wins;
-    far = std::max(far, deviation);
+    const double d = chord.Deviation(depth[i], speed[i]);
+    const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > farthest.deviation);
+    farthest.index ^= (farthest.index ^ i) & wins;
+    farthest.deviation = std::max(farthest.deviation, d);
   }
-  if (far > stretch.deviation || (far == stretch.deviation && worst < stretch.worst)) {
-    stretch.deviation = far;
-    stretch.worst = worst;
+  return farthest;
+}
+
+// Takes `found` into `stretch` when it lies farther than stretch.worst, or
+// as far and before it.
+void Take(const Farthest& found, Stretch& stretch) {
+  if (found.deviation > stretch.deviation ||
+      (found.deviation == stretch.deviation && found.index < stretch.worst)) {
+    stretch.deviation = found.deviation;
+    stretch.worst = found.index;
   }
 }
 
@@ -138,13 +153,13 @@ class LevelBounds {
   };
 
   explicit LevelBounds(const Columns& columns) {
-    runs_ = columns.depth.size() / kRun;
+    runs_ = columns.size / kRun;
     leaves_ = 1;
     while (leaves_ < runs_) leaves_ *= 2;
     nodes_.assign(2 * leaves_, Node{});
     for (std::size_t r = 0; r < runs_; ++r) {
-      const double* const depth = columns.depth.data() + r * kRun;
-      const double* const speed = columns.speed.data() + r * kRun;
+      const double* const depth = columns.depth + r * kRun;
+      const double* const speed = columns.speed + r * kRun;
       Node& node = nodes_[leaves_ + r];
       node = {depth[0], depth[0], speed[0], speed[0], true, false};
       for (std::size_t i = 0; i < kRun; ++i) {
@@ -210,19 +225,12 @@ class LevelBounds {
 // Douglas-Peucker over one profile's levels, copied into columns once.
 class Thinner {
  public:
-  explicit Thinner(std::span<const SoundSpeedLevel> levels) {
-    columns_.depth.resize(levels.size());
-    columns_.speed.resize(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      columns_.depth[i] = levels[i].depth;
-      columns_.speed[i] = levels[i].speed;
-    }
-  }
+  explicit Thinner(std::span<const SoundSpeedLevel> levels) : columns_(levels) {}
 
   // Calls keep(i) for the index of every level kept, in increasing order.
   template <typename Keep>
   void Thin(double tolerance, std::size_t maxPoints, const Keep& keep) {
-    const std::size_t n = columns_.depth.size();
+    const std::size_t n = columns_.size;
     if (maxPoints >= n)
       ThinUncapped(tolerance, keep);
     else
@@ -241,7 +249,7 @@ class Thinner {
   // next level kept.
   template <typename Keep>
   void ThinUncapped(double tolerance, const Keep& keep) {
-    const std::size_t n = columns_.depth.size();
+    const std::size_t n = columns_.size;
     if (n == 0) return;
     keep(std::size_t{0});
     if (n == 1) return;
@@ -251,7 +259,7 @@ class Thinner {
       pending.pop_back();
       for (;;) {
         if (last - first < 2) break;
-        const Stretch stretch = Measure(first, last);
+        const Stretch stretch = last - first <= kStep ? MeasureShort(first, last) : Measure(first, last);
         if (!Splits(stretch, tolerance)) break;
         pending.emplace_back(stretch.worst, last);
         last = stretch.worst;
@@ -263,7 +271,7 @@ class Thinner {
   // Worst stretch first, so that the cap keeps the levels that matter most.
   template <typename Keep>
   void ThinCapped(double tolerance, std::size_t maxPoints, const Keep& keep) {
-    const std::size_t n = columns_.depth.size();
+    const std::size_t n = columns_.size;
     std::vector<char> kept(n, 0);
     if (n > 0) kept.front() = kept.back() = 1;
     std::size_t keptCount = n > 1 ? 2 : n;
@@ -282,6 +290,20 @@ class Thinner {
       if (kept[i]) keep(i);
   }
 
+  // As Measure for a stretch of fewer than kStep levels inside, which most
+  // are: one level after the other, with nothing to set up for whole steps.
+  Stretch MeasureShort(std::size_t first, std::size_t last) const {
+    const Chord chord(columns_, first, last);
+    Stretch stretch{first, last, first, -1.0};
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const double d = chord.Deviation(columns_.depth[i], columns_.speed[i]);
+      const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > stretch.deviation);
+      stretch.worst ^= (stretch.worst ^ i) & wins;
+      stretch.deviation = std::max(stretch.deviation, d);
+    }
+    return stretch;
+  }
+
   // The farthest level of the stretch from `first` to `last`: the largest
   // deviation, the first such level on a tie; deviation -1 and the first
   // level when no deviation is a number. A bound allows for the rounding of
@@ -294,16 +316,16 @@ class Thinner {
     const std::size_t begin = first + 1;
     const std::size_t firstRun = (begin + kRun - 1) / kRun;
     const std::size_t endRun = last / kRun;  // whole runs [firstRun, endRun) lie inside
-    if (endRun < firstRun + kTreeRuns || scanned_ < kScanBudget * columns_.depth.size()) {
-      Scan(columns_, chord, begin, last, stretch);
+    if (endRun < firstRun + kTreeRuns || scanned_ < kScanBudget * columns_.size) {
+      Take(Scan(columns_, chord, begin, last), stretch);
       scanned_ += last - begin;
       return stretch;
     }
     if (!bounds_) bounds_.emplace(columns_);
-    Scan(columns_, chord, begin, firstRun * kRun, stretch);
-    Scan(columns_, chord, endRun * kRun, last, stretch);
+    Take(Scan(columns_, chord, begin, firstRun * kRun), stretch);
+    Take(Scan(columns_, chord, endRun * kRun, last), stretch);
     const auto search = [&](std::size_t from, std::size_t to) {
-      Scan(columns_, chord, from, to, stretch);
+      Take(Scan(columns_, chord, from, to), stretch);
     };
     const auto bound = [&chord](const LevelBounds::Node& node) {
       const double atMin = chord.speed + (node.depthMin - chord.depth) * chord.slope;
