@@ -61,7 +61,7 @@ struct Chord {
 
 // The levels a search takes in one step; one comparison a step tells
 // whether the step holds a level farther than those before it.
-constexpr std::size_t kStep = 8;
+constexpr std::size_t kStep = 16;
 
 // The farthest of the levels [from, to) from `chord`: the largest deviation
 // and the first level that lies as far; deviation -1 and index `to` when no
@@ -95,14 +95,18 @@ Farthest Scan(const Columns& columns, const Chord& chord, std::size_t from, std:
     return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(signedDeviation) & magnitude);
   };
   const auto farther = [](Pair far, Pair d) { return d > far ? d : far; };
-  Pair farA = {-1.0, -1.0}, farB = {-1.0, -1.0};
+  Pair farA = {-1.0, -1.0}, farB = farA, farC = farA, farD = farA;
   std::size_t farStep = to;
   for (; i + kStep <= to; i += kStep) {
     farA = farther(farA, deviation(i));
     farB = farther(farB, deviation(i + 2));
-    farA = farther(farA, deviation(i + 4));
-    farB = farther(farB, deviation(i + 6));
-    const Pair far = farther(farA, farB);
+    farC = farther(farC, deviation(i + 4));
+    farD = farther(farD, deviation(i + 6));
+    farA = farther(farA, deviation(i + 8));
+    farB = farther(farB, deviation(i + 10));
+    farC = farther(farC, deviation(i + 12));
+    farD = farther(farD, deviation(i + 14));
+    const Pair far = farther(farther(farA, farB), farther(farC, farD));
     const double stepFar = std::max(far[0], far[1]);
     if (stepFar > farthest.deviation) {
       farthest.deviation = stepFar;
@@ -259,7 +263,7 @@ class Thinner {
       pending.pop_back();
       for (;;) {
         if (last - first < 2) break;
-        const Stretch stretch = last - first <= kStep ? MeasureShort(first, last) : Measure(first, last);
+        const Stretch stretch = Measure(first, last);
         if (!Splits(stretch, tolerance)) break;
         pending.emplace_back(stretch.worst, last);
         last = stretch.worst;
@@ -290,8 +294,15 @@ class Thinner {
       if (kept[i]) keep(i);
   }
 
-  // As Measure for a stretch of fewer than kStep levels inside, which most
-  // are: one level after the other, with nothing to set up for whole steps.
+  // The farthest level of the stretch from `first` to `last`: the largest
+  // deviation, the first such level on a tie; deviation -1 and the first
+  // level when no deviation is a number.
+  Stretch Measure(std::size_t first, std::size_t last) {
+    return last - first <= kShort ? MeasureShort(first, last) : MeasureLong(first, last);
+  }
+
+  // Measure one level after the other, with no branch that guesses which
+  // level wins.
   Stretch MeasureShort(std::size_t first, std::size_t last) const {
     const Chord chord(columns_, first, last);
     Stretch stretch{first, last, first, -1.0};
@@ -304,12 +315,11 @@ class Thinner {
     return stretch;
   }
 
-  // The farthest level of the stretch from `first` to `last`: the largest
-  // deviation, the first such level on a tie; deviation -1 and the first
-  // level when no deviation is a number. A bound allows for the rounding of
-  // both its side and the deviations', so the level found through the tree
-  // is the one a search of every level finds.
-  Stretch Measure(std::size_t first, std::size_t last) {
+  // Measure by whole steps, and through the tree once plain searching has
+  // run over its budget. A bound allows for the rounding of both its side
+  // and the deviations', so the level found through the tree is the one a
+  // search of every level finds.
+  Stretch MeasureLong(std::size_t first, std::size_t last) {
     Stretch stretch{first, last, first, -1.0};
     const Chord chord(columns_, first, last);
     constexpr std::size_t kRun = LevelBounds::kRun;
@@ -344,6 +354,10 @@ class Thinner {
     return stretch;
   }
 
+  // Stretches whose ends are at most this far apart, most of them, are
+  // measured one level after the other: setting up whole steps costs them
+  // more than it saves. Each costs little, so they count for no budget.
+  static constexpr std::size_t kShort = 2 * kStep;
   // Stretches holding fewer whole runs than this are searched level by level.
   static constexpr std::size_t kTreeRuns = 8;
   // Levels searched, as a multiple of the profile's levels, before long
