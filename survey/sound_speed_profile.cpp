@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <queue>
 #include <utility>
 
@@ -20,6 +23,124 @@ struct Stretch {
   bool operator<(const Stretch& other) const { return deviation < other.deviation; }
 };
 
+// The depths and speeds of a profile's levels in arrays of their own, which
+// is all a search for the farthest level reads.
+struct Columns {
+  explicit Columns(std::span<const SoundSpeedLevel> levels)
+      : size(levels.size()), values(std::make_unique_for_overwrite<double[]>(2 * size)) {
+    depth = values.get();
+    speed = values.get() + size;
+    for (std::size_t i = 0; i < size; ++i) {
+      depth[i] = levels[i].depth;
+      speed[i] = levels[i].speed;
+    }
+  }
+
+  std::size_t size;
+  std::unique_ptr<double[]> values;
+  double* depth = nullptr;
+  double* speed = nullptr;
+};
+
+// The line through level `first` towards level `last`, and the deviation of
+// a level from it as every search computes it.
+struct Chord {
+  double depth = 0.0;
+  double speed = 0.0;
+  double slope = 0.0;
+
+  Chord(const Columns& columns, std::size_t first, std::size_t last)
+      : depth(columns.depth[first]), speed(columns.speed[first]) {
+    const double span = columns.depth[last] - depth;
+    slope = span != 0.0 ? (columns.speed[last] - speed) / span : 0.0;
+  }
+  double Deviation(double levelDepth, double levelSpeed) const {
+    return std::abs(levelSpeed - (speed + (levelDepth - depth) * slope));
+  }
+};
+
+// The levels a search takes in one step; one comparison a step tells
+// whether the step holds a level farther than those before it.
+constexpr std::size_t kStep = 16;
+
+// The farthest of the levels [from, to) from `chord`: the largest deviation
+// and the first level that lies as far; deviation -1 and index `to` when no
+// deviation is a number, for one that is not never wins.
+struct Farthest {
+  double deviation = -1.0;
+  std::size_t index = 0;
+};
+
+Farthest Scan(const Columns& columns, const Chord& chord, std::size_t from, std::size_t to) {
+  const double* const depth = columns.depth;
+  const double* const speed = columns.speed;
+  Farthest farthest{-1.0, to};
+  std::size_t i = from;
+#if defined(__GNUC__)
+  // Whole steps, two levels to a vector: the largest deviation so far in
+  // each lane needs no branch, as the largest of numbers does not depend on
+  // the order they are taken in. When a step raises it, the step holds the
+  // first level as far as any so far.
+  using Pair = double __attribute__((vector_size(16)));
+  using PairBits = long long __attribute__((vector_size(16)));
+  const Pair chordDepth = {chord.depth, chord.depth};
+  const Pair chordSpeed = {chord.speed, chord.speed};
+  const Pair slope = {chord.slope, chord.slope};
+  const PairBits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  const auto deviation = [&](std::size_t at) {
+    Pair levelDepth, levelSpeed;
+    std::memcpy(&levelDepth, depth + at, sizeof levelDepth);
+    std::memcpy(&levelSpeed, speed + at, sizeof levelSpeed);
+    const Pair signedDeviation = levelSpeed - (chordSpeed + (levelDepth - chordDepth) * slope);
+    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(signedDeviation) & magnitude);
+  };
+  const auto farther = [](Pair far, Pair d) { return d > far ? d : far; };
+  Pair farA = {-1.0, -1.0}, farB = farA, farC = farA, farD = farA;
+  std::size_t farStep = to;
+  for (; i + kStep <= to; i += kStep) {
+    farA = farther(farA, deviation(i));
+    farB = farther(farB, deviation(i + 2));
+    farC = farther(farC, deviation(i + 4));
+    farD = farther(farD, deviation(i + 6));
+    farA = farther(farA, deviation(i + 8));
+    farB = farther(farB, deviation(i + 10));
+    farC = farther(farC, deviation(i + 12));
+    farD = farther(farD, deviation(i + 14));
+    const Pair far = farther(farther(farA, farB), farther(farC, farD));
+    const double stepFar = std::max(far[0], far[1]);
+    if (stepFar > farthest.deviation) {
+      farthest.deviation = stepFar;
+      farStep = i;
+    }
+  }
+  if (farStep != to) {
+    std::size_t worst = farStep;
+    while (worst + 1 < farStep + kStep &&
+           chord.Deviation(depth[worst], speed[worst]) != farthest.deviation)
+      ++worst;
+    farthest.index = worst;
+  }
+#endif
+  // The last levels one by one, without a branch that guesses which wins.
+  for (; i < to; ++i) {
+    const double d = chord.Deviation(depth[i], speed[i]);
+    const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > farthest.deviation);
+    farthest.index ^= (farthest.index ^ i) & wins;
+    farthest.deviation = std::max(farthest.deviation, d);
+  }
+  return farthest;
+}
+
+// Takes `found` into `stretch` when it lies farther than stretch.worst, or
+// as far and before it.
+void Take(const Farthest& found, Stretch& stretch) {
+  if (found.deviation > stretch.deviation ||
+      (found.deviation == stretch.deviation && found.index < stretch.worst)) {
+    stretch.deviation = found.deviation;
+    stretch.worst = found.index;
+  }
+}
+
 // Bounds on the depths and speeds of runs of levels, in a tree: a leaf holds
 // kRun consecutive levels, each node the runs of its two children. The search
 // for a stretch's farthest level passes over every node whose levels cannot
@@ -29,16 +150,29 @@ class LevelBounds {
  public:
   static constexpr std::size_t kRun = 16;
 
-  explicit LevelBounds(std::span<const SoundSpeedLevel> levels) {
-    runs_ = levels.size() / kRun;
+  struct Node {
+    double depthMin = 0.0, depthMax = 0.0, speedMin = 0.0, speedMax = 0.0;
+    bool finite = true;
+    bool empty = true;
+  };
+
+  explicit LevelBounds(const Columns& columns) {
+    runs_ = columns.size / kRun;
     leaves_ = 1;
     while (leaves_ < runs_) leaves_ *= 2;
     nodes_.assign(2 * leaves_, Node{});
     for (std::size_t r = 0; r < runs_; ++r) {
+      const double* const depth = columns.depth + r * kRun;
+      const double* const speed = columns.speed + r * kRun;
       Node& node = nodes_[leaves_ + r];
-      node = {levels[r * kRun].depth, levels[r * kRun].depth, levels[r * kRun].speed,
-              levels[r * kRun].speed, true, false};
-      for (std::size_t i = r * kRun; i < (r + 1) * kRun; ++i) Widen(node, levels[i]);
+      node = {depth[0], depth[0], speed[0], speed[0], true, false};
+      for (std::size_t i = 0; i < kRun; ++i) {
+        node.finite = node.finite && std::isfinite(depth[i]) && std::isfinite(speed[i]);
+        node.depthMin = std::min(node.depthMin, depth[i]);
+        node.depthMax = std::max(node.depthMax, depth[i]);
+        node.speedMin = std::min(node.speedMin, speed[i]);
+        node.speedMax = std::max(node.speedMax, speed[i]);
+      }
     }
     for (std::size_t n = leaves_ - 1; n >= 1; --n) nodes_[n] = Join(nodes_[2 * n], nodes_[2 * n + 1]);
   }
@@ -51,22 +185,7 @@ class LevelBounds {
     Descend(1, bound(nodes_[1]), 0, leaves_, firstRun, endRun, bound, search, best);
   }
 
-  std::size_t runs() const { return runs_; }
-
-  struct Node {
-    double depthMin = 0.0, depthMax = 0.0, speedMin = 0.0, speedMax = 0.0;
-    bool finite = true;
-    bool empty = true;
-  };
-
  private:
-  static void Widen(Node& node, const SoundSpeedLevel& l) {
-    node.finite = node.finite && std::isfinite(l.depth) && std::isfinite(l.speed);
-    node.depthMin = std::min(node.depthMin, l.depth);
-    node.depthMax = std::max(node.depthMax, l.depth);
-    node.speedMin = std::min(node.speedMin, l.speed);
-    node.speedMax = std::max(node.speedMax, l.speed);
-  }
   static Node Join(const Node& a, const Node& b) {
     if (a.empty) return b;
     if (b.empty) return a;
@@ -107,52 +226,150 @@ class LevelBounds {
   std::vector<Node> nodes_;
 };
 
-// The farthest level of the stretch from `first` to `last`: the largest
-// deviation as computed in `search`, the first such level on a tie. Levels
-// are searched in any order, so a tie goes to the lower index explicitly. A
-// bound allows for the rounding of both its side and the deviations', so the
-// level found is the one a search of every level finds.
-Stretch Measure(std::span<const SoundSpeedLevel> levels, const LevelBounds& bounds,
-                std::size_t first, std::size_t last) {
-  Stretch stretch{first, last, first, -1.0};
-  const SoundSpeedLevel& a = levels[first];
-  const SoundSpeedLevel& b = levels[last];
-  const double span = b.depth - a.depth;
-  const double slope = span != 0.0 ? (b.speed - a.speed) / span : 0.0;
-  const auto search = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const double deviation =
-          std::abs(levels[i].speed - (a.speed + (levels[i].depth - a.depth) * slope));
-      if (deviation > stretch.deviation || (deviation == stretch.deviation && i < stretch.worst)) {
-        stretch.deviation = deviation;
-        stretch.worst = i;
+// Douglas-Peucker over one profile's levels, copied into columns once.
+class Thinner {
+ public:
+  explicit Thinner(std::span<const SoundSpeedLevel> levels) : columns_(levels) {}
+
+  // Calls keep(i) for the index of every level kept, in increasing order.
+  template <typename Keep>
+  void Thin(double tolerance, std::size_t maxPoints, const Keep& keep) {
+    const std::size_t n = columns_.size;
+    if (maxPoints >= n)
+      ThinUncapped(tolerance, keep);
+    else
+      ThinCapped(tolerance, maxPoints, keep);
+  }
+
+ private:
+  // A stretch is split at its farthest level while that lies beyond the
+  // tolerance; a stretch without a level whose deviation is a number never is.
+  static bool Splits(const Stretch& stretch, double tolerance) {
+    return stretch.deviation > tolerance && stretch.worst != stretch.first;
+  }
+
+  // No cap: the order of splitting does not matter, so the stretches are
+  // split left first, and the last level of each stretch left unsplit is the
+  // next level kept.
+  template <typename Keep>
+  void ThinUncapped(double tolerance, const Keep& keep) {
+    const std::size_t n = columns_.size;
+    if (n == 0) return;
+    keep(std::size_t{0});
+    if (n == 1) return;
+    std::vector<std::pair<std::size_t, std::size_t>> pending{{0, n - 1}};
+    while (!pending.empty()) {
+      auto [first, last] = pending.back();
+      pending.pop_back();
+      for (;;) {
+        if (last - first < 2) break;
+        const Stretch stretch = Measure(first, last);
+        if (!Splits(stretch, tolerance)) break;
+        pending.emplace_back(stretch.worst, last);
+        last = stretch.worst;
       }
+      keep(last);
     }
-  };
-  constexpr std::size_t kRun = LevelBounds::kRun;
-  const std::size_t begin = first + 1;
-  const std::size_t firstRun = (begin + kRun - 1) / kRun;
-  const std::size_t endRun = last / kRun;  // whole runs [firstRun, endRun) lie inside
-  if (endRun < firstRun + 8) {
-    search(begin, last);
+  }
+
+  // Worst stretch first, so that the cap keeps the levels that matter most.
+  template <typename Keep>
+  void ThinCapped(double tolerance, std::size_t maxPoints, const Keep& keep) {
+    const std::size_t n = columns_.size;
+    std::vector<char> kept(n, 0);
+    if (n > 0) kept.front() = kept.back() = 1;
+    std::size_t keptCount = n > 1 ? 2 : n;
+    std::priority_queue<Stretch> open;
+    if (n > 2) open.push(Measure(0, n - 1));
+    while (!open.empty() && keptCount < maxPoints) {
+      const Stretch stretch = open.top();
+      open.pop();
+      if (!Splits(stretch, tolerance)) break;
+      kept[stretch.worst] = 1;
+      ++keptCount;
+      if (stretch.worst - stretch.first > 1) open.push(Measure(stretch.first, stretch.worst));
+      if (stretch.last - stretch.worst > 1) open.push(Measure(stretch.worst, stretch.last));
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (kept[i]) keep(i);
+  }
+
+  // The farthest level of the stretch from `first` to `last`: the largest
+  // deviation, the first such level on a tie; deviation -1 and the first
+  // level when no deviation is a number.
+  Stretch Measure(std::size_t first, std::size_t last) {
+    return last - first <= kShort ? MeasureShort(first, last) : MeasureLong(first, last);
+  }
+
+  // Measure one level after the other, with no branch that guesses which
+  // level wins.
+  Stretch MeasureShort(std::size_t first, std::size_t last) const {
+    const Chord chord(columns_, first, last);
+    Stretch stretch{first, last, first, -1.0};
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const double d = chord.Deviation(columns_.depth[i], columns_.speed[i]);
+      const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > stretch.deviation);
+      stretch.worst ^= (stretch.worst ^ i) & wins;
+      stretch.deviation = std::max(stretch.deviation, d);
+    }
     return stretch;
   }
-  search(begin, firstRun * kRun);
-  search(endRun * kRun, last);
-  const auto bound = [&](const LevelBounds::Node& node) {
-    const double atMin = a.speed + (node.depthMin - a.depth) * slope;
-    const double atMax = a.speed + (node.depthMax - a.depth) * slope;
-    const double deviation = std::max(node.speedMax - std::min(atMin, atMax),
-                                      std::max(atMin, atMax) - node.speedMin);
-    const double scale =
-        std::abs(node.speedMin) + std::abs(node.speedMax) + std::abs(a.speed) +
-        4.0 * std::abs(slope) * (std::abs(node.depthMin - a.depth) + std::abs(node.depthMax - a.depth));
-    const double value = deviation + 1e-14 * scale;
-    return node.finite && std::isfinite(value) ? value : std::numeric_limits<double>::infinity();
-  };
-  bounds.Visit(firstRun, endRun, bound, search, &stretch.deviation);
-  return stretch;
-}
+
+  // Measure by whole steps, and through the tree once plain searching has
+  // run over its budget. A bound allows for the rounding of both its side
+  // and the deviations', so the level found through the tree is the one a
+  // search of every level finds.
+  Stretch MeasureLong(std::size_t first, std::size_t last) {
+    Stretch stretch{first, last, first, -1.0};
+    const Chord chord(columns_, first, last);
+    constexpr std::size_t kRun = LevelBounds::kRun;
+    const std::size_t begin = first + 1;
+    const std::size_t firstRun = (begin + kRun - 1) / kRun;
+    const std::size_t endRun = last / kRun;  // whole runs [firstRun, endRun) lie inside
+    if (endRun < firstRun + kTreeRuns || scanned_ < kScanBudget * columns_.size) {
+      Take(Scan(columns_, chord, begin, last), stretch);
+      scanned_ += last - begin;
+      return stretch;
+    }
+    if (!bounds_) bounds_.emplace(columns_);
+    Take(Scan(columns_, chord, begin, firstRun * kRun), stretch);
+    Take(Scan(columns_, chord, endRun * kRun, last), stretch);
+    const auto search = [&](std::size_t from, std::size_t to) {
+      Take(Scan(columns_, chord, from, to), stretch);
+    };
+    const auto bound = [&chord](const LevelBounds::Node& node) {
+      const double atMin = chord.speed + (node.depthMin - chord.depth) * chord.slope;
+      const double atMax = chord.speed + (node.depthMax - chord.depth) * chord.slope;
+      const double deviation = std::max(node.speedMax - std::min(atMin, atMax),
+                                        std::max(atMin, atMax) - node.speedMin);
+      const double scale = std::abs(node.speedMin) + std::abs(node.speedMax) +
+                           std::abs(chord.speed) +
+                           4.0 * std::abs(chord.slope) *
+                               (std::abs(node.depthMin - chord.depth) +
+                                std::abs(node.depthMax - chord.depth));
+      const double value = deviation + 1e-14 * scale;
+      return node.finite && std::isfinite(value) ? value : std::numeric_limits<double>::infinity();
+    };
+    bounds_->Visit(firstRun, endRun, bound, search, &stretch.deviation);
+    return stretch;
+  }
+
+  // Stretches whose ends are at most this far apart, most of them, are
+  // measured one level after the other: setting up whole steps costs them
+  // more than it saves. Each costs little, so they count for no budget.
+  static constexpr std::size_t kShort = 2 * kStep;
+  // Stretches holding fewer whole runs than this are searched level by level.
+  static constexpr std::size_t kTreeRuns = 8;
+  // Levels searched, as a multiple of the profile's levels, before long
+  // stretches go through the tree. Splits that halve the stretches search
+  // each level about log2(levels) times; only splits that peel a few levels
+  // off at a time, which would make the work quadratic, use it up.
+  static constexpr std::size_t kScanBudget = 32;
+
+  Columns columns_;
+  std::size_t scanned_ = 0;
+  std::optional<LevelBounds> bounds_;  // built once the budget is used up
+};
 
 double Along(double from, double to, double fraction) { return from + fraction * (to - from); }
 
@@ -185,53 +402,17 @@ void SoundSpeedLevels(std::span<const double> depth, std::span<const double> tem
 
 std::vector<std::size_t> ThinLevels(std::span<const SoundSpeedLevel> levels, double tolerance,
                                     std::size_t maxPoints) {
-  const std::size_t n = levels.size();
-  std::vector<char> kept(n, 0);
-  if (n > 0) kept.front() = kept.back() = 1;
-  std::size_t keptCount = n > 1 ? 2 : n;
-  const LevelBounds bounds(levels);
-  if (maxPoints >= n) {
-    // No cap: the order of splitting does not matter, and a stack is cheaper.
-    std::vector<std::pair<std::size_t, std::size_t>> pending;
-    if (n > 2) pending.emplace_back(0, n - 1);
-    while (!pending.empty()) {
-      const auto [first, last] = pending.back();
-      pending.pop_back();
-      const Stretch stretch = Measure(levels, bounds, first, last);
-      if (!(stretch.deviation > tolerance)) continue;
-      kept[stretch.worst] = 1;
-      ++keptCount;
-      if (stretch.worst - first > 1) pending.emplace_back(first, stretch.worst);
-      if (last - stretch.worst > 1) pending.emplace_back(stretch.worst, last);
-    }
-  } else {
-    // Worst stretch first, so that the cap keeps the levels that matter most.
-    std::priority_queue<Stretch> open;
-    if (n > 2) open.push(Measure(levels, bounds, 0, n - 1));
-    while (!open.empty() && keptCount < maxPoints) {
-      const Stretch stretch = open.top();
-      open.pop();
-      if (!(stretch.deviation > tolerance)) break;
-      kept[stretch.worst] = 1;
-      ++keptCount;
-      if (stretch.worst - stretch.first > 1)
-        open.push(Measure(levels, bounds, stretch.first, stretch.worst));
-      if (stretch.last - stretch.worst > 1)
-        open.push(Measure(levels, bounds, stretch.worst, stretch.last));
-    }
-  }
   std::vector<std::size_t> indices;
-  indices.reserve(keptCount);
-  for (std::size_t i = 0; i < n; ++i)
-    if (kept[i]) indices.push_back(i);
+  Thinner(levels).Thin(tolerance, maxPoints, [&indices](std::size_t i) { indices.push_back(i); });
   return indices;
 }
 
 void ThinInPlace(std::vector<SoundSpeedLevel>& levels, double tolerance, std::size_t maxPoints) {
   std::size_t kept = 0;
   // The indices increase, so every level moves towards the front, never over
-  // one still to be taken.
-  for (const std::size_t i : ThinLevels(levels, tolerance, maxPoints)) levels[kept++] = levels[i];
+  // one still to be taken; the search reads its own copy of the levels.
+  Thinner(levels).Thin(tolerance, maxPoints,
+                       [&levels, &kept](std::size_t i) { levels[kept++] = levels[i]; });
   levels.resize(kept);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <queue>
 #include <random>
@@ -172,6 +173,64 @@ TEST(ThinLevels, KeepsWhatSearchingEveryLevelKeeps) {
         EXPECT_EQ(ThinLevels(levels, tolerance, cap),
                   ThinBySearchingEveryLevel(levels, tolerance, cap))
             << name << ", tolerance " << tolerance << ", at most " << cap;
+}
+
+// Seeded random drops, and worse: a noisy thermocline or a zigzag that
+// peels one level off a stretch at every split (so that long stretches go
+// through the bounds tree), speeds rounded so that deviations tie, repeated
+// depths, and in every second profile three levels whose depth or speed is
+// not a number or is infinite. Lengths straddle the sizes at which the
+// search changes its way of scanning.
+TEST(ThinLevels, KeepsWhatSearchingEveryLevelKeepsOnRandomProfiles) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr std::size_t kNoCap = std::numeric_limits<std::size_t>::max();
+  std::mt19937 random(20);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> noise(0.0, 0.03);
+  for (const std::size_t n : {2u, 3u, 17u, 18u, 33u, 34u, 49u, 300u, 1500u})
+    for (const bool peeling : {false, true})
+      for (const bool odd : {false, true}) {
+        std::vector<SoundSpeedLevel> levels;
+        double z = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (unit(random) > 0.05) z += 0.5;
+          const double sign = i % 2 == 0 ? 1.0 : -1.0;
+          const double speed =
+              peeling ? std::round(1e3 * (1500.0 + sign * std::pow(0.999, static_cast<double>(i)))) / 1e3
+                      : std::round(20.0 * (1480.0 + 60.0 / (1.0 + std::exp((z - 100.0) / 20.0)) +
+                                           noise(random))) / 20.0;
+          levels.push_back({z, speed, 10.0, 35.0});
+        }
+        std::uniform_int_distribution<std::size_t> anyLevel(0, n - 1);
+        for (int k = 0; odd && k < 3; ++k) {
+          SoundSpeedLevel& level = levels[anyLevel(random)];
+          const double kind = unit(random);
+          if (kind < 0.25) level.speed = kNaN;
+          else if (kind < 0.5) level.depth = kNaN;
+          else if (kind < 0.75) level.speed = -kInf;
+          else level.depth = kInf;
+        }
+        for (const double tolerance : {0.0, 0.02, 0.5})
+          for (const std::size_t cap : {std::size_t{2}, std::size_t{5}, n / 2, kNoCap}) {
+            const auto kept = ThinLevels(levels, tolerance, cap);
+            EXPECT_EQ(kept, ThinBySearchingEveryLevel(levels, tolerance, cap))
+                << (peeling ? "peeling " : "thermocline ") << n << (odd ? " with odd levels" : "")
+                << ", tolerance " << tolerance << ", at most " << cap;
+            auto thinned = levels;
+            ThinInPlace(thinned, tolerance, cap);
+            ASSERT_EQ(thinned.size(), kept.size());
+            for (std::size_t k = 0; k < kept.size(); ++k)
+              EXPECT_EQ(std::memcmp(&thinned[k], &levels[kept[k]], sizeof(SoundSpeedLevel)), 0);
+          }
+      }
+}
+
+// A tolerance below zero keeps every level whose deviation is a number, and
+// a stretch with no such level inside is not split again and again.
+TEST(ThinLevels, NegativeToleranceStopsAtLevelsThatAreNotNumbers) {
+  const auto levels = Levels({{0, 1500}, {1, kNaN}, {2, 1501}, {3, kNaN}, {4, 1500}});
+  EXPECT_EQ(ThinLevels(levels, -5.0, 100), (std::vector<std::size_t>{0, 2, 4}));
+  EXPECT_EQ(ThinLevels(levels, -5.0, 4), (std::vector<std::size_t>{0, 2, 4}));
 }
 
 TEST(ExtendToDepth, FollowsTheLineToTheDeepOceanValue) {
