@@ -261,7 +261,8 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
   bool drop = true;
   std::ptrdiff_t from = 0;
   auto step = [&](std::size_t k, double above, double here) {  // from level k - 1 to level k
-    drop &= (z[k] >= z[k - 1]) & (here == here);
+    if (!(z[k] >= z[k - 1]) || here != here) [[unlikely]]
+      drop = false;
     const bool breaks = !(std::fabs(here - above) <= look.widest);
     const auto j = static_cast<std::ptrdiff_t>(k);
     if (breaks & (j - from >= look.fewest)) e.stretches[stretches++] = {from, j};
@@ -283,7 +284,8 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
       step(k, t2, t3);
       const double b = std::fabs(t2 - (t1 + t3) / 2);
       bend = b > bend ? b : bend;
-      kicked |= !(t2 - t1 < kick) & !(t2 - t3 < halfKick);
+      if (!(t2 - t1 < kick)) [[unlikely]]
+        kicked |= !(t2 - t3 < halfKick);
       t1 = t2;
       t2 = t3;
     }
@@ -321,8 +323,25 @@ class Marker {
   Marker(Result& result, const Levels& levels) : result_(result), levels_(levels) {}
   void Mark(std::size_t j, const Threshold& row) { MarkPlace(levels_.place(j), row); }
   // Every level from the j-th down.
-  void MarkFrom(std::size_t j, const Threshold& row) {
-    for (; j < levels_.size(); ++j) Mark(j, row);
+  void MarkFrom(std::size_t j, const Threshold& row) { MarkRange(j, levels_.size(), row); }
+  // The levels from..to-1: where the levels lie in one run, through plain
+  // arrays, in a loop the compiler can widen.
+  void MarkRange(std::size_t from, std::size_t to, const Threshold& row) {
+    if (from >= to) return;
+    if (!levels_.places.empty()) {
+      for (; from < to; ++from) Mark(from, row);
+      return;
+    }
+    const TestSet bit = Bit(row.test);
+    const std::uint8_t flag = row.flag;
+    TestSet* tests = result_.tests.data() + levels_.first;
+    std::uint8_t* flags = result_.flag.data() + levels_.first;
+    for (std::size_t j = from; j < to; ++j) {
+      tests[j] |= bit;
+      flags[j] = flags[j] < flag ? flag : flags[j];
+    }
+    fired_ |= bit;
+    worst_ = std::max(worst_, flag);
   }
   void MarkPlace(std::size_t place, const Threshold& row) {
     result_.tests[place] |= Bit(row.test);
@@ -372,7 +391,7 @@ void StuckValue(const Levels& l, const Threshold& row, const Extremes& e, Marker
     for (std::ptrdiff_t j = from + 1; j <= to; ++j) {
       if (j < to && std::fabs(t[j] - t[start]) <= tolerance) continue;
       if (static_cast<double>(j - start) >= minLevels && z[j - 1] - z[start] >= minSpan)
-        for (std::ptrdiff_t k = start; k < j; ++k) marker.Mark(static_cast<std::size_t>(k), row);
+        marker.MarkRange(static_cast<std::size_t>(start), static_cast<std::size_t>(j), row);
       start = j;
     }
   };
@@ -409,48 +428,57 @@ void TopBottomSpike(const Levels& l, const Threshold& row, Marker& marker) {
   if (std::fabs(t[n - 1] - t[n - 2]) > row.values[0]) marker.Mark(n - 1, row);
 }
 
-// Whether a temperature within `within` of `value` may be among the levels:
-// |T - value| only grows, rounding included, as T moves away from it, so
-// beyond the extremes the nearest extreme decides.
-bool MayBeNear(const Extremes& e, double value, double within) {
-  if (e.warmest < value) return std::fabs(e.warmest - value) <= within;
-  if (e.coldest > value) return std::fabs(e.coldest - value) <= within;
+// Whether a temperature within `within` of `value` may be among a band's
+// levels: |T - value| only grows, rounding included, as T moves away from
+// it, so beyond the band's extremes the nearest extreme decides.
+bool MayBeNear(const Band& band, double value, double within) {
+  if (band.warmest < value) return std::fabs(band.warmest - value) <= within;
+  if (band.coldest > value) return std::fabs(band.coldest - value) <= within;
   return true;
 }
 
+// Only the bands whose extremes admit a level near a clamp value are looked at.
 void OffScale(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double low = row.values[0], high = row.values[1], within = row.values[2];
-  if (!MayBeNear(e, low, within) && !MayBeNear(e, high, within)) return;
   const std::span<const double> t = l.t;
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) marker.Mark(j, row);
-}
-
-void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  const double low = row.values[0], high = row.values[1];
-  if (!(e.coldest < low) && !(e.warmest > high)) return;
-  const std::span<const double> t = l.t;
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (t[j] < low || t[j] > high) marker.Mark(j, row);
-}
-
-// The spike's measure is the bend less a non-negative term, so it never
-// exceeds the largest bend.
-void Spike(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  if (!(e.bend > row.values[0])) return;
-  const std::span<const double> t = l.t;
-  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
-    const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
-    if (std::fabs(t2 - (t1 + t3) / 2) - std::fabs((t3 - t1) / 2) > row.values[0])
-      marker.Mark(j, row);
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (MayBeNear(band, low, within) || MayBeNear(band, high, within))
+      for (std::size_t j = begin; j < band.end; ++j)
+        if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) marker.Mark(j, row);
+    begin = band.end;
   }
 }
 
-void Gradient(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  if (!(e.bend > row.values[0])) return;
+// Only the bands whose extremes leave the range are looked at.
+void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  const double low = row.values[0], high = row.values[1];
   const std::span<const double> t = l.t;
-  for (std::size_t j = 1; j + 1 < l.size(); ++j)
-    if (std::fabs(t[j] - (t[j - 1] + t[j + 1]) / 2) > row.values[0]) marker.Mark(j, row);
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (band.coldest < low || band.warmest > high)
+      for (std::size_t j = begin; j < band.end; ++j)
+        if (t[j] < low || t[j] > high) marker.Mark(j, row);
+    begin = band.end;
+  }
+}
+
+// Spike and gradient both measure a level's bend |T2 - (T1+T3)/2|, so they
+// share one pass. The spike's measure is the bend less a non-negative term,
+// so neither exceeds the largest bend.
+void SpikeAndGradient(const Levels& l, const Threshold* spike, const Threshold* gradient,
+                      const Extremes& e, Marker& marker) {
+  const double spikeAbove = spike ? spike->values[0] : kUnknown;
+  const double gradientAbove = gradient ? gradient->values[0] : kUnknown;
+  const bool spikes = e.bend > spikeAbove, gradients = e.bend > gradientAbove;
+  if (!spikes && !gradients) return;
+  const std::span<const double> t = l.t;
+  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
+    const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
+    const double bend = std::fabs(t2 - (t1 + t3) / 2);
+    if (spikes && bend - std::fabs((t3 - t1) / 2) > spikeAbove) marker.Mark(j, *spike);
+    if (gradients && bend > gradientAbove) marker.Mark(j, *gradient);
+  }
 }
 
 void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extremes& e,
@@ -583,8 +611,7 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   if (const Threshold* row = RowOf(table, kGlobalRange))
     GlobalRange(levels, *row, extremes, marker);
   Envelope(levels, table, layers, extremes, marker);
-  if (const Threshold* row = RowOf(table, kSpike)) Spike(levels, *row, extremes, marker);
-  if (const Threshold* row = RowOf(table, kGradient)) Gradient(levels, *row, extremes, marker);
+  SpikeAndGradient(levels, RowOf(table, kSpike), RowOf(table, kGradient), extremes, marker);
   if (const Threshold* row = RowOf(table, kTopBottomSpike)) TopBottomSpike(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kRatedDepth)) {
     const int rated = FXY22067().FindInstrument(p.probeCode).maxDepth;
