@@ -47,15 +47,15 @@ std::size_t FirstNot(std::size_t n, Before before) {
   // starts above the first level) needs no search.
   if (n == 0 || !before(0)) return 0;
   if (before(n - 1)) return n;
-  // Without a branch on the level's side, which no predictor could guess.
-  std::size_t at = 0;
-  while (n > 0) {
+  // Without a branch on the level's side, which no predictor could guess:
+  // the answer lies in base..base+n, every level below base is before it.
+  std::size_t base = 0;
+  while (n > 1) {
     const std::size_t half = n / 2;
-    const bool past = before(at + half);
-    at = past ? at + half + 1 : at;
-    n = past ? n - half - 1 : half;
+    base = before(base + half) ? base + half : base;
+    n -= half;
   }
-  return at;
+  return base + (before(base) ? 1 : 0);
 }
 
 // Sets a level of the surface layer apart: the layer's flag, at least good.
@@ -141,20 +141,35 @@ Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& resu
 struct Layer {
   std::size_t begin, end;
 };
-Layer LayerOf(const Levels& l, const Threshold& row) {
-  if (!l.ordered) return {0, l.size()};
-  const double lo = row.values[0], hi = row.values[1];
+// Where depths never decrease: the first level of a layer from lo down, and
+// the first level below a layer down to hi.
+std::size_t LayerBegin(const Levels& l, double lo) {
   const std::span<const double> z = l.z;
-  return {FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; }),
-          FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; })};
+  return FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; });
+}
+std::size_t LayerEnd(const Levels& l, double hi) {
+  const std::span<const double> z = l.z;
+  return FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; });
 }
 
-// The layers of the table's envelope rows, in the table's order.
+// The layers of the table's envelope rows, in the table's order. A layer
+// below the surface that starts at the depth where the one before it ends
+// begins at the level where that one ends.
 std::vector<Layer> LayersOf(const Levels& l, std::span<const Threshold> table) {
   std::vector<Layer> layers;
   layers.reserve(table.size());
-  for (const Threshold& row : table)
-    if (row.test == kEnvelope) layers.push_back(LayerOf(l, row));
+  double previousHi = kUnknown;
+  for (const Threshold& row : table) {
+    if (row.test != kEnvelope) continue;
+    const double lo = row.values[0], hi = row.values[1];
+    if (!l.ordered)
+      layers.push_back({0, l.size()});
+    else if (lo > 0.0 && lo == previousHi)
+      layers.push_back({layers.back().end, LayerEnd(l, hi)});
+    else
+      layers.push_back({LayerBegin(l, lo), LayerEnd(l, hi)});
+    previousHi = hi;
+  }
   return layers;
 }
 
@@ -205,7 +220,7 @@ LookOut LookOutOf(std::span<const Threshold> table) {
 
 // What the tests need to know of all the levels at once, gathered in one
 // pass: the extremes of temperature in each band of levels and of depth, the
-// largest bend |T2 - (T1+T3)/2| over three neighbours, whether some level is
+// largest bend |T2 - (T1+T3)/2| over three neighbours, the first level that is
 // a warm kick, and the stretches that may hold a stuck run. A test that no
 // level can fail, by these, skips its pass over the levels; most drops are
 // clean, so most passes are skipped. A NaN bend comes only from infinite
@@ -223,7 +238,9 @@ struct Extremes {
   double warmest = -std::numeric_limits<double>::infinity();
   double deepest = -std::numeric_limits<double>::infinity();
   double bend = 0.0;
-  bool kick = false;  // a level up by at least the kick and back by half of it
+  // The first level up by at least the kick and back by half of it (the
+  // number of levels when none is).
+  std::size_t firstKick = 0;
   std::vector<Band> bands;
   std::vector<Stretch> stretches;  // runs of steps no wider than LookOut::widest
 };
@@ -270,7 +287,7 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
   };
   const double kick = look.kick, halfKick = look.kick / 2;
   double bend = 0.0;
-  bool kicked = false;
+  std::size_t firstKick = n;
   double t1 = t[0];
   take(0, t1);
   if (n > 1) {
@@ -285,7 +302,7 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
       const double b = std::fabs(t2 - (t1 + t3) / 2);
       bend = b > bend ? b : bend;
       if (!(t2 - t1 < kick)) [[unlikely]]
-        kicked |= !(t2 - t3 < halfKick);
+        if (!(t2 - t3 < halfKick) && firstKick == n) firstKick = k - 1;
       t1 = t2;
       t2 = t3;
     }
@@ -295,7 +312,7 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
     e.stretches[stretches++] = {from, static_cast<std::ptrdiff_t>(n)};
   e.stretches.resize(stretches);
   e.bend = bend;
-  e.kick = kicked;
+  e.firstKick = firstKick;
   for (const Band& b : e.bands) {
     e.coldest = b.coldest < e.coldest ? b.coldest : e.coldest;
     e.warmest = b.warmest > e.warmest ? b.warmest : e.warmest;
@@ -496,12 +513,13 @@ void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extre
 // it), after which the level-to-level variability collapses: the mean |dT|
 // over the v1 levels after the kick and over all the rest is at most v2, and
 // at most v3 times the mean over the v1 levels before it. From the kick down
-// every level is flagged. Only a kick is looked at closer; the sums of |dT|
+// every level is flagged. Only a kick is looked at closer, from the first
+// one the pass over the levels found; the sums of |dT|
 // after each level are made once, at the first kick, so the test stays
 // linear however many kicks a noisy profile holds.
 void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double kick = row.values[0], quiet = row.values[2], ratio = row.values[3];
-  if (!e.kick) return;
+  if (e.firstKick >= l.size()) return;
   const auto window = static_cast<std::size_t>(std::max(1.0, row.values[1]));
   const std::span<const double> t = l.t;
   const std::size_t n = l.size();
@@ -514,7 +532,7 @@ void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker&
   };
   std::vector<double> below;  // below[k]: the sum of the steps k..n-1
   const auto w = static_cast<double>(window);
-  for (std::size_t j = window + 1; j + window + 1 < n; ++j) {
+  for (std::size_t j = std::max(window + 1, e.firstKick); j + window + 1 < n; ++j) {
     if (t[j] - t[j - 1] < kick || t[j] - t[j + 1] < kick / 2) continue;
     const double afterMean = sum(j + 2, j + 2 + window) / w;
     if (afterMean > quiet || afterMean > ratio * (sum(j - window, j) / w)) continue;
