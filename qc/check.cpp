@@ -263,51 +263,40 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
   // alias, and each level is read once.
   e.bands.resize(bandEnds.size());
   e.stretches.resize(n / static_cast<std::size_t>(look.fewest) + 1);
-  std::size_t band = 0, stretches = 0;
-  double coldest = std::numeric_limits<double>::infinity();
-  double warmest = -std::numeric_limits<double>::infinity();
-  auto take = [&](std::size_t k, double here) {
-    if (k == bandEnds[band]) {
-      e.bands[band++] = {k, coldest, warmest};
-      coldest = std::numeric_limits<double>::infinity();
-      warmest = -std::numeric_limits<double>::infinity();
-    }
-    coldest = here < coldest ? here : coldest;
-    warmest = here > warmest ? here : warmest;
-  };
+  std::size_t stretches = 0;
   bool drop = true;
   std::ptrdiff_t from = 0;
-  auto step = [&](std::size_t k, double above, double here) {  // from level k - 1 to level k
-    if (!(z[k] >= z[k - 1]) || here != here) [[unlikely]]
-      drop = false;
-    const bool breaks = !(std::fabs(here - above) <= look.widest);
-    const auto j = static_cast<std::ptrdiff_t>(k);
-    if (breaks & (j - from >= look.fewest)) e.stretches[stretches++] = {from, j};
-    from = breaks ? j : from;
-  };
   const double kick = look.kick, halfKick = look.kick / 2;
   double bend = 0.0;
   std::size_t firstKick = n;
-  double t1 = t[0];
-  take(0, t1);
-  if (n > 1) {
-    double t2 = t[1];
-    take(1, t2);
-    step(1, t1, t2);
-    for (std::size_t k = 2; k < n; ++k) {
-      // Level k - 1 (t2) between its neighbours.
-      const double t3 = t[k];
-      take(k, t3);
-      step(k, t2, t3);
+  // Level k - 1 (t2) lies between t1 and t3. Before the first level both are
+  // NaN: the first two levels have no bend (a NaN one is not counted), and
+  // the first step ends no stretch.
+  double t1 = kUnknown, t2 = kUnknown, zAbove = z[0];
+  std::size_t k = 0;
+  for (std::size_t band = 0; band < bandEnds.size(); ++band) {
+    double coldest = std::numeric_limits<double>::infinity();
+    double warmest = -std::numeric_limits<double>::infinity();
+    for (; k < bandEnds[band]; ++k) {
+      const double t3 = t[k], zk = z[k];
+      coldest = t3 < coldest ? t3 : coldest;
+      warmest = t3 > warmest ? t3 : warmest;
+      if (!(zk >= zAbove) || t3 != t3) [[unlikely]]
+        drop = false;
+      zAbove = zk;
+      const bool breaks = !(std::fabs(t3 - t2) <= look.widest);
+      const auto j = static_cast<std::ptrdiff_t>(k);
+      if (breaks & (j - from >= look.fewest)) e.stretches[stretches++] = {from, j};
+      from = breaks ? j : from;
       const double b = std::fabs(t2 - (t1 + t3) / 2);
       bend = b > bend ? b : bend;
       if (!(t2 - t1 < kick)) [[unlikely]]
-        if (!(t2 - t3 < halfKick) && firstKick == n) firstKick = k - 1;
+        if (k >= 2 && !(t2 - t3 < halfKick) && firstKick == n) firstKick = k - 1;
       t1 = t2;
       t2 = t3;
     }
+    e.bands[band] = {k, coldest, warmest};
   }
-  e.bands[band] = {n, coldest, warmest};
   if (static_cast<std::ptrdiff_t>(n) - from >= look.fewest)
     e.stretches[stretches++] = {from, static_cast<std::ptrdiff_t>(n)};
   e.stretches.resize(stretches);

@@ -41,11 +41,11 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
     const std::vector<float>& known = TemperatureOfRaw();
     for (std::size_t i = 0; i < out.temperature.size(); ++i) {
       const Descriptor& sample = report.samples[i];
-      const auto raw = static_cast<std::uint32_t>(sample.GetRaw());
-      if (IsMissingSample(sample))
-        out.temperature[i] = kUnknown;
+      const auto raw = static_cast<std::uint32_t>(sample.GetRaw());  // -1 lies past the table
+      if (sample.IsSet() && raw < known.size())
+        out.temperature[i] = known[raw];
       else
-        out.temperature[i] = raw < known.size() ? known[raw] : scale.Of(sample.GetRaw());
+        out.temperature[i] = IsMissingSample(sample) ? kUnknown : scale.Of(sample.GetRaw());
     }
   }
   out.profile = LaunchOf(report, checkedAt);
