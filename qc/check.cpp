@@ -279,8 +279,10 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
     double warmest = -std::numeric_limits<double>::infinity();
     for (; k < bandEnds[band]; ++k) {
       const double t3 = t[k], zk = z[k];
-      coldest = t3 < coldest ? t3 : coldest;
-      warmest = t3 > warmest ? t3 : warmest;
+      // In this order the extreme is kept on a tie, a single instruction;
+      // the levels hold no NaN, and a tie of -0 and +0 compares alike.
+      coldest = coldest < t3 ? coldest : t3;
+      warmest = warmest > t3 ? warmest : t3;
       if (!(zk >= zAbove) || t3 != t3) [[unlikely]]
         drop = false;
       zAbove = zk;
