@@ -229,6 +229,9 @@ struct Band {
   std::size_t end;  // the band holds the levels from the previous band's end to this one
   double coldest;
   double warmest;
+  // The largest bend of the levels one above the band's: the bend of a level
+  // is known once the level below it is read.
+  double bend;
 };
 struct Stretch {
   std::ptrdiff_t from, to;  // levels from..to-1
@@ -267,7 +270,6 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
   bool drop = true;
   std::ptrdiff_t from = 0;
   const double kick = look.kick, halfKick = look.kick / 2;
-  double bend = 0.0;
   std::size_t firstKick = n;
   // Level k - 1 (t2) lies between t1 and t3. Before the first level both are
   // NaN: the first two levels have no bend (a NaN one is not counted), and
@@ -277,6 +279,7 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
   for (std::size_t band = 0; band < bandEnds.size(); ++band) {
     double coldest = std::numeric_limits<double>::infinity();
     double warmest = -std::numeric_limits<double>::infinity();
+    double bend = 0.0;
     for (; k < bandEnds[band]; ++k) {
       const double t3 = t[k], zk = z[k];
       // In this order the extreme is kept on a tie, a single instruction;
@@ -297,16 +300,16 @@ bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> b
       t1 = t2;
       t2 = t3;
     }
-    e.bands[band] = {k, coldest, warmest};
+    e.bands[band] = {k, coldest, warmest, bend};
   }
   if (static_cast<std::ptrdiff_t>(n) - from >= look.fewest)
     e.stretches[stretches++] = {from, static_cast<std::ptrdiff_t>(n)};
   e.stretches.resize(stretches);
-  e.bend = bend;
   e.firstKick = firstKick;
   for (const Band& b : e.bands) {
     e.coldest = b.coldest < e.coldest ? b.coldest : e.coldest;
     e.warmest = b.warmest > e.warmest ? b.warmest : e.warmest;
+    e.bend = b.bend > e.bend ? b.bend : e.bend;
   }
   return drop;
 }
@@ -472,8 +475,9 @@ void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marke
 }
 
 // Spike and gradient both measure a level's bend |T2 - (T1+T3)/2|, so they
-// share one pass. The spike's measure is the bend less a non-negative term,
-// so neither exceeds the largest bend.
+// share one pass, over the bands whose largest bend one of them may exceed.
+// The spike's measure is the bend less a non-negative term, so neither
+// exceeds the largest bend.
 void SpikeAndGradient(const Levels& l, const Threshold* spike, const Threshold* gradient,
                       const Extremes& e, Marker& marker) {
   const double spikeAbove = spike ? spike->values[0] : kUnknown;
@@ -481,11 +485,16 @@ void SpikeAndGradient(const Levels& l, const Threshold* spike, const Threshold* 
   const bool spikes = e.bend > spikeAbove, gradients = e.bend > gradientAbove;
   if (!spikes && !gradients) return;
   const std::span<const double> t = l.t;
-  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
-    const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
-    const double bend = std::fabs(t2 - (t1 + t3) / 2);
-    if (spikes && bend - std::fabs((t3 - t1) / 2) > spikeAbove) marker.Mark(j, *spike);
-    if (gradients && bend > gradientAbove) marker.Mark(j, *gradient);
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (band.bend > spikeAbove || band.bend > gradientAbove)
+      for (std::size_t j = std::max<std::size_t>(begin, 2) - 1; j + 1 < band.end; ++j) {
+        const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
+        const double bend = std::fabs(t2 - (t1 + t3) / 2);
+        if (spikes && bend - std::fabs((t3 - t1) / 2) > spikeAbove) marker.Mark(j, *spike);
+        if (gradients && bend > gradientAbove) marker.Mark(j, *gradient);
+      }
+    begin = band.end;
   }
 }
 
