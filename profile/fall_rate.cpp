@@ -13,6 +13,7 @@
 // Everything is computed in double, but every time is rounded to float before
 // it is used and every depth or temperature result is rounded to float: the
 // one-metre series and the inflection points depend on those exact bits.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,9 @@ FallRate FallRateOf(const FXY22067& instrument) {
 float TimeOfPosition(std::size_t tenths) {
   return static_cast<float>(static_cast<double>(tenths) / kSamplesPerSecond);
 }
+
+// Sample positions below this have their time as a product (GetSampleDepths).
+constexpr std::size_t kExactTenths = std::size_t{1} << 24;
 
 double DepthAtTime(const FallRate& rate, float t) {
   const double time = t;
@@ -128,7 +132,15 @@ bool XbtReport::GetSampleDepths(std::vector<double>& depths) const {
   const FallRate rate = FallRateOf(instrumentType);
   if (!rate.usable) return false;
   depths.resize(samples.size());
-  for (std::size_t i = 0; i < depths.size(); ++i)
+  // Below 2^24 samples float(i * 0.1) is float(i / 10.0), TimeOfPosition's
+  // time, for every i (checked over all of them in the tests): a product in
+  // place of a division per sample.
+  const std::size_t byProduct = std::min(depths.size(), kExactTenths);
+  for (std::size_t i = 0; i < byProduct; ++i) {
+    const auto t = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(i)) * 0.1);
+    depths[i] = static_cast<float>(DepthAtTime(rate, t));
+  }
+  for (std::size_t i = byProduct; i < depths.size(); ++i)
     depths[i] = static_cast<float>(DepthAtTime(rate, TimeOfPosition(i)));
   return true;
 }

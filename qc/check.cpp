@@ -43,49 +43,63 @@ const Threshold* RowOf(std::span<const Threshold> table, QcTest test) {
 // holding on a run from the first level and on no level after it.
 template <typename Before>
 std::size_t FirstNot(std::size_t n, Before before) {
-  std::size_t at = 0;
-  while (n > 0) {
+  // A bound outside the levels (the envelope's deep layers, a layer that
+  // starts above the first level) needs no search.
+  if (n == 0 || !before(0)) return 0;
+  if (before(n - 1)) return n;
+  // Without a branch on the level's side, which no predictor could guess:
+  // the answer lies in base..base+n, every level below base is before it.
+  std::size_t base = 0;
+  while (n > 1) {
     const std::size_t half = n / 2;
-    if (before(at + half)) {
-      at += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
+    base = before(base + half) ? base + half : base;
+    n -= half;
   }
-  return at;
+  return base + (before(base) ? 1 : 0);
+}
+
+// Sets a level of the surface layer apart: the layer's flag, at least good.
+void SetSurfaceApart(std::size_t i, const Threshold& surface, Result& result, TestSet& setAside) {
+  result.tests[i] = Bit(kSurfaceLayer);
+  result.flag[i] = std::max(kGood, surface.flag);
+  setAside |= Bit(kSurfaceLayer);
+}
+
+// The levels of a drop (depths that never decrease, no missing value): the
+// levels at and below the surface layer, whose top is found by bisection,
+// in place. Whether the profile is a drop is for the caller to confirm.
+Levels DropLevels(const Profile& p, const Threshold* surface, std::size_t count,
+                  std::size_t& top) {
+  const std::span<const double> depth = p.depth.first(count);
+  top = surface == nullptr
+            ? 0
+            : FirstNot(count, [&](std::size_t i) { return depth[i] < surface->values[0]; });
+  Levels levels;
+  levels.first = top;
+  levels.z = depth.subspan(top);
+  levels.t = p.temperature.first(count).subspan(top);
+  levels.ordered = true;
+  return levels;
+}
+
+// Whether levels 0..last of a profile hold depths that never decrease and
+// no missing value.
+bool DropDownTo(const Profile& p, std::size_t last) {
+  const std::span<const double> depth = p.depth, temperature = p.temperature;
+  bool drop = (depth[0] == depth[0]) & (temperature[0] == temperature[0]);
+  for (std::size_t i = 1; i <= last; ++i)
+    drop &= (depth[i] >= depth[i - 1]) & (temperature[i] == temperature[i]);
+  return drop;
 }
 
 // Sets the missing levels (9) and the surface layer apart in `result` and
-// `setAside`, and gives the levels that take part in the tests. A drop has
-// ordered depths and no gap, so its surface layer is the levels above a
-// depth found by bisection, and the rest take part in place.
+// `setAside`, and gives the levels that take part in the tests: in place
+// where they form one run, else copies.
 Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& result,
                         TestSet& setAside) {
   const std::size_t count = result.flag.size();
   const std::span<const double> depth = p.depth.first(count), temperature = p.temperature.first(count);
-  auto setSurfaceApart = [&](std::size_t i) {
-    result.tests[i] = Bit(kSurfaceLayer);
-    result.flag[i] = std::max(kGood, surface->flag);
-    setAside |= Bit(kSurfaceLayer);
-  };
   Levels levels;
-  bool plain = count == 0 || (depth[0] == depth[0] && temperature[0] == temperature[0]);
-  for (std::size_t i = 1; i < count; ++i)
-    plain &= (depth[i] >= depth[i - 1]) & (temperature[i] == temperature[i]);
-  if (plain) {
-    std::size_t top = 0;
-    if (surface != nullptr) {
-      top = FirstNot(count, [&](std::size_t i) { return depth[i] < surface->values[0]; });
-      for (std::size_t i = 0; i < top; ++i) setSurfaceApart(i);
-    }
-    levels.first = top;
-    levels.z = depth.subspan(top);
-    levels.t = temperature.subspan(top);
-    levels.ordered = true;
-    return levels;
-  }
-
   std::size_t taking = 0, first = count, last = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (std::isnan(depth[i]) || std::isnan(temperature[i])) {
@@ -93,7 +107,7 @@ Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& resu
       result.tests[i] = Bit(kMissingValue);
       setAside |= Bit(kMissingValue);
     } else if (surface && depth[i] < surface->values[0]) {
-      setSurfaceApart(i);
+      SetSurfaceApart(i, *surface, result, setAside);
     } else {
       ++taking;
       first = std::min(first, i);
@@ -121,48 +135,196 @@ Levels LevelsTakingPart(const Profile& p, const Threshold* surface, Result& resu
   return levels;
 }
 
-// What the tests need to know of all the levels at once: the extremes of
-// temperature and depth, the largest bend |T2 - (T1+T3)/2| over three
-// neighbours and the largest rise from one level to the next. A test that
-// no level can fail, by these, skips its pass over the levels; most drops
-// are clean, so most passes are skipped. A NaN bend or rise comes only from
-// infinite temperatures and is not counted.
+// The levels [begin, end) of an envelope row's layer (lo, hi], the surface
+// itself in a layer from 0: where depths never decrease one run, found by
+// bisection; otherwise every level, each to be tried against the layer.
+struct Layer {
+  std::size_t begin, end;
+};
+// Where depths never decrease: the first level of a layer from lo down, and
+// the first level below a layer down to hi.
+std::size_t LayerBegin(const Levels& l, double lo) {
+  const std::span<const double> z = l.z;
+  return FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; });
+}
+std::size_t LayerEnd(const Levels& l, double hi) {
+  const std::span<const double> z = l.z;
+  return FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; });
+}
+
+// The layers of the table's envelope rows, in the table's order. A layer
+// below the surface that starts at the depth where the one before it ends
+// begins at the level where that one ends.
+std::vector<Layer> LayersOf(const Levels& l, std::span<const Threshold> table) {
+  std::vector<Layer> layers;
+  layers.reserve(table.size());
+  double previousHi = kUnknown;
+  for (const Threshold& row : table) {
+    if (row.test != kEnvelope) continue;
+    const double lo = row.values[0], hi = row.values[1];
+    if (!l.ordered)
+      layers.push_back({0, l.size()});
+    else if (lo > 0.0 && lo == previousHi)
+      layers.push_back({layers.back().end, LayerEnd(l, hi)});
+    else
+      layers.push_back({LayerBegin(l, lo), LayerEnd(l, hi)});
+    previousHi = hi;
+  }
+  return layers;
+}
+
+// Where the bands of levels end whose extremes the envelope test looks at:
+// at every end of a layer, so that each layer is whole bands, and at the
+// last level.
+std::vector<std::size_t> BandEnds(const Levels& l, std::span<const Layer> layers) {
+  std::vector<std::size_t> ends{l.size()};
+  if (l.ordered)
+    for (const Layer& layer : layers) {
+      ends.push_back(layer.begin);
+      ends.push_back(layer.end);
+    }
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  if (ends.front() == 0) ends.erase(ends.begin());
+  return ends;
+}
+
+// What the pass over the levels looks out for, from the table: stretches
+// of small steps that may hold a stuck run (StuckValue), and a warm kick
+// that may start a bottom hit (BottomHit).
+struct LookOut {
+  double widest = std::numeric_limits<double>::infinity();  // steps of a stretch
+  std::ptrdiff_t fewest = std::numeric_limits<std::ptrdiff_t>::max();  // levels of a stretch
+  double kick = std::numeric_limits<double>::infinity();
+};
+
+// Two levels of a stuck run lie within twice the tolerance of each other (and
+// a hair, for rounding), so a step wider than that ends every run.
+double WidestStuckStep(const Threshold& row) { return 2 * row.values[2] * (1 + 1e-9); }
+
+LookOut LookOutOf(std::span<const Threshold> table) {
+  LookOut look;
+  // Stretches only where StuckValue does not look at the whole profile (an
+  // infinite tolerance) or give up (a limit beyond any profile); at least
+  // one level.
+  if (const Threshold* row = RowOf(table, kStuckValue)) {
+    const double widest = WidestStuckStep(*row);
+    if (std::isfinite(widest) && row->values[0] <= 1e15) {
+      look.widest = widest;
+      look.fewest = static_cast<std::ptrdiff_t>(std::max(1.0, std::ceil(row->values[0])));
+    }
+  }
+  if (const Threshold* row = RowOf(table, kBottomHit)) look.kick = row->values[0];
+  return look;
+}
+
+// What the tests need to know of all the levels at once, gathered in one
+// pass: the extremes of temperature in each band of levels and of depth, the
+// largest bend |T2 - (T1+T3)/2| over three neighbours, the first level that is
+// a warm kick, and the stretches that may hold a stuck run. A test that no
+// level can fail, by these, skips its pass over the levels; most drops are
+// clean, so most passes are skipped. A NaN bend comes only from infinite
+// temperatures and is not counted.
+struct Band {
+  std::size_t end;  // the band holds the levels from the previous band's end to this one
+  double coldest;
+  double warmest;
+  // The largest bend of the levels one above the band's: the bend of a level
+  // is known once the level below it is read.
+  double bend;
+};
+struct Stretch {
+  std::ptrdiff_t from, to;  // levels from..to-1
+};
 struct Extremes {
   double coldest = std::numeric_limits<double>::infinity();
   double warmest = -std::numeric_limits<double>::infinity();
   double deepest = -std::numeric_limits<double>::infinity();
   double bend = 0.0;
-  double rise = -std::numeric_limits<double>::infinity();
+  // The first level up by at least the kick and back by half of it (the
+  // number of levels when none is).
+  std::size_t firstKick = 0;
+  std::vector<Band> bands;
+  std::vector<Stretch> stretches;  // runs of steps no wider than LookOut::widest
 };
 
-Extremes ExtremesOf(const Levels& l) {
+// The extremes of the levels, in bands that end at `bandEnds` (ascending,
+// the last at the last level). Gives whether the depths never decrease and
+// no temperature is missing, which a drop's levels are taken to be.
+bool Gather(const Levels& l, const LookOut& look, std::span<const std::size_t> bandEnds,
+            Extremes& e) {
   const std::span<const double> z = l.z, t = l.t;
   const std::size_t n = l.size();
-  Extremes e;
-  // One pass; every extreme is a chain of its own, so they run side by side.
-  auto take = [&](std::size_t j) {
-    e.coldest = t[j] < e.coldest ? t[j] : e.coldest;
-    e.warmest = t[j] > e.warmest ? t[j] : e.warmest;
-    if (!l.ordered) e.deepest = z[j] > e.deepest ? z[j] : e.deepest;
-  };
-  auto rise = [&](std::size_t j) {
-    const double up = t[j] - t[j - 1];
-    e.rise = up > e.rise ? up : e.rise;
-  };
-  if (n == 0) return e;
-  if (l.ordered) e.deepest = z[n - 1];
-  take(0);
-  for (std::size_t j = 1; j + 1 < n; ++j) {
-    take(j);
-    rise(j);
-    const double bend = std::fabs(t[j] - (t[j - 1] + t[j + 1]) / 2);
-    e.bend = bend > e.bend ? bend : e.bend;
+  if (n == 0) return true;
+  e.deepest = z[n - 1];
+  if (!l.ordered)
+    for (const double depth : z) e.deepest = depth > e.deepest ? depth : e.deepest;
+
+  // The bands and stretches are written in place, so no call interrupts the
+  // pass: stretches hold at least `fewest` levels each and never overlap.
+  // What the pass gathers stays in locals, which no store to a band can
+  // alias, and each level is read once.
+  e.bands.resize(bandEnds.size());
+  e.stretches.resize(n / static_cast<std::size_t>(look.fewest) + 1);
+  std::size_t stretches = 0;
+  bool drop = true;
+  std::ptrdiff_t from = 0;
+  const double kick = look.kick, halfKick = look.kick / 2;
+  std::size_t firstKick = n;
+  // Level k - 1 (t2) lies between t1 and t3. Before the first level both are
+  // NaN: the first two levels have no bend (a NaN one is not counted), and
+  // the first step ends no stretch.
+  double t1 = kUnknown, t2 = kUnknown, zAbove = z[0];
+  std::size_t k = 0;
+  for (std::size_t band = 0; band < bandEnds.size(); ++band) {
+    double coldest = std::numeric_limits<double>::infinity();
+    double warmest = -std::numeric_limits<double>::infinity();
+    double bend = 0.0;
+    for (; k < bandEnds[band]; ++k) {
+      const double t3 = t[k], zk = z[k];
+      // In this order the extreme is kept on a tie, a single instruction;
+      // the levels hold no NaN, and a tie of -0 and +0 compares alike.
+      coldest = coldest < t3 ? coldest : t3;
+      warmest = warmest > t3 ? warmest : t3;
+      if (!(zk >= zAbove) || t3 != t3) [[unlikely]]
+        drop = false;
+      zAbove = zk;
+      const bool breaks = !(std::fabs(t3 - t2) <= look.widest);
+      const auto j = static_cast<std::ptrdiff_t>(k);
+      if (breaks & (j - from >= look.fewest)) e.stretches[stretches++] = {from, j};
+      from = breaks ? j : from;
+      const double b = std::fabs(t2 - (t1 + t3) / 2);
+      bend = b > bend ? b : bend;
+      if (!(t2 - t1 < kick)) [[unlikely]]
+        if (k >= 2 && !(t2 - t3 < halfKick) && firstKick == n) firstKick = k - 1;
+      t1 = t2;
+      t2 = t3;
+    }
+    e.bands[band] = {k, coldest, warmest, bend};
   }
-  if (n > 1) {
-    take(n - 1);
-    rise(n - 1);
+  if (static_cast<std::ptrdiff_t>(n) - from >= look.fewest)
+    e.stretches[stretches++] = {from, static_cast<std::ptrdiff_t>(n)};
+  e.stretches.resize(stretches);
+  e.firstKick = firstKick;
+  for (const Band& b : e.bands) {
+    e.coldest = b.coldest < e.coldest ? b.coldest : e.coldest;
+    e.warmest = b.warmest > e.warmest ? b.warmest : e.warmest;
+    e.bend = b.bend > e.bend ? b.bend : e.bend;
   }
-  return e;
+  return drop;
+}
+
+// Whether a level of [begin, end), whose ends are band ends or 0, may lie
+// outside coldest..warmest.
+bool MayLeave(const Extremes& e, Layer layer, double coldest, double warmest) {
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (begin >= layer.begin && band.end <= layer.end &&
+        (band.coldest < coldest || band.warmest > warmest))
+      return true;
+    begin = band.end;
+  }
+  return false;
 }
 
 // Marks levels (by their number among the levels that take part) with a
@@ -172,8 +334,25 @@ class Marker {
   Marker(Result& result, const Levels& levels) : result_(result), levels_(levels) {}
   void Mark(std::size_t j, const Threshold& row) { MarkPlace(levels_.place(j), row); }
   // Every level from the j-th down.
-  void MarkFrom(std::size_t j, const Threshold& row) {
-    for (; j < levels_.size(); ++j) Mark(j, row);
+  void MarkFrom(std::size_t j, const Threshold& row) { MarkRange(j, levels_.size(), row); }
+  // The levels from..to-1: where the levels lie in one run, through plain
+  // arrays, in a loop the compiler can widen.
+  void MarkRange(std::size_t from, std::size_t to, const Threshold& row) {
+    if (from >= to) return;
+    if (!levels_.places.empty()) {
+      for (; from < to; ++from) Mark(from, row);
+      return;
+    }
+    const TestSet bit = Bit(row.test);
+    const std::uint8_t flag = row.flag;
+    TestSet* tests = result_.tests.data() + levels_.first;
+    std::uint8_t* flags = result_.flag.data() + levels_.first;
+    for (std::size_t j = from; j < to; ++j) {
+      tests[j] |= bit;
+      flags[j] = flags[j] < flag ? flag : flags[j];
+    }
+    fired_ |= bit;
+    worst_ = std::max(worst_, flag);
   }
   void MarkPlace(std::size_t place, const Threshold& row) {
     result_.tests[place] |= Bit(row.test);
@@ -211,11 +390,11 @@ void WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
 }
 
 // Runs of levels within a tolerance of the run's first value, long enough
-// both in levels and in depth.
-void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
+// both in levels and in depth. Runs lie within the stretches of small steps
+// the pass over the levels found.
+void StuckValue(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double minLevels = row.values[0], minSpan = row.values[1], tolerance = row.values[2];
   const std::span<const double> z = l.z, t = l.t;
-  const auto size = static_cast<std::ptrdiff_t>(l.size());
   // The runs of the levels from..to-1, each from its first level on while
   // the levels stay within the tolerance of it.
   auto runs = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
@@ -223,49 +402,31 @@ void StuckValue(const Levels& l, const Threshold& row, Marker& marker) {
     for (std::ptrdiff_t j = from + 1; j <= to; ++j) {
       if (j < to && std::fabs(t[j] - t[start]) <= tolerance) continue;
       if (static_cast<double>(j - start) >= minLevels && z[j - 1] - z[start] >= minSpan)
-        for (std::ptrdiff_t k = start; k < j; ++k) marker.Mark(static_cast<std::size_t>(k), row);
+        marker.MarkRange(static_cast<std::size_t>(start), static_cast<std::size_t>(j), row);
       start = j;
     }
   };
-  // Two levels of a run lie within twice the tolerance of each other (and a
-  // hair, for rounding), so a step wider than that ends every run: the
-  // stretches between such steps hold whole runs, and only a stretch long
-  // enough to hold a long run is looked at closer. An infinite tolerance
-  // leaves one stretch.
-  const double widest = 2 * tolerance * (1 + 1e-9);
-  if (!std::isfinite(widest)) return runs(0, size);
-  // The fewest levels a run needs, as a count (1 or more; none for a limit
-  // beyond any profile).
-  if (!(minLevels <= 1e15)) return;
-  const auto fewest = static_cast<std::ptrdiff_t>(std::max(1.0, std::ceil(minLevels)));
-  std::ptrdiff_t from = 0;
-  for (std::ptrdiff_t j = 1; j < size; ++j) {
-    const bool breaks = !(std::fabs(t[j] - t[j - 1]) <= widest);
-    if (breaks & (j - from >= fewest)) runs(from, j);
-    from = breaks ? j : from;
-  }
-  if (size - from >= fewest) runs(from, size);
+  // An infinite tolerance leaves one stretch.
+  if (!std::isfinite(WidestStuckStep(row))) return runs(0, static_cast<std::ptrdiff_t>(l.size()));
+  for (const Stretch& stretch : e.stretches) runs(stretch.from, stretch.to);
 }
 
-
 // One row per layer (lo, hi]; the surface itself belongs to a layer from 0.
-// Where depths never decrease (as a drop's do) each layer's levels are one
-// run, found by bisection; otherwise every level is tried against every row.
-void Envelope(const Levels& l, std::span<const Threshold> table, Marker& marker) {
+// A layer whose bands all lie within the row's temperatures is skipped.
+void Envelope(const Levels& l, std::span<const Threshold> table, std::span<const Layer> layers,
+              const Extremes& e, Marker& marker) {
   const std::span<const double> z = l.z, t = l.t;
+  std::size_t next = 0;
   for (const Threshold& row : table) {
     if (row.test != kEnvelope) continue;
     const double lo = row.values[0], hi = row.values[1];
     const double coldest = row.values[2], warmest = row.values[3];
-    std::size_t begin = 0, end = l.size();
-    if (l.ordered) {
-      begin = FirstNot(l.size(), [&](std::size_t j) { return lo <= 0.0 ? z[j] < lo : z[j] <= lo; });
-      end = FirstNot(l.size(), [&](std::size_t j) { return z[j] <= hi; });
-    }
+    const Layer layer = layers[next++];
+    if (!MayLeave(e, layer, coldest, warmest)) continue;
     auto inLayer = [&](double depth) {
       return (depth > lo || (lo <= 0.0 && depth >= lo)) && depth <= hi;
     };
-    for (std::size_t j = begin; j < end; ++j)
+    for (std::size_t j = layer.begin; j < layer.end; ++j)
       if ((t[j] < coldest || t[j] > warmest) && inLayer(z[j])) marker.Mark(j, row);
   }
 }
@@ -278,54 +439,72 @@ void TopBottomSpike(const Levels& l, const Threshold& row, Marker& marker) {
   if (std::fabs(t[n - 1] - t[n - 2]) > row.values[0]) marker.Mark(n - 1, row);
 }
 
-// Whether a temperature within `within` of `value` may be among the levels:
-// |T - value| only grows, rounding included, as T moves away from it, so
-// beyond the extremes the nearest extreme decides.
-bool MayBeNear(const Extremes& e, double value, double within) {
-  if (e.warmest < value) return std::fabs(e.warmest - value) <= within;
-  if (e.coldest > value) return std::fabs(e.coldest - value) <= within;
+// Whether a temperature within `within` of `value` may be among a band's
+// levels: |T - value| only grows, rounding included, as T moves away from
+// it, so beyond the band's extremes the nearest extreme decides.
+bool MayBeNear(const Band& band, double value, double within) {
+  if (band.warmest < value) return std::fabs(band.warmest - value) <= within;
+  if (band.coldest > value) return std::fabs(band.coldest - value) <= within;
   return true;
 }
 
+// Only the bands whose extremes admit a level near a clamp value are looked at.
 void OffScale(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double low = row.values[0], high = row.values[1], within = row.values[2];
-  if (!MayBeNear(e, low, within) && !MayBeNear(e, high, within)) return;
   const std::span<const double> t = l.t;
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) marker.Mark(j, row);
-}
-
-void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  const double low = row.values[0], high = row.values[1];
-  if (!(e.coldest < low) && !(e.warmest > high)) return;
-  const std::span<const double> t = l.t;
-  for (std::size_t j = 0; j < l.size(); ++j)
-    if (t[j] < low || t[j] > high) marker.Mark(j, row);
-}
-
-// The spike's measure is the bend less a non-negative term, so it never
-// exceeds the largest bend.
-void Spike(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  if (!(e.bend > row.values[0])) return;
-  const std::span<const double> t = l.t;
-  for (std::size_t j = 1; j + 1 < l.size(); ++j) {
-    const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
-    if (std::fabs(t2 - (t1 + t3) / 2) - std::fabs((t3 - t1) / 2) > row.values[0])
-      marker.Mark(j, row);
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (MayBeNear(band, low, within) || MayBeNear(band, high, within))
+      for (std::size_t j = begin; j < band.end; ++j)
+        if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) marker.Mark(j, row);
+    begin = band.end;
   }
 }
 
-void Gradient(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
-  if (!(e.bend > row.values[0])) return;
+// Only the bands whose extremes leave the range are looked at.
+void GlobalRange(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+  const double low = row.values[0], high = row.values[1];
   const std::span<const double> t = l.t;
-  for (std::size_t j = 1; j + 1 < l.size(); ++j)
-    if (std::fabs(t[j] - (t[j - 1] + t[j + 1]) / 2) > row.values[0]) marker.Mark(j, row);
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (band.coldest < low || band.warmest > high)
+      for (std::size_t j = begin; j < band.end; ++j)
+        if (t[j] < low || t[j] > high) marker.Mark(j, row);
+    begin = band.end;
+  }
+}
+
+// Spike and gradient both measure a level's bend |T2 - (T1+T3)/2|, so they
+// share one pass, over the bands whose largest bend one of them may exceed.
+// The spike's measure is the bend less a non-negative term, so neither
+// exceeds the largest bend.
+void SpikeAndGradient(const Levels& l, const Threshold* spike, const Threshold* gradient,
+                      const Extremes& e, Marker& marker) {
+  const double spikeAbove = spike ? spike->values[0] : kUnknown;
+  const double gradientAbove = gradient ? gradient->values[0] : kUnknown;
+  const bool spikes = e.bend > spikeAbove, gradients = e.bend > gradientAbove;
+  if (!spikes && !gradients) return;
+  const std::span<const double> t = l.t;
+  std::size_t begin = 0;
+  for (const Band& band : e.bands) {
+    if (band.bend > spikeAbove || band.bend > gradientAbove)
+      for (std::size_t j = std::max<std::size_t>(begin, 2) - 1; j + 1 < band.end; ++j) {
+        const double t1 = t[j - 1], t2 = t[j], t3 = t[j + 1];
+        const double bend = std::fabs(t2 - (t1 + t3) / 2);
+        if (spikes && bend - std::fabs((t3 - t1) / 2) > spikeAbove) marker.Mark(j, *spike);
+        if (gradients && bend > gradientAbove) marker.Mark(j, *gradient);
+      }
+    begin = band.end;
+  }
 }
 
 void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extremes& e,
                 Marker& marker) {
   if (!(e.deepest > limit)) return;
   const std::span<const double> z = l.z;
+  // Where depths never decrease, the levels below the limit are the last ones.
+  if (l.ordered)
+    return marker.MarkFrom(FirstNot(l.size(), [&](std::size_t j) { return z[j] <= limit; }), row);
   for (std::size_t j = 0; j < l.size(); ++j)
     if (z[j] > limit) marker.Mark(j, row);
 }
@@ -334,12 +513,13 @@ void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extre
 // it), after which the level-to-level variability collapses: the mean |dT|
 // over the v1 levels after the kick and over all the rest is at most v2, and
 // at most v3 times the mean over the v1 levels before it. From the kick down
-// every level is flagged. Only a kick is looked at closer; the sums of |dT|
+// every level is flagged. Only a kick is looked at closer, from the first
+// one the pass over the levels found; the sums of |dT|
 // after each level are made once, at the first kick, so the test stays
 // linear however many kicks a noisy profile holds.
 void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double kick = row.values[0], quiet = row.values[2], ratio = row.values[3];
-  if (e.rise < kick && std::isfinite(e.coldest) && std::isfinite(e.warmest)) return;
+  if (e.firstKick >= l.size()) return;
   const auto window = static_cast<std::size_t>(std::max(1.0, row.values[1]));
   const std::span<const double> t = l.t;
   const std::size_t n = l.size();
@@ -352,7 +532,7 @@ void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker&
   };
   std::vector<double> below;  // below[k]: the sum of the steps k..n-1
   const auto w = static_cast<double>(window);
-  for (std::size_t j = window + 1; j + window + 1 < n; ++j) {
+  for (std::size_t j = std::max(window + 1, e.firstKick); j + window + 1 < n; ++j) {
     if (t[j] - t[j - 1] < kick || t[j] - t[j + 1] < kick / 2) continue;
     const double afterMean = sum(j + 2, j + 2 + window) / w;
     if (afterMean > quiet || afterMean > ratio * (sum(j - window, j) / w)) continue;
@@ -422,19 +602,34 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   result.flag.assign(count, kGood);
   result.tests.assign(count, 0);
 
+  // Most profiles are drops: their levels are taken in place and the pass
+  // that gathers the extremes confirms it; any other is set apart level by
+  // level and gathered again.
+  const Threshold* surface = RowOf(table, kSurfaceLayer);
+  const LookOut look = LookOutOf(table);
   TestSet setAside = 0;
-  const Levels levels = LevelsTakingPart(p, RowOf(table, kSurfaceLayer), result, setAside);
+  std::size_t top = 0;
+  Levels levels = DropLevels(p, surface, count, top);
+  std::vector<Layer> layers = LayersOf(levels, table);
+  Extremes extremes;
+  if (count > 0 && DropDownTo(p, std::min(top, count - 1)) &&
+      Gather(levels, look, BandEnds(levels, layers), extremes)) {
+    for (std::size_t i = 0; i < top; ++i) SetSurfaceApart(i, *surface, result, setAside);
+  } else {
+    levels = LevelsTakingPart(p, surface, result, setAside);
+    layers = LayersOf(levels, table);
+    extremes = Extremes();
+    Gather(levels, look, BandEnds(levels, layers), extremes);
+  }
   Marker marker(result, levels);
 
   if (const Threshold* row = RowOf(table, kWireBreak)) WireBreak(levels, *row, marker);
-  if (const Threshold* row = RowOf(table, kStuckValue)) StuckValue(levels, *row, marker);
-  const Extremes extremes = ExtremesOf(levels);
+  if (const Threshold* row = RowOf(table, kStuckValue)) StuckValue(levels, *row, extremes, marker);
   if (const Threshold* row = RowOf(table, kOffScale)) OffScale(levels, *row, extremes, marker);
   if (const Threshold* row = RowOf(table, kGlobalRange))
     GlobalRange(levels, *row, extremes, marker);
-  Envelope(levels, table, marker);
-  if (const Threshold* row = RowOf(table, kSpike)) Spike(levels, *row, extremes, marker);
-  if (const Threshold* row = RowOf(table, kGradient)) Gradient(levels, *row, extremes, marker);
+  Envelope(levels, table, layers, extremes, marker);
+  SpikeAndGradient(levels, RowOf(table, kSpike), RowOf(table, kGradient), extremes, marker);
   if (const Threshold* row = RowOf(table, kTopBottomSpike)) TopBottomSpike(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kRatedDepth)) {
     const int rated = FXY22067().FindInstrument(p.probeCode).maxDepth;

@@ -1,5 +1,6 @@
 // Quality control of a report's full-resolution samples.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "qc/quality_control.h"
@@ -11,6 +12,21 @@ namespace {
 
 bool IsMissingSample(const Descriptor& sample) { return !sample.IsSet() || sample.GetRaw() == -1; }
 
+// The temperature of every raw value a sample can hold (0 to the element's
+// maximum), worked out once by the element's own scale: a look-up in place
+// of a division per sample.
+const std::vector<float>& TemperatureOfRaw() {
+  static const std::vector<float> table = [] {
+    const FXY22042S sample;
+    const PhysicalScale scale(sample);
+    std::vector<float> temperatures(static_cast<std::size_t>(sample.GetMaximum()) + 1);
+    for (std::size_t raw = 0; raw < temperatures.size(); ++raw)
+      temperatures[raw] = scale.Of(static_cast<std::int32_t>(raw));
+    return temperatures;
+  }();
+  return table;
+}
+
 double Known(double value) { return value == xbt::kMissingValue ? kUnknown : value; }
 
 }  // namespace
@@ -19,12 +35,18 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
   const int count = report.GetSampleCount();
   if (!report.GetSampleDepths(out.depth))
     out.depth.assign(static_cast<std::size_t>(count), kUnknown);
-  out.temperature.assign(static_cast<std::size_t>(count), kUnknown);
+  out.temperature.resize(static_cast<std::size_t>(count));
   if (count > 0) {
     const PhysicalScale scale(report.samples[0]);  // every sample has the same definition
-    for (std::size_t i = 0; i < out.temperature.size(); ++i)
-      if (!IsMissingSample(report.samples[i]))
-        out.temperature[i] = scale.Of(report.samples[i].GetRaw());
+    const std::vector<float>& known = TemperatureOfRaw();
+    for (std::size_t i = 0; i < out.temperature.size(); ++i) {
+      const Descriptor& sample = report.samples[i];
+      const auto raw = static_cast<std::uint32_t>(sample.GetRaw());  // -1 lies past the table
+      if (sample.IsSet() && raw < known.size())
+        out.temperature[i] = known[raw];
+      else
+        out.temperature[i] = IsMissingSample(sample) ? kUnknown : scale.Of(sample.GetRaw());
+    }
   }
   out.profile = LaunchOf(report, checkedAt);
   out.profile.depth = out.depth;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "reports/xbt_report.h"
@@ -64,6 +65,17 @@ TEST(FallRateDepth, SippicanT7DepthsFromTheEquation) {
   ASSERT_EQ(report.GetFilteredCount(), 98);
   // t = 9.8 s: 65.572 - 0.216 = 65.356.
   EXPECT_EQ(report.GetFilteredMaxDepth(), 65);
+}
+
+// GetSampleDepths takes the time of sample i as float(i * 0.1), which must
+// be TimeOfPosition's float(i / 10.0) for every i it does so for.
+TEST(FallRateDepth, SampleTimeByProductIsTheTimeByDivisionBelow2To24) {
+  int differ = 0;
+  for (std::int32_t i = 0; i < (1 << 24); ++i) {
+    const double tenths = i;
+    differ += static_cast<float>(tenths * 0.1) != static_cast<float>(tenths / 10.0);
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(FallRateDepth, LinearFallRateUsesTheLinearTime) {

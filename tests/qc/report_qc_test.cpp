@@ -72,6 +72,22 @@ TEST(ReportQualityControl, LevelsAreTheReportsSamplesAtTheirDepths) {
   EXPECT_NEAR(read.profile.latitude, -38.41, 1e-4);
 }
 
+// Temperatures come from a table of every raw value a sample can hold; each
+// must be the sample's own physical value.
+TEST(ReportQualityControl, EveryRawSampleValueReadsAsItsTemperature) {
+  XbtReport report;
+  report.SetInstrumentType(kSippicanT7);
+  const int raws = report.temperatureElement.GetMaximum() + 1;
+  for (int raw = 0; raw < raws; ++raw) report.samples.emplace_back().SetValue(raw);
+  report.samples.emplace_back();  // missing
+  ReportProfile read;
+  ReadReportProfile(report, kCheckedAt, read);
+  ASSERT_EQ(read.temperature.size(), static_cast<std::size_t>(raws) + 1);
+  for (int raw = 0; raw < raws; ++raw)
+    ASSERT_EQ(read.temperature[static_cast<std::size_t>(raw)], report.GetSampleTemperature(raw)) << raw;
+  EXPECT_TRUE(std::isnan(read.temperature.back()));
+}
+
 TEST(ReportQualityControl, CleanDropIsGoodBelowTheSurfaceLayer) {
   const auto report = Drop(1100, 1100);
   const Result result = CheckReport(*report, kCheckedAt);
