@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # What quality control costs a conversion: the CPU time (user + system) of
 # `xbt convert --qc` against `xbt convert` on one batch of .prf files made
-# from the example drops, interleaved runs, medians. Checks first that both
-# runs write every record and that --qc leaves the samples of a record as
-# they are.
+# from the example drops, interleaved runs on one CPU, medians. Checks first
+# that both runs write every record and that --qc leaves the samples of a
+# record as they are.
 #
 #   bench/convert_qc_cost.sh [-n FILES] [-r RUNS] [-x XBT] [-k]
 #     -n  files in the batch (2000)
 #     -r  interleaved runs of each (5)
 #     -x  an xbt program already built (default: build this checkout, Release)
 #     -k  keep the temporary directory
+#   BENCH_CPU=N pins every timed run to CPU N (default: the last CPU)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,11 @@ if [ -z "$xbt" ]; then
   xbt=$work/build/tools/xbt
 fi
 
+# Every timed run on one and the same CPU (the last, or $BENCH_CPU): on a
+# shared machine one core can run a program far slower than another, and a
+# run that lands there would weigh on one side of a ratio only.
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}"); fi
 mkdir "$work/batch" "$work/plain" "$work/qc"
 "$work/make_batch" "$work/batch" "$files" examples/*.prf >&2
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -52,7 +58,7 @@ convert() {  # OUTPUT_DIR [--qc] ; the runner's line goes on, the summary nowher
   rm -f "$out/Logfile.txt"
   sync
   find "$work/batch" -name '*.prf' -exec cat {} + >/dev/null
-  "$work/rusage_run" sh -c 'exec "$0" "$@" >/dev/null' "$xbt" convert \
+  "${pin[@]}" "$work/rusage_run" sh -c 'exec "$0" "$@" >/dev/null' "$xbt" convert \
     --ship "RV INVESTIGATOR" --call-sign VLMJ --imo 9616888 --year-format yyyy \
     --output-dir "$out" "$@" "$work/batch"
 }
@@ -74,9 +80,14 @@ for ((r = 1; r <= runs; r++)); do
 done
 plain=$(cut -d' ' -f1 "$work/plain.times" | median)
 qc=$(cut -d' ' -f1 "$work/qc.times" | median)
-awk -v p="$plain" -v q="$qc" -v n="$files" -v r="$runs" 'BEGIN {
+# Each --qc run against the plain run just before it: a slow spell of the
+# machine then weighs on both sides of one ratio.
+paired=$(paste -d' ' <(cut -d' ' -f1 "$work/plain.times") <(cut -d' ' -f1 "$work/qc.times") |
+  awk '{print $2 / $1}' | median)
+awk -v p="$plain" -v q="$qc" -v pr="$paired" -v n="$files" -v r="$runs" 'BEGIN {
   printf "%d files, median of %d interleaved runs (CPU time = user + system)\n", n, r
   printf "%-17s %10s %8s\n", "program", "CPU s", "ratio"
   printf "%-17s %10.3f %8.3f\n", "xbt convert", p / 1e6, 1
   printf "%-17s %10.3f %8.3f\n", "xbt convert --qc", q / 1e6, q / p
+  printf "median of the %d paired ratios: %.3f\n", r, pr
 }'

@@ -19,6 +19,7 @@
 #     -B  an existing build directory to take the programs from (default: a
 #         Release build in the temporary directory)
 #     -k  keep the temporary directory
+#   BENCH_CPU=N pins every timed run to CPU N (default: the last CPU)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +35,7 @@ while getopts "n:r:f:B:k" opt; do
     f) format=$OPTARG ;;
     B) build=$(cd "$OPTARG" && pwd) ;;
     k) keep=1 ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
   esac
 done
 
@@ -53,6 +54,11 @@ cmake --build "$build" -j "$jobs" --target xbt_io_floor xbt_make_batch xbt_rusag
 bin=$build/bench
 xbt=$build/tools/xbt
 
+# Every timed run on one and the same CPU (the last, or $BENCH_CPU): on a
+# shared machine one core can run a program far slower than another, and a
+# run that lands there would weigh on one side of a ratio only.
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}"); fi
 mkdir "$work/batch" "$work/out"
 "$bin/xbt_make_batch" "$work/batch" "$files" examples/*.prf >&2
 echo "batch: $files files, $(du -sb "$work/batch" | cut -f1) bytes" >&2
@@ -66,10 +72,10 @@ clean() {
 }
 
 for ((r = 1; r <= runs; r++)); do
-  clean; "$bin/xbt_rusage_run" "$bin/xbt_io_floor" "$work/batch" >>"$work/floor.times"
-  clean; "$bin/xbt_rusage_run" "$bin/xbt_soundspeed_batch" "$work/batch" "$format" \
+  clean; "${pin[@]}" "$bin/xbt_rusage_run" "$bin/xbt_io_floor" "$work/batch" >>"$work/floor.times"
+  clean; "${pin[@]}" "$bin/xbt_rusage_run" "$bin/xbt_soundspeed_batch" "$work/batch" "$format" \
     >>"$work/survey.times"
-  clean; "$bin/xbt_rusage_run" "$xbt" soundspeed --thin 0.01 --format "$format" --probe 11 \
+  clean; "${pin[@]}" "$bin/xbt_rusage_run" "$xbt" soundspeed --thin 0.01 --format "$format" --probe 11 \
     --output-dir "$work/out" "$work"/batch/*.prf >>"$work/command.times" 2>"$work/command.err"
 done
 written=$(find "$work/out" -type f | wc -l)
