@@ -53,7 +53,9 @@ Input Read(const std::uint8_t* data, std::size_t size) {
   Input in;
   if (size < 3) return in;
   in.drop = (data[0] & 1) != 0;
-  in.tolerance = (static_cast<int>(data[1]) - 16) / 64.0;  // -0.25 to 3.7, zero included
+  // -2, below the deviation of a stretch without a level that is a number,
+  // or -0.25 to 3.6, zero included.
+  in.tolerance = data[1] < 8 ? -2.0 : (static_cast<int>(data[1]) - 24) / 64.0;
   in.cap = data[2] == 0 ? std::numeric_limits<std::size_t>::max() : data[2];
   double z = 0.0;
   for (std::size_t at = 3; at + 4 <= size; at += 4) {
