@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "converter/number_scan.h"
 #include "floor_io.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
@@ -30,37 +30,16 @@ namespace {
 using xbt::bench::ReadWhole;
 using xbt::bench::WriteWhole;
 
-// A decimal number at `from`, as std::from_chars reads it. Plain decimals of
-// up to 15 digits, the drop's columns, take the exact fast path: their digits
-// as an integer below 2^53 and the power of ten both exact doubles, one
-// correctly rounded division gives the nearest double, as from_chars does.
-// Anything else goes to from_chars itself.
+// A decimal number at `from`, as std::from_chars reads it: a plain decimal,
+// the drop's columns, by the exact quick path, anything else (an exponent
+// after the digits included) by from_chars itself.
 std::from_chars_result ReadDecimal(const char* from, const char* end, double& value) {
-  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* at = from;
-  const bool negative = at < end && *at == '-';
-  if (negative) ++at;
-  std::uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  const auto take = [&](bool afterPoint) {
-    for (; at < end && *at >= '0' && *at <= '9'; ++at, ++count) {
-      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
-      if (afterPoint) ++decimals;
-    }
-  };
-  take(false);
-  const bool wholeDigits = count > 0;
-  if (at < end && *at == '.') {
-    ++at;
-    take(true);
-  }
-  const bool exponent = at < end && (*at == 'e' || *at == 'E');
-  if (count == 0 || count > 15 || exponent || (!wholeDigits && decimals == 0))
+  double plain = 0.0;
+  const char* const stop = xbt::ScanPlainDecimal(from, end, plain);
+  if (stop == nullptr || (stop != end && (*stop == 'e' || *stop == 'E')))
     return std::from_chars(from, end, value);
-  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-  value = negative ? -magnitude : magnitude;
-  return {at, std::errc()};
+  value = plain;
+  return {stop, std::errc()};
 }
 
 // The launch latitude and the samples of a .prf: header lines up to the

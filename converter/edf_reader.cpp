@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "converter/number_scan.h"
 #include "converter/probe_names.h"
 #include "descriptors/code_tables.h"
 
@@ -103,37 +104,14 @@ std::string ColumnName(std::string_view text) {
   return std::string(Trimmed(text.substr(0, unit)));
 }
 
-// The value of a decimal digit; above 9 for any other byte.
-unsigned DigitOf(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
-
-// A plain decimal [-]digits[.digits] of at most 15 digits from `p`, ending
-// at a blank, a line feed or `end`, as from_chars reads it: digits and
-// divisor are exact doubles, so their one division rounds as the conversion
-// of the whole text does. Returns where it ends; nullptr for any other text.
-const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  const char* const first = p;
-  std::uint64_t digits = 0;
-  for (unsigned digit; p != end && (digit = DigitOf(*p)) < 10; ++p) digits = digits * 10 + digit;
-  long count = p - first;
-  long decimals = 0;
-  if (p != end && *p == '.') {
-    const char* const point = ++p;
-    for (unsigned digit; p != end && (digit = DigitOf(*p)) < 10; ++p) digits = digits * 10 + digit;
-    decimals = p - point;
-    // "5." goes the long way, as does "." (no digits at all).
-    if (decimals == 0) return nullptr;
-    count += decimals;
-  }
-  // More than 15 digits may have wrapped the sum; they go the long way.
-  if (count == 0 || count > 15) return nullptr;
-  if (p != end && !EndsCell(*p)) return nullptr;
-  const double magnitude = static_cast<double>(digits) / kPowers[decimals];
-  value = negative ? -magnitude : magnitude;
-  return p;
+// A plain decimal cell (ScanPlainDecimal) ending at a blank, a line feed or
+// `end`; nullptr, `value` left as it is, for any other cell.
+const char* ScanPlainCell(const char* p, const char* end, double& value) {
+  double read = 0.0;
+  const char* const stop = ScanPlainDecimal(p, end, read);
+  if (stop == nullptr || (stop != end && !EndsCell(*stop))) return nullptr;
+  value = read;
+  return stop;
 }
 
 // The whole of `text` as a decimal number.
@@ -445,7 +423,7 @@ void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
       if (p == end || *p == '\n') break;
       const bool numeric = cell < width && static_cast<int>(cell) != frame;
       double value = kNaN;
-      const char* stop = numeric ? ScanPlainDecimal(p, end, value) : nullptr;
+      const char* stop = numeric ? ScanPlainCell(p, end, value) : nullptr;
       if (stop == nullptr) stop = ReadOtherCell(file, line, p, end, cell, numeric, lineNumber, value);
       if (cell < width) {
         if (cell == 0) file.rowLines.push_back(lineNumber);
