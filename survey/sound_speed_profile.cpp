@@ -71,6 +71,18 @@ struct Farthest {
   std::size_t index = 0;
 };
 
+// The levels [from, to) one after the other into `farthest`, without a
+// branch that guesses which wins.
+void ScanEach(const Columns& columns, const Chord& chord, std::size_t from, std::size_t to,
+              Farthest& farthest) {
+  for (std::size_t i = from; i < to; ++i) {
+    const double d = chord.Deviation(columns.depth[i], columns.speed[i]);
+    const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > farthest.deviation);
+    farthest.index ^= (farthest.index ^ i) & wins;
+    farthest.deviation = std::max(farthest.deviation, d);
+  }
+}
+
 Farthest Scan(const Columns& columns, const Chord& chord, std::size_t from, std::size_t to) {
   const double* const depth = columns.depth;
   const double* const speed = columns.speed;
@@ -121,13 +133,7 @@ Farthest Scan(const Columns& columns, const Chord& chord, std::size_t from, std:
     farthest.index = worst;
   }
 #endif
-  // The last levels one by one, without a branch that guesses which wins.
-  for (; i < to; ++i) {
-    const double d = chord.Deviation(depth[i], speed[i]);
-    const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > farthest.deviation);
-    farthest.index ^= (farthest.index ^ i) & wins;
-    farthest.deviation = std::max(farthest.deviation, d);
-  }
+  ScanEach(columns, chord, i, to, farthest);  // the last levels
   return farthest;
 }
 
@@ -304,15 +310,9 @@ class Thinner {
   // Measure one level after the other, with no branch that guesses which
   // level wins.
   Stretch MeasureShort(std::size_t first, std::size_t last) const {
-    const Chord chord(columns_, first, last);
-    Stretch stretch{first, last, first, -1.0};
-    for (std::size_t i = first + 1; i < last; ++i) {
-      const double d = chord.Deviation(columns_.depth[i], columns_.speed[i]);
-      const std::size_t wins = std::size_t{0} - static_cast<std::size_t>(d > stretch.deviation);
-      stretch.worst ^= (stretch.worst ^ i) & wins;
-      stretch.deviation = std::max(stretch.deviation, d);
-    }
-    return stretch;
+    Farthest farthest{-1.0, first};
+    ScanEach(columns_, Chord(columns_, first, last), first + 1, last, farthest);
+    return {first, last, farthest.index, farthest.deviation};
   }
 
   // Measure by whole steps, and through the tree once plain searching has
