@@ -153,16 +153,17 @@ void UnescoAtSalinity::OverPressures(std::span<const double> temperature,
   // ChenMillero's two halves, each over a block of levels in turn, so that
   // many levels' long chains of products are in flight at once.
   constexpr std::size_t kBlock = 256;
-  double cw[kBlock];
+  double t[kBlock], bars[kBlock], cw[kBlock];
   for (std::size_t from = 0; from < count; from += kBlock) {
     const std::size_t n = std::min(kBlock, count - from);
-    const double* const t = temperature.data() + from;
     double* const out = pressureThenSpeed.data() + from;
+    for (std::size_t i = 0; i < n; ++i) {
+      t[i] = temperatureFactor * temperature[from + i];
+      bars[i] = out[i] / 10.0;
+      cw[i] = PureWater(k, t[i], bars[i]);
+    }
     for (std::size_t i = 0; i < n; ++i)
-      cw[i] = PureWater(k, temperatureFactor * t[i], out[i] / 10.0);
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = WithSalinity(k, salinity_, salinityRoot_, temperatureFactor * t[i], out[i] / 10.0,
-                            cw[i]);
+      out[i] = WithSalinity(k, salinity_, salinityRoot_, t[i], bars[i], cw[i]);
   }
 }
 
