@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is not there yet: cmake,
-# g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
+# g++, GoogleTest, zlib (the WOD reader's gzip, and the tests' independent
+# CRC-32 oracle), CLI11,
 # nlohmann-json, ecCodes and the netCDF C library (the xbt program and its
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
-# its check need (dpkg-shlibdeps, groff to check the man pages). With --fuzz also clang,
+# its check need (dpkg-shlibdeps, groff to check the man pages), and pdftotext
+# to read the WOD manual in ../shared/data/docs as text. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -31,6 +33,7 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need poppler-utils pdftotext
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
