@@ -6,7 +6,7 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 #
 # TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21,
-# record_check, bulletin, edf, profile, wod (all by default). Each committed corpus
+# record_check, bulletin, edf, profile, wod, bufr (all by default). Each committed corpus
 # is copied into a scratch directory first, so the inputs libFuzzer adds never
 # land in fuzz/corpus/. Inputs that
 # break a property or crash are written to WORK/TARGET-findings/. The exit
@@ -25,7 +25,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile wod)
+[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile wod bufr)
 
 build=${XBT_FUZZ_BUILD:-build-fuzz}
 work=${XBT_FUZZ_WORK:-$build/work}
@@ -37,6 +37,9 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_FLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
   -DXBT_BUILD_TESTS=OFF -DXBT_BUILD_FUZZ=ON -DXBT_LIBFUZZER=ON >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]/#/xbt_fuzz_}"
+
+# Leaks within ecCodes are not findings of ours (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 status=0
 for target in "${targets[@]}"; do
