@@ -1,4 +1,5 @@
 // Quality control of a report's full-resolution samples.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,9 +71,10 @@ Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt) {
 }
 
 Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
-                   std::span<const Threshold> table) {
+                   std::span<const Threshold> table, const Background* background) {
   ReportProfile profile;
   ReadReportProfile(report, checkedAt, profile);
+  profile.profile.background = background;
   return Check(profile.profile, table);
 }
 
@@ -88,6 +90,29 @@ void KeepSamples(XbtReport& report, std::size_t count) {
   report.profileEnd = -1;
   report.inflections.clear();
   report.SetInflectionsDone(false);
+}
+
+std::size_t KeepUsableSamples(XbtReport& report, const Result& result) {
+  const std::size_t usable = std::min(UsableLevelCount(result), report.samples.size());
+  KeepSamples(report, usable);
+  std::size_t cleared = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!IsRejected(result, i) || IsMissingSample(report.samples[i])) continue;
+    report.samples[i].SetValue(-1);  // below the element's range: missing
+    if (i < report.sampleValues.size()) report.sampleValues[i] = xbt::kMissingValue;
+    ++cleared;
+  }
+  if (cleared > 0) {
+    // The derived series are made again from the samples as they now are.
+    report.filtered.clear();
+    report.filterDone = false;
+    report.ClearLevels();
+    report.profileEndFound = false;
+    report.profileEnd = -1;
+    report.inflections.clear();
+    report.SetInflectionsDone(false);
+  }
+  return cleared;
 }
 
 }  // namespace xbt::qc
