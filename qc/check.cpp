@@ -713,13 +713,15 @@ std::size_t IsothermalTail(const Levels& l, std::size_t end, const Threshold& ro
 
 // A probe lying on the sea floor: from a depth at most v0 above the
 // shallowest sea floor around the position, the levels above `end` stay
-// within v1 over v2 m or more where the climatology changes by v3 or more.
-std::size_t OnSeaFloor(const Levels& l, std::size_t end, const Threshold& row,
+// within v1 over v2 m or more, down past `floorLimit` (the depth below which
+// no level can be in the water), where the climatology changes by v3 or
+// more. A shelf's mixed water down to the floor stops above the limit.
+std::size_t OnSeaFloor(const Levels& l, std::size_t end, double floorLimit, const Threshold& row,
                        const Background& b, Marker& marker) {
   if (end < 2 || std::isnan(b.seaFloorShallowest)) return end;
   const std::span<const double> z = l.z;
   const double top = b.seaFloorShallowest - row.values[0];
-  if (!(z[end - 1] >= top)) return end;
+  if (!(z[end - 1] > floorLimit)) return end;
   const std::size_t s = StretchAbove(l, end, row.values[1], top);
   if (!(z[end - 1] - z[s] >= row.values[2]) || !OceanChanges(b, z[s], z[end - 1], row.values[3]))
     return end;
@@ -880,17 +882,23 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
     end = std::min(end, FromFirstDeeper(levels, p.waterDepth + row->values[0], *row, extremes, marker));
   if (background != nullptr) {
     const Background& b = *background;
-    if (const Threshold* row = RowOf(table, kSeaFloor); row && !std::isnan(b.seaFloorDeepest))
-      end = std::min(end, FromFirstDeeper(levels, b.seaFloorDeepest * (1 + row->values[1]) + row->values[0],
-                                          *row, extremes, marker));
     if (const Threshold* row = RowOf(table, kSeaFloorHit))
       end = std::min(end, SeaFloorHit(levels, end, *row, b, marker));
+    // The depth below which no level can be in the water.
+    double floorLimit = b.seaFloorDeepest;
+    std::size_t deeper = n;
+    if (const Threshold* row = RowOf(table, kSeaFloor); row && !std::isnan(floorLimit)) {
+      floorLimit = floorLimit * (1 + row->values[1]) + row->values[0];
+      deeper = FromFirstDeeper(levels, floorLimit, *row, extremes, marker);
+    }
+    // The tails of one temperature hang from the end of what the probe read
+    // while it worked, whether or not the sea floor lies above it.
     std::size_t tail = end;
     if (const Threshold* row = RowOf(table, kIsothermal))
       tail = std::min(tail, IsothermalTail(levels, end, *row, b, marker));
     if (const Threshold* row = RowOf(table, kOnSeaFloor))
-      tail = std::min(tail, OnSeaFloor(levels, end, *row, b, marker));
-    end = tail;
+      tail = std::min(tail, OnSeaFloor(levels, end, floorLimit, *row, b, marker));
+    end = std::min(tail, deeper);
   }
 
   // Every level below the end is bad, or missing where it holds no value,

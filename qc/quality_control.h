@@ -25,7 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -167,13 +169,25 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
 // launch time and water depth; `checkedAt` as in Profile.
 Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt);
 
-// Check() over the report's samples, against `background` when given.
+// Check() over the report's samples, against `background` when given, else
+// the one the background source gives.
 Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
                    std::span<const Threshold> table = DefaultThresholds(),
                    const Background* background = nullptr);
 
+// Where CheckLevels, CheckRecordProfile and CheckReport find a drop's
+// background when they are given none: a function of the report (its
+// position), which a program that holds the fields sets once. Without one,
+// or when it gives nothing, the tests that need a background are skipped.
+using BackgroundSource = std::function<std::optional<Background>(const XbtReport& report)>;
+void SetBackgroundSource(BackgroundSource source);
+// The background the source gives for `report`; none without a source.
+std::optional<Background> BackgroundOf(const XbtReport& report);
+
 // The flags of levels at `depth` with `temperature` (NaN where missing),
-// with the report's launch metadata, checked now.
+// with the report's launch metadata and its background, checked now. Every
+// output that carries flags or sends a profile on takes them from here (or
+// from CheckReport for a report's samples), so that they never disagree.
 Result CheckLevels(const XbtReport& report, std::span<const double> depth,
                    std::span<const double> temperature);
 // The flags of every entry of the profile a record carries (ReadRecordProfile

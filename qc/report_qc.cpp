@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "cast/report_cast.h"
@@ -32,7 +34,20 @@ const std::vector<float>& TemperatureOfRaw() {
 
 double Known(double value) { return value == xbt::kMissingValue ? kUnknown : value; }
 
+BackgroundSource& Source() {
+  static BackgroundSource source;
+  return source;
+}
+
 }  // namespace
+
+void SetBackgroundSource(BackgroundSource source) { Source() = std::move(source); }
+
+std::optional<Background> BackgroundOf(const XbtReport& report) {
+  const BackgroundSource& source = Source();
+  if (!source) return std::nullopt;
+  return source(report);
+}
 
 void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportProfile& out) {
   const int count = report.GetSampleCount();
@@ -76,6 +91,8 @@ Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
                    std::span<const Threshold> table, const Background* background) {
   ReportProfile profile;
   ReadReportProfile(report, checkedAt, profile);
+  std::optional<Background> found;
+  if (background == nullptr && (found = BackgroundOf(report))) background = &*found;
   profile.profile.background = background;
   return Check(profile.profile, table);
 }
@@ -85,6 +102,8 @@ Result CheckLevels(const XbtReport& report, std::span<const double> depth,
   Profile checked = LaunchOf(report, static_cast<std::int64_t>(std::time(nullptr)));
   checked.depth = depth;
   checked.temperature = temperature;
+  const std::optional<Background> background = BackgroundOf(report);
+  if (background) checked.background = &*background;
   return Check(checked);
 }
 

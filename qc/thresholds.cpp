@@ -43,7 +43,7 @@ constexpr std::array kThresholds = {
     Threshold{kClimatology,   3, "in v0 < z <= v1 m, more than v2 C beyond the climatology within v3 m up or down", {400, 12000, 2.0, 100}, "Levitus 1982 annual mean; clean real drops: 0.6 C"},
     Threshold{kSeaFloor,      4, "deeper than (1 + v1) times the deepest sea floor around the position plus v0 m", {25, 0.1},  "IQuOD bottom test on ETOPO5, deepest within 10'; CAST_06 hits the bottom at 385 m where the nearest ETOPO5 depth is 206 m"},
     Threshold{kSeaFloorHit,   4, "a kick >= v0 C from both neighbours at most v3 m above the sea floor around the position, then mean |dT| over v1 levels v2 times or 1/v2 of that above", {0.5, 20, 4, 25}, "this toolkit; CAST_06: 3.3 C kick at 385 m, |dT| 10 times larger below"},
-    Threshold{kOnSeaFloor,    4, "from at most v0 m above the shallowest sea floor around the position: within v1 C over v2 m or more where the climatology changes by v3 C or more", {10, 0.2, 20, 0.5}, "this toolkit; T7_00070 reads 27.21-27.05 C from 45 to 490 m on a 50 m deep shelf"},
+    Threshold{kOnSeaFloor,    4, "from at most v0 m above the shallowest sea floor around the position down past the sea-floor limit: within v1 C over v2 m or more where the climatology changes by v3 C or more", {0, 0.2, 20, 0.5}, "this toolkit; T7_00070 reads 27.21-27.05 C from 45 to 490 m on a 50 m deep shelf"},
     Threshold{kLaunchTime,    4, "launch before year v0, after the check, or no calendar date", {1966},         "first XBT drops; calendar"},
     Threshold{kPosition,      4, "|latitude| above v0 or |longitude| above v1",          {90.0, 180.0},          "geographic coordinates"},
 };
