@@ -872,7 +872,10 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
     marker.MarkFrom(tail, *row);
     breakAt = std::min(breakAt, tail);
   }
-  const bool lostSignal = n > 0 && levels.place(n - 1) + 1 < count;
+  // Lost signal: missing levels after the last that takes part.
+  bool lostSignal = false;
+  for (std::size_t i = n > 0 ? levels.place(n - 1) + 1 : count; i < count; ++i)
+    lostSignal = lostSignal || result.flag[i] == kMissing;
   std::size_t end = breakAt;
   if (const Threshold* row = RowOf(table, kWarmRamp); row && (breakAt < n || lostSignal))
     end = WarmRamp(levels, breakAt, *row, marker);

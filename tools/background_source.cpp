@@ -36,7 +36,7 @@ RunState& State() {
 const climatology::BackgroundFields* RunFields() {
   RunState& state = State();
   const std::lock_guard<std::mutex> hold(state.lock);
-  if (state.directory.empty()) return nullptr;
+  if (state.directory.empty() || state.directory == climatology::kNoBackground) return nullptr;
   std::unique_ptr<LoadedFields>& entry = state.directories[state.directory];
   if (!entry) {
     entry = std::make_unique<LoadedFields>();

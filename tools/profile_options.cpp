@@ -87,7 +87,8 @@ void AddProfileOptions(CLI::App& command, ProfileOptions& values) {
       .add_option("--climatology", values.climatology,
                   "folder of the Levitus climatology and ETOPO5 sea floor that quality control "
                   "and sound speed hold drops against (default: $XBT_CLIMATOLOGY, else "
-                  "/usr/share/ferret-vis/data, where Debian's ferret-datasets puts them)")
+                  "/usr/share/ferret-vis/data, where Debian's ferret-datasets puts them; none: "
+                  "no background)")
       ->type_name("DIR");
 }
 

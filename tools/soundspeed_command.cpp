@@ -69,19 +69,35 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
-// Quality control: the profile ends above the first rejected level below the
-// surface layer, so that a wire-break or clamp tail never becomes an absurd
-// sound speed. What is left out is told on stderr.
+// Quality control: the profile ends above the end of the usable profile, so
+// that a wire-break or clamp tail never becomes an absurd sound speed, and
+// leaves out the single rejected levels above it (a spike). What is left
+// out is told on stderr.
 void KeepUsableLevels(const std::string& path, const Console& console, const XbtReport& report,
                       RecordProfile& drop) {
-  const std::size_t usable = qc::UsableLevelCount(qc::CheckRecordProfile(report, drop));
-  if (usable >= drop.depth.size()) return;
-  char depth[32];
-  std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
-  console.Complain(path, std::string("quality control: levels from ") + depth +
-                             " m left out (xbt qc tells why; --no-qc keeps them)");
-  drop.depth.resize(usable);
-  drop.temperature.resize(usable);
+  const qc::Result result = qc::CheckRecordProfile(report, drop);
+  const std::size_t usable = qc::UsableLevelCount(result);
+  if (usable < drop.depth.size()) {
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
+    console.Complain(path, std::string("quality control: levels from ") + depth +
+                               " m left out (xbt qc tells why; --no-qc keeps them)");
+  }
+  std::size_t kept = 0, single = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!qc::IsKept(result, i)) {
+      ++single;
+      continue;
+    }
+    drop.depth[kept] = drop.depth[i];
+    drop.temperature[kept] = drop.temperature[i];
+    ++kept;
+  }
+  if (single > 0)
+    console.Complain(path, "quality control: " + std::to_string(single) +
+                               " single rejected levels left out");
+  drop.depth.resize(kept);
+  drop.temperature.resize(kept);
 }
 
 // The survey profile of one drop; kExitOk, or the status with the reason told.

@@ -26,8 +26,9 @@ inline constexpr const char* kDebianDirectory = "/usr/share/ferret-vis/data";
 inline constexpr const char* kDirectoryVariable = "XBT_CLIMATOLOGY";
 
 // The directory to read: `named` when not empty, else $XBT_CLIMATOLOGY when
-// set and not empty, else Debian's.
+// set and not empty, else Debian's. "none" asks for no background.
 std::string DataDirectory(const std::string& named);
+inline constexpr const char* kNoBackground = "none";
 
 // The sea-floor search radius, in ETOPO5 cells (5' each) either way: the
 // background's shallowest and deepest sea floor are those of the 5 x 5 cells

@@ -32,27 +32,32 @@ nlohmann::json JsonLine(const std::string& text, std::size_t line) {
   return nlohmann::json::parse(text.substr(start, text.find('\n', start) - start));
 }
 
-TEST(Qc, WireBreakDropIsBadFromJustAboveTheClampAndFailsTheRun) {
+// A wire break ends the usable profile just above the clamp: the tail is
+// bad, the profile good down to it, and the run does not fail for it.
+TEST(Qc, WireBreakDropIsUsableToJustAboveTheClampAndPasses) {
   ScratchDirectory dir;
   const std::string broken = testing::WriteWireBreakDrop(dir / "broken.bin", 200);
   const std::string clean = testing::WriteWireBreakDrop(dir / "clean.bin", 0);
 
   const CliRun run = RunXbt({"qc", "--json", clean, broken});
-  EXPECT_EQ(run.status, kExitFailed) << run.err;
+  EXPECT_EQ(run.status, kExitOk) << run.err;
   const nlohmann::json good = JsonLine(run.out, 0);
   EXPECT_EQ(good["flag"], 1);
   EXPECT_EQ(good["usable_levels"], 600);
   EXPECT_TRUE(good["first_rejected_m"].is_null());
 
   const nlohmann::json bad = JsonLine(run.out, 1);
-  EXPECT_EQ(bad["flag"], 4);
-  EXPECT_EQ(bad["gtspp_flag"], 4);
+  EXPECT_EQ(bad["flag"], 1);
+  EXPECT_EQ(bad["gtspp_flag"], 1);
   XbtReport report;
   testing::FillDrop(report, 601);
   const double clampDepth = report.GetSampleDepth(600);
   const double firstRejected = bad["first_rejected_m"];
   EXPECT_LE(firstRejected, clampDepth);
   EXPECT_GE(firstRejected, clampDepth - 5.0);
+  EXPECT_EQ(bad["usable_to_m"], firstRejected);
+  EXPECT_NE(std::find(bad["end_tests"].begin(), bad["end_tests"].end(), "wire_break"),
+            bad["end_tests"].end());
   std::vector<std::string> fired;
   for (const auto& test : bad["tests"]) fired.push_back(test["test"]);
   EXPECT_NE(std::find(fired.begin(), fired.end(), "off_scale"), fired.end());
