@@ -208,6 +208,7 @@ std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& q
   codes_get_long_array(h, "qualifierForGtsppQualityFlag", qualifiers.data(), &size);
   codes_handle_delete(h);
   for (std::size_t i = 2; i < all.size(); i += 2) flags.push_back(all[i]);
+  if (!all.empty()) flags.insert(flags.begin(), all[0]);  // the profile's flag first
   return flags;
 }
 
@@ -218,11 +219,13 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ASSERT_EQ(RunXbt({"bufr", "-o", out, broken}).status, kExitOk);
   std::vector<long> qualifiers;
   const std::vector<long> flags = TemperatureFlags(out, qualifiers);
-  ASSERT_EQ(flags.size(), 700u);
-  EXPECT_EQ(flags[0], 3);    // the surface layer
-  EXPECT_EQ(flags[300], 1);
-  EXPECT_EQ(flags[699], 4);  // the clamp tail
+  ASSERT_EQ(flags.size(), 1u + 700);
+  EXPECT_EQ(flags[0], 1);    // the profile: good down to the break
+  EXPECT_EQ(flags[1], 3);    // the surface layer
+  EXPECT_EQ(flags[301], 1);
+  EXPECT_EQ(flags[700], 4);  // the clamp tail
   ASSERT_EQ(qualifiers.size(), 2u + 2 * 700);
+  EXPECT_EQ(qualifiers[1], 1);   // the whole temperature profile
   EXPECT_EQ(qualifiers[3], 11);  // water temperature at a level
   EXPECT_EQ(qualifiers[2], CODES_MISSING_LONG);
 
@@ -239,7 +242,8 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ASSERT_TRUE(EncodeBufrMessage(report, ReadRecordProfile(report), {}, message, reason));
   EXPECT_EQ(testing::ReadBytes(unchecked), std::vector<unsigned char>(message.begin(), message.end()));
   const std::vector<long> none = TemperatureFlags(unchecked, qualifiers);
-  EXPECT_EQ(none[699], CODES_MISSING_LONG);
+  EXPECT_EQ(none[0], CODES_MISSING_LONG);
+  EXPECT_EQ(none[700], CODES_MISSING_LONG);
 }
 
 }  // namespace
