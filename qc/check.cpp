@@ -695,7 +695,8 @@ bool OceanChanges(const Background& b, double top, double bottom, double change)
 }
 
 // An isothermal tail: the levels above `end` within v0 over v1 m or more
-// where the climatology changes by v2 or more. A probe that stops falling
+// where the climatology changes by v2 or more, below a level v3 or more
+// warmer or colder. A probe that stops falling
 // (on the sea floor, or caught) reads one temperature while its depth,
 // reckoned from the time, goes on. The first level of the tail (`end` when
 // there is none).
@@ -707,6 +708,12 @@ std::size_t IsothermalTail(const Levels& l, std::size_t end, const Threshold& ro
       StretchAbove(l, end, row.values[0], -std::numeric_limits<double>::infinity());
   if (!(z[end - 1] - z[s] >= row.values[1]) || !OceanChanges(b, z[s], z[end - 1], row.values[2]))
     return end;
+  // Below a mixed layer the drop never left no level differs by v3: the
+  // water was one temperature, not the probe stopped.
+  const std::span<const double> t = l.t;
+  bool below = false;
+  for (std::size_t k = 0; k < s && !below; ++k) below = std::fabs(t[k] - t[s]) >= row.values[3];
+  if (!below) return end;
   marker.MarkRange(s, end, row);
   return s;
 }
@@ -907,10 +914,9 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   // Every level below the end is bad, or missing where it holds no value,
   // and names the faults that ended the profile.
   result.usableEnd = end < n ? levels.place(end) : (n > 0 ? levels.place(n - 1) + 1 : count);
-  TestSet endTests = 0;
-  for (std::size_t i = result.usableEnd; i < count; ++i) endTests |= result.tests[i];
-  endTests &= EndingTests();
-  if (lostSignal) endTests |= Bit(kMissingValue);
+  // The faults of the first level below the end ended the profile.
+  TestSet endTests = result.usableEnd < count ? result.tests[result.usableEnd] & EndingTests() : 0;
+  if (lostSignal && endTests == 0) endTests = Bit(kMissingValue);
   result.endTests = endTests;
   for (std::size_t i = result.usableEnd; i < count; ++i) {
     if (result.flag[i] != kMissing) result.flag[i] = kBad;

@@ -124,8 +124,9 @@ struct Result {
   std::uint8_t profileFlag = kNoQc;
   TestSet profileTests = 0;  // every test that fired on the profile or a level
   // The usable profile is the levels before `usableEnd`; every level from it
-  // on is bad or missing and carries the tests in `endTests`, the faults
-  // that ended the profile there (none when usableEnd is the level count).
+  // on is bad or missing. `endTests` holds the faults of the first of them,
+  // which ended the profile there (none when usableEnd is the level count);
+  // a level below that no ending test flagged carries them too.
   std::size_t usableEnd = 0;
   TestSet endTests = 0;
 };
