@@ -3,6 +3,7 @@
 // program (xbt bathy, bufr and plot), with --no-qc giving the unchecked output.
 #include <eccodes.h>
 #include <gtest/gtest.h>
+#include <netcdf.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -244,6 +245,141 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   const std::vector<long> none = TemperatureFlags(unchecked, qualifiers);
   EXPECT_EQ(none[0], CODES_MISSING_LONG);
   EXPECT_EQ(none[700], CODES_MISSING_LONG);
+}
+
+// ---- one meaning of a flag in every output ---------------------------------
+
+// A Deep Blue drop over water 150 m deep (the record's total water depth):
+// the probe reads the thermocline, then lies on the floor reading one
+// temperature while its reckoned depth goes on; and the same drop in deep
+// water with one sample spiking by 3 C near 320 m (`spike`).
+std::string WriteShelfDrop(const std::string& path, int waterDepth, int spike = -1) {
+  XbtReport report;
+  testing::FillDrop(report, 0);
+  report.SetTotalWaterDepth(waterDepth);
+  float floor = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const double time = i / 10.0, z = 6.691 * time - 0.00225 * time * time;  // Deep Blue
+    float t = static_cast<float>(24.0 - 8.0 * std::tanh((z - 100.0) / 60.0) - 0.005 * z);
+    if (waterDepth < 300 && z > waterDepth) t = floor;
+    floor = t;
+    if (i == spike) t += 3.0f;
+    report.AddTemperature(t);
+  }
+  bool ok = false;
+  report.SetUniqueTag(report.ComputeUniqueTag(&ok));
+  return testing::WriteRecord(report, 1, path);
+}
+
+std::vector<double> NetcdfDoubles(const std::string& path, const char* name) {
+  int id = -1, var = -1;
+  std::size_t length = 0;
+  std::vector<double> values;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return values;
+  int dim = -1;
+  if (nc_inq_varid(id, name, &var) == NC_NOERR && nc_inq_vardimid(id, var, &dim) == NC_NOERR &&
+      nc_inq_dimlen(id, dim, &length) == NC_NOERR) {
+    values.resize(length);
+    nc_get_var_double(id, var, values.data());
+  }
+  nc_close(id);
+  return values;
+}
+
+// The deepest depth of each output that sends the profile on.
+double DeepestBathyDepth(const ScratchDirectory& dir, const std::string& record) {
+  const CliRun bathy = RunXbt({"bathy", "--levels", record});
+  const std::string text = dir.Write("message.txt", bathy.out);
+  const CliRun decoded = RunXbt({"decode", "--json", text});
+  const nlohmann::json profile = JsonLine(decoded.out, 0)["profile"]["depth_m"];
+  return profile.empty() ? NAN : profile.back().get<double>();
+}
+
+TEST(QcOnOutput, ABottomHitIsBadInEveryOutputAndLeftOutOfEveryProfileSentOn) {
+  ScratchDirectory dir;
+  const std::string record = WriteShelfDrop(dir / "shelf.bin", 150);
+  const CliRun qc = RunXbt({"qc", "--json", "--levels", record});
+  ASSERT_EQ(qc.status, kExitOk) << qc.err;
+  const nlohmann::json checked = JsonLine(qc.out, 0);
+  EXPECT_EQ(checked["flag"], 1);
+  const double end = checked["usable_to_m"];  // where it starts reading one temperature
+  EXPECT_GT(end, 148.0);
+  EXPECT_LT(end, 151.0);
+  std::vector<int> levels;
+  for (const auto& level : checked["level_flags"]) levels.push_back(level["flag"]);
+  const std::size_t usable = checked["usable_levels"];
+  for (std::size_t i = usable; i < levels.size(); ++i) ASSERT_EQ(levels[i], 4) << i;
+
+  // profile --qc, netCDF, BUFR: the same flags level by level.
+  const CliRun profile = RunXbt({"profile", "--csv", "--qc", record});
+  std::istringstream rows(profile.out);
+  std::string row;
+  std::getline(rows, row);
+  std::vector<int> profileFlags;
+  while (std::getline(rows, row)) profileFlags.push_back(std::stoi(row.substr(row.rfind(',') + 1)));
+  EXPECT_EQ(profileFlags, levels);
+  const std::string nc = dir / "shelf.nc";
+  ASSERT_EQ(RunXbt({"netcdf", "-o", nc, record}).status, kExitOk);
+  const std::vector<double> ncFlags = NetcdfDoubles(nc, "temperature_qc");
+  ASSERT_EQ(ncFlags.size(), levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) ASSERT_EQ(ncFlags[i], levels[i]) << i;
+  const std::string bufr = dir / "shelf.bufr";
+  ASSERT_EQ(RunXbt({"bufr", "-o", bufr, record}).status, kExitOk);
+  std::vector<long> qualifiers;
+  const std::vector<long> bufrFlags = TemperatureFlags(bufr, qualifiers);
+  ASSERT_EQ(bufrFlags.size(), levels.size() + 1);
+  EXPECT_EQ(bufrFlags[0], 1);  // the profile: good down to the floor
+  for (std::size_t i = 0; i < levels.size(); ++i) ASSERT_EQ(bufrFlags[i + 1], levels[i]) << i;
+
+  // BATHY and the survey profile stop above the floor.
+  EXPECT_LE(DeepestBathyDepth(dir, record), 150.0);
+  const CliRun survey = RunXbt({"soundspeed", record});
+  ASSERT_EQ(survey.status, kExitOk) << survey.err;
+  const std::string last = survey.out.substr(survey.out.rfind('\n', survey.out.size() - 2) + 1);
+  EXPECT_LE(std::stod(last), 150.0) << last;
+}
+
+TEST(QcOnOutput, ASpikeIsLeftOutAndTheProfileGoesOnBelowIt) {
+  ScratchDirectory dir;
+  const std::string record = WriteShelfDrop(dir / "spike.bin", 4000, 480);
+  const CliRun qc = RunXbt({"qc", "--json", "--levels", record});
+  const nlohmann::json checked = JsonLine(qc.out, 0);
+  EXPECT_EQ(checked["flag"], 3);
+  EXPECT_EQ(qc.status, kExitOk);
+  EXPECT_EQ(checked["usable_levels"], 1000);
+  const double spikeDepth = checked["level_flags"][480]["depth_m"];
+  EXPECT_EQ(checked["level_flags"][480]["flag"], 3);
+  EXPECT_GT(spikeDepth, 300.0);
+
+  EXPECT_GT(DeepestBathyDepth(dir, record), spikeDepth + 300.0);
+  const CliRun survey = RunXbt({"soundspeed", record});
+  ASSERT_EQ(survey.status, kExitOk) << survey.err;
+  EXPECT_NE(survey.err.find("1 single rejected levels left out"), std::string::npos) << survey.err;
+  char spikeRow[16];
+  std::snprintf(spikeRow, sizeof spikeRow, "\n%.3f,", spikeDepth);
+  EXPECT_EQ(survey.out.find(spikeRow), std::string::npos);
+  const std::string last = survey.out.substr(survey.out.rfind('\n', survey.out.size() - 2) + 1);
+  EXPECT_GT(std::stod(last), spikeDepth + 300.0);
+}
+
+// qc fails a run only on a bad level above the end of the usable profile,
+// or when nothing below the surface layer is usable.
+TEST(Qc, FailsOnlyOnBadUsableLevelsOrNoneUsable) {
+  ScratchDirectory dir;
+  XbtReport report;
+  testing::FillDrop(report, 600);
+  report.samples[300].SetValue(0);  // -5 C: outside the global range, flag 4
+  bool ok = false;
+  report.SetUniqueTag(report.ComputeUniqueTag(&ok));
+  const std::string cold = testing::WriteRecord(report, 1, dir / "cold.bin");
+  EXPECT_EQ(RunXbt({"qc", cold}).status, kExitFailed);
+  XbtReport clamped;
+  testing::FillDrop(clamped, 0);
+  for (int i = 0; i < 600; ++i) clamped.AddTemperature(35.5f);
+  clamped.SetUniqueTag(clamped.ComputeUniqueTag(&ok));
+  const std::string dead = testing::WriteRecord(clamped, 1, dir / "dead.bin");
+  EXPECT_EQ(RunXbt({"qc", dead}).status, kExitFailed);
+  EXPECT_EQ(RunXbt({"qc", testing::WriteDrop(dir / "clean.bin")}).status, kExitOk);
 }
 
 }  // namespace
