@@ -739,9 +739,11 @@ std::size_t OnSeaFloor(const Levels& l, std::size_t end, double floorLimit, cons
 // A bottom hit near the sea floor: a kick of v0 or more from the level above
 // and half of it back from the level below, at most v3 m above the
 // shallowest or below the deepest sea floor around the position, after
-// which the mean |dT| over the v1 levels below is v2 times that over the v1
-// levels above it or 1/v2 of it (a probe dragged along the floor, or lying
-// on it). Means below the recorder's resolution count as its resolution.
+// which the trace's roughness (mean |second difference|) over the v1 levels
+// below is v2 times that over the v1 levels above it, and a tenth of a
+// degree or more: a probe dragged along the floor. (One lying on it is
+// quiet: BottomHit and OnSeaFloor.) Roughness below the recorder's
+// resolution counts as its resolution.
 std::size_t SeaFloorHit(const Levels& l, std::size_t end, const Threshold& row,
                         const Background& b, Marker& marker) {
   if (std::isnan(b.seaFloorShallowest) || std::isnan(b.seaFloorDeepest)) return end;
@@ -750,21 +752,26 @@ std::size_t SeaFloorHit(const Levels& l, std::size_t end, const Threshold& row,
   const double top = b.seaFloorShallowest - row.values[3];
   const double bottom = b.seaFloorDeepest + row.values[3];
   constexpr double kResolution = 0.01;
+  // A probe dragged along the floor moves a tenth of a degree a level or
+  // more; a thermocline turning into quiet deep water never does.
+  constexpr double kDragged = 10 * kResolution;
   const std::span<const double> z = l.z, t = l.t;
   const std::size_t n = l.size();
-  auto meanStep = [&](std::size_t from, std::size_t to) {  // steps into from..to-1
+  // The trace's roughness: the mean |T[k+1] - 2 T[k] + T[k-1]| over the
+  // levels from..to-1, which a smooth thermocline keeps small however steep.
+  auto roughness = [&](std::size_t from, std::size_t to) {
     double total = 0.0;
-    for (std::size_t k = from; k < to; ++k) total += std::fabs(t[k] - t[k - 1]);
+    for (std::size_t k = from; k < to; ++k) total += std::fabs(t[k + 1] - 2 * t[k] + t[k - 1]);
     return std::max(kResolution, total / static_cast<double>(to - from));
   };
-  for (std::size_t j = window + 1; j + window + 2 <= n && j < end; ++j) {
+  for (std::size_t j = window + 2; j + window + 3 <= n && j < end; ++j) {
     if (!(z[j] >= top) || !(z[j] <= bottom)) continue;
     const double up = t[j] - t[j - 1], back = t[j + 1] - t[j];
     if (!(std::fabs(up) >= kick) || !(std::fabs(back) >= kick / 2) || (up > 0) == (back > 0))
       continue;
-    const double before = meanStep(j - window, j);
-    const double after = meanStep(j + 2, j + 2 + window);
-    if (after >= ratio * before || after * ratio <= before) {
+    const double before = roughness(j - window - 1, j - 1);
+    const double after = roughness(j + 2, j + 2 + window);
+    if (after >= ratio * before && after >= kDragged) {
       marker.MarkFrom(j, row);
       return j;
     }
