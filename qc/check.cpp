@@ -584,15 +584,58 @@ void MultiLevelSpike(const Levels& l, const Threshold& row, Marker& marker) {
   }
 }
 
-// The row of a layered test whose layer (lo, hi] holds `depth`, the surface
-// itself in a layer from 0; null when none does.
-const Threshold* LayerRow(std::span<const Threshold> table, QcTest test, double depth) {
-  for (const Threshold& row : table) {
-    if (row.test != test) continue;
-    const double lo = row.values[0], hi = row.values[1];
-    if ((depth > lo || (lo <= 0.0 && depth >= lo)) && depth <= hi) return &row;
+// The climatological temperatures within `heave` m of each whole metre:
+// coldest[g] and warmest[g] over [g - heave, g + 1 + heave], for g from 0 to
+// `deepest`. The column is linear between standard depths, which lie on
+// whole metres, so its extremes over such a span are at whole metres; a
+// level at z in [g, g + 1] is held against the span of g, which holds
+// [z - heave, z + heave].
+struct HeaveSpans {
+  double heave;
+  std::vector<double> coldest, warmest;
+};
+HeaveSpans SpansOf(const Background& b, double heave, std::size_t deepest) {
+  const double bottom = ClimatologyBottom(b);
+  const auto reach = static_cast<std::size_t>(std::ceil(heave));
+  // The column on whole metres down to its bottom.
+  const auto last = static_cast<std::size_t>(std::floor(bottom));
+  std::vector<double> column(std::min(last, deepest + 1 + reach) + 1);
+  // Walking down the standard depths: the column is the shallowest value
+  // above the first, linear between them.
+  std::size_t k = 0;
+  for (std::size_t g = 0; g < column.size(); ++g) {
+    const auto depth = static_cast<double>(g);
+    while (k + 1 < b.depth.size() && b.depth[k + 1] < depth) ++k;
+    if (depth <= b.depth[0] || k + 1 >= b.depth.size()) {
+      column[g] = depth <= b.depth[0] ? b.temperature[0] : b.temperature[k];
+    } else {
+      const double z0 = b.depth[k], z1 = b.depth[k + 1];
+      column[g] = z1 > z0 ? b.temperature[k] + (depth - z0) / (z1 - z0) *
+                                                   (b.temperature[k + 1] - b.temperature[k])
+                          : b.temperature[k + 1];
+    }
   }
-  return nullptr;
+  HeaveSpans spans{heave, std::vector<double>(deepest + 1), std::vector<double>(deepest + 1)};
+  // Windows of whole metres [g - reach, g + 1 + reach], cut to the column,
+  // by monotonic queues of their indices.
+  std::vector<std::size_t> low, high;
+  std::size_t lowFront = 0, highFront = 0, next = 0;
+  for (std::size_t g = 0; g <= deepest; ++g) {
+    const std::size_t to = std::min(g + 1 + reach, column.size() - 1);
+    for (; next <= to; ++next) {
+      while (low.size() > lowFront && column[low.back()] >= column[next]) low.pop_back();
+      low.push_back(next);
+      while (high.size() > highFront && column[high.back()] <= column[next]) high.pop_back();
+      high.push_back(next);
+    }
+    const std::size_t from = g > reach ? g - reach : 0;
+    while (lowFront < low.size() && low[lowFront] < from) ++lowFront;
+    while (highFront < high.size() && high[highFront] < from) ++highFront;
+    const bool any = lowFront < low.size() && from < column.size();
+    spans.coldest[g] = any ? column[low[lowFront]] : kUnknown;
+    spans.warmest[g] = any ? column[high[highFront]] : kUnknown;
+  }
+  return spans;
 }
 
 // A level more than the layer's tolerance (v2) beyond the climatological
@@ -601,16 +644,46 @@ const Threshold* LayerRow(std::span<const Threshold> table, QcTest test, double 
 // so a level is held against what the climatology gives near its depth, not
 // at it alone. Levels deeper than the climatology reaches are not judged.
 void Climatology(const Levels& l, std::span<const Threshold> table, const Background& b,
-                 Marker& marker) {
+                 const Extremes& e, Marker& marker) {
   const double bottom = ClimatologyBottom(b);
-  if (std::isnan(bottom)) return;
+  if (std::isnan(bottom) || !(e.deepest >= 0)) return;
+  const auto deepest = static_cast<std::size_t>(std::floor(std::min(e.deepest, bottom)));
+  std::vector<const Threshold*> rows;
+  for (const Threshold& row : table)
+    if (row.test == kClimatology) rows.push_back(&row);
+  // Per whole metre g, the bounds a level at z in [g, g + 1] must keep and
+  // a row that sets them: of the rows whose layer (lo, hi] meets the metre,
+  // the widest bounds, so that a level on a layer's edge is held to the
+  // looser.
+  std::vector<HeaveSpans> spans;  // one per heave the rows give
+  std::vector<double> lowest(deepest + 1, kUnknown), highest(deepest + 1, kUnknown);
+  std::vector<const Threshold*> setBy(deepest + 1, nullptr);
+  for (const Threshold* r : rows) {
+    const double lo = r->values[0], hi = r->values[1], tolerance = r->values[2];
+    const double heave = r->values[3];
+    if (!(heave >= 0.0) || !(hi >= 0.0) || !(lo <= static_cast<double>(deepest))) continue;
+    auto found = std::find_if(spans.begin(), spans.end(),
+                              [&](const HeaveSpans& s) { return s.heave == heave; });
+    if (found == spans.end()) {
+      spans.push_back(SpansOf(b, heave, deepest));
+      found = spans.end() - 1;
+    }
+    const auto from = static_cast<std::size_t>(std::max(0.0, std::floor(lo)));
+    const auto to = static_cast<std::size_t>(std::min<double>(deepest, std::floor(hi)));
+    for (std::size_t g = from; g <= to; ++g) {
+      const double low = found->coldest[g] - tolerance, high = found->warmest[g] + tolerance;
+      const bool first = setBy[g] == nullptr;
+      lowest[g] = first || low < lowest[g] ? low : lowest[g];
+      highest[g] = first || high > highest[g] ? high : highest[g];
+      setBy[g] = r;
+    }
+  }
   const std::span<const double> z = l.z, t = l.t;
   for (std::size_t j = 0; j < l.size(); ++j) {
-    const Threshold* row = LayerRow(table, kClimatology, z[j]);
-    if (row == nullptr || !(z[j] <= bottom)) continue;
-    const double tolerance = row->values[2], heave = row->values[3];
-    const TemperatureSpan span = ClimatologicalSpan(b, z[j] - heave, z[j] + heave);
-    if (t[j] < span.coldest - tolerance || t[j] > span.warmest + tolerance) marker.Mark(j, *row);
+    if (!(z[j] >= 0.0) || !(z[j] <= bottom)) continue;
+    const auto g = std::min(static_cast<std::size_t>(z[j]), deepest);
+    // NaN bounds (no climatology near) fail neither comparison.
+    if ((t[j] < lowest[g] || t[j] > highest[g]) && setBy[g] != nullptr) marker.Mark(j, *setBy[g]);
   }
 }
 
@@ -869,7 +942,7 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
     if (rated > 0) DeeperThan(levels, row->values[0] * rated, *row, extremes, marker);
   }
   const Background* background = p.background;
-  if (background != nullptr) Climatology(levels, table, *background, marker);
+  if (background != nullptr) Climatology(levels, table, *background, extremes, marker);
 
   // Faults that end the usable profile: the earliest of them ends it. A
   // break (of the wire, a clamp or stuck tail, lost signal) takes the warm

@@ -34,6 +34,11 @@ class ReadOnlyFile {
 
   bool ok() const { return reason_.empty(); }
   const std::string& reason() const { return reason_; }
+  // The file's id, which the caller now closes.
+  int Release() {
+    open_ = false;
+    return id_;
+  }
 
   // The variable's dimension lengths, outermost first; empty on failure.
   std::vector<std::size_t> Shape(const char* name, int& var) {
@@ -87,6 +92,10 @@ std::string DataDirectory(const std::string& named) {
   return kDebianDirectory;
 }
 
+BackgroundFields::~BackgroundFields() {
+  if (floorFile_ >= 0) nc_close(floorFile_);
+}
+
 bool BackgroundFields::Load(const std::string& directory, std::string& reason) {
   loaded_ = false;
   // An even axis from its first and last values.
@@ -130,11 +139,14 @@ bool BackgroundFields::Load(const std::string& directory, std::string& reason) {
     if (file.ok() && (shape.size() != 2 || shape[0] != y.size() || shape[1] != x.size() ||
                       !even(x, floorX_) || !even(y, floorY_)))
       file.Fail("ROSE is not laid out over ETOPO05_Y and ETOPO05_X");
-    if (file.ok()) file.Read(relief, relief_, shape[0] * shape[1]);
     if (!file.ok()) {
       reason = file.reason();
       return false;
     }
+    const std::lock_guard<std::mutex> hold(floorLock_);
+    if (floorFile_ >= 0) nc_close(floorFile_);
+    floorFile_ = file.Release();
+    floorVariable_ = relief;
   }
   loaded_ = true;
   return true;
@@ -209,15 +221,33 @@ qc::Background BackgroundFields::At(double latitude, double longitude) const {
   const int ci = static_cast<int>(std::lround(gx)) % floorX_.count;
   const int cj = std::clamp(static_cast<int>(std::lround(gy)), 0, floorY_.count - 1);
   double shallowest = std::numeric_limits<double>::infinity(), deepest = -shallowest;
-  for (int dj = -kSeaFloorRadius; dj <= kSeaFloorRadius; ++dj)
-    for (int di = -kSeaFloorRadius; di <= kSeaFloorRadius; ++di) {
-      const int rj = cj + dj, ri = ((ci + di) % floorX_.count + floorX_.count) % floorX_.count;
-      if (rj < 0 || rj >= floorY_.count) continue;
-      const float relief =
-          relief_[static_cast<std::size_t>(rj) * static_cast<std::size_t>(floorX_.count) +
-                  static_cast<std::size_t>(ri)];
-      if (!IsValue(relief)) continue;
-      const double depth = std::max(0.0, -static_cast<double>(relief));
+  constexpr int kSide = 2 * kSeaFloorRadius + 1;
+  float window[kSide][kSide];
+  const int top = std::max(0, cj - kSeaFloorRadius);
+  const int rows = std::min(floorY_.count - 1, cj + kSeaFloorRadius) - top + 1;
+  const int first = ci - kSeaFloorRadius;
+  bool read = true;
+  {
+    const std::lock_guard<std::mutex> hold(floorLock_);
+    if (first >= 0 && first + kSide <= floorX_.count) {
+      // The block at once; where it straddles the first column, cell by cell.
+      const std::size_t start[2] = {static_cast<std::size_t>(top), static_cast<std::size_t>(first)};
+      const std::size_t count[2] = {static_cast<std::size_t>(rows), kSide};
+      read = nc_get_vara_float(floorFile_, floorVariable_, start, count, &window[0][0]) == NC_NOERR;
+    } else {
+      for (int r = 0; r < rows && read; ++r)
+        for (int k = 0; k < kSide && read; ++k) {
+          const std::size_t at[2] = {static_cast<std::size_t>(top + r),
+                                     static_cast<std::size_t>(((first + k) % floorX_.count +
+                                                               floorX_.count) % floorX_.count)};
+          read = nc_get_var1_float(floorFile_, floorVariable_, at, &window[r][k]) == NC_NOERR;
+        }
+    }
+  }
+  for (int r = 0; r < rows && read; ++r)
+    for (int k = 0; k < kSide; ++k) {
+      if (!IsValue(window[r][k])) continue;
+      const double depth = std::max(0.0, -static_cast<double>(window[r][k]));
       shallowest = std::min(shallowest, depth);
       deepest = std::max(deepest, depth);
     }

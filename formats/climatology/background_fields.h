@@ -13,6 +13,7 @@
 // files state (point_spacing = "even").
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,15 @@ inline constexpr const char* kNoBackground = "none";
 // shallowest and the deepest.
 inline constexpr int kSeaFloorRadius = 2;
 
+// The climatology is read whole (10 MB); of the sea floor (37 MB) only the
+// cells around each position asked for, from the file kept open.
 class BackgroundFields {
  public:
+  BackgroundFields() = default;
+  ~BackgroundFields();
+  BackgroundFields(const BackgroundFields&) = delete;
+  BackgroundFields& operator=(const BackgroundFields&) = delete;
+
   // Reads the climatology and the sea floor of `directory`; false, with the
   // reason naming the file, when one cannot be read or is not laid out as
   // above.
@@ -50,7 +58,8 @@ class BackgroundFields {
   // ocean at each depth (the nearest ocean cell within two cells where none
   // of the four does at the surface), and the sea floor around it. Without
   // a climatology there (on land, or off the grid) the columns are empty;
-  // without a sea floor its depths are NaN.
+  // without a sea floor its depths are NaN. Safe to call from several
+  // threads at once.
   qc::Background At(double latitude, double longitude) const;
 
  private:
@@ -61,7 +70,8 @@ class BackgroundFields {
   Grid x_, y_, floorX_, floorY_;
   std::vector<double> depth_;
   std::vector<float> temperature_, salinity_;  // [depth][y][x]
-  std::vector<float> relief_;                  // [y][x]
+  int floorFile_ = -1, floorVariable_ = -1;  // etopo5.cdf, kept open, and ROSE
+  mutable std::mutex floorLock_;              // the netCDF library is not thread-safe
   bool loaded_ = false;
 
   float Cell(const std::vector<float>& field, std::size_t k, int j, int i) const;
