@@ -201,7 +201,7 @@ class Harness:
                 differ.append(os.path.basename(a))
             elif kind == "netcdf":
                 dumps = [self.run(["ncdump", x]).stdout.splitlines() for x in (a, b)]
-                dumps = [[l for l in d[1:] if "date_created" not in l] for d in dumps]
+                dumps = [[l for l in d[1:] if "date_created" not in l and ":history" not in l] for d in dumps]
                 if dumps[0] != dumps[1]:
                     differ.append(os.path.basename(a))
             elif subprocess.run(["cmp", "-s", a, b]).returncode != 0:
