@@ -13,7 +13,6 @@ namespace xbt {
 // The type of data of the records the converter writes: every sample.
 inline constexpr int kFullResolution = 1;
 
-
 // The data quality code (0 0 33 003) a profile flag of the automatic quality
 // control stands for: IODE 1 good -> 0, 2 -> 1, 3 -> 2, 4 bad -> 3, and 9
 // (every sample missing) -> 3, a record with no usable sample. -1 for 0 (no
