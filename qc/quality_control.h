@@ -31,7 +31,7 @@
 #include <span>
 #include <vector>
 
-#include "qc/background.h"
+#include "background.h"
 
 namespace xbt {
 class XbtReport;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "qc/background.h"
+#include "../../qc/background.h"
 
 namespace xbt::climatology {
 
