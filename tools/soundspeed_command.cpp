@@ -207,7 +207,7 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
     const bool toFloor = options.extendTo == "floor";
     const double floor = background ? background->seaFloorDeepest : kNaN;
     if (toFloor && std::isnan(floor)) {
-      console.Complain(path, "--extend-to floor: no sea floor known here (xbt qc tells why)");
+      console.Complain(path, "--extend-to floor: no sea floor known here (no background)");
       return kExitFailed;
     }
     const double depth = toFloor ? floor : std::stod(options.extendTo);

@@ -382,5 +382,23 @@ TEST(Qc, FailsOnlyOnBadUsableLevelsOrNoneUsable) {
   EXPECT_EQ(RunXbt({"qc", testing::WriteDrop(dir / "clean.bin")}).status, kExitOk);
 }
 
+// Without the background's files every command works as without a
+// background and says so once a run.
+TEST(Qc, AFolderWithoutTheBackgroundIsToldOnceAndChecksAsWithout) {
+  ScratchDirectory dir;
+  const std::string first = testing::WriteDrop(dir / "first.bin");
+  const std::string second = testing::WriteWireBreakDrop(dir / "second.bin", 100);
+  const std::string missing = (dir / "no_such_folder").string();
+  const CliRun run = RunXbt({"qc", "--json", "--climatology", missing, first, second});
+  const CliRun without = RunXbt({"qc", "--json", "--climatology", "none", first, second});
+  EXPECT_EQ(run.status, without.status);
+  EXPECT_EQ(run.out, without.out);
+  EXPECT_EQ(without.err, "");
+  EXPECT_EQ(run.err, "xbt: no climatology (" + missing +
+                         "/levitus_climatology.cdf: cannot be read (No such file or directory)): "
+                         "the climatology and sea-floor tests were skipped (--climatology DIR "
+                         "names the folder of Debian's ferret-datasets)\n");
+}
+
 }  // namespace
 }  // namespace xbt::tools
