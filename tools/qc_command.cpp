@@ -1,7 +1,8 @@
 // xbt qc FILE...: automatic quality control of each profile. Per profile the
 // overall flag, each test that fired with the depths it flagged, the first
-// rejected level and the usable depth; --levels adds every level, --json
-// writes one JSON object per profile. Exit 1 when a profile holds a bad level.
+// rejected level and how deep the profile is usable; --levels adds every
+// level, --json writes one JSON object per profile. Exit 1 when a profile
+// holds a bad level above the end of its usable part, or no usable level.
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -13,9 +14,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qc/quality_control.h"
+#include "survey/fixed_text.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
@@ -93,12 +96,28 @@ std::vector<Fired> FiredTests(const qc::Result& result, const std::vector<double
   return fired;
 }
 
-std::string TestNames(qc::TestSet tests) {
-  std::string names;
+// `text` after as many spaces as make it `width` characters, as "%*s" pads it.
+void AppendRight(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+// The names of the tests, separated by commas.
+void AppendTestNames(std::string& out, qc::TestSet tests) {
+  bool first = true;
   for (int k = 0; k < qc::kTestCount; ++k)
-    if (tests & qc::Bit(static_cast<QcTest>(k)))
-      names += (names.empty() ? "" : ",") + std::string(qc::TestName(static_cast<QcTest>(k)));
-  return names;
+    if (tests & qc::Bit(static_cast<QcTest>(k))) {
+      if (!first) out += ',';
+      out += qc::TestName(static_cast<QcTest>(k));
+      first = false;
+    }
+}
+
+// The first level rejected below the surface layer, by any test.
+std::size_t FirstRejected(const qc::Result& result) {
+  for (std::size_t i = 0; i < result.flag.size(); ++i)
+    if (qc::IsRejected(result, i)) return i;
+  return result.flag.size();
 }
 
 // The checked profile of one input with the depths of its levels.
@@ -134,18 +153,44 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
     out << line;
   }
   const std::size_t usable = qc::UsableLevelCount(r);
-  if (usable < r.flag.size())
-    out << "  first rejected level: " << Metres(c.depth[usable]) << " m\n";
-  out << "  usable: " << usable << " levels"
-      << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
-  if (!levels) return;
-  for (std::size_t i = 0; i < r.flag.size(); ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "  %6zu %9s %7s  %d  ", i, Metres(c.depth[i]).c_str(),
-                  std::isnan(c.temperature[i]) ? "missing" : Metres(c.temperature[i]).c_str(),
-                  int{r.flag[i]});
-    out << line << TestNames(r.tests[i]) << "\n";
+  const std::size_t rejected = FirstRejected(r);
+  if (rejected < r.flag.size())
+    out << "  first rejected level: " << Metres(c.depth[rejected]) << " m\n";
+  if (usable < r.flag.size()) {
+    std::string ended;
+    AppendTestNames(ended, r.endTests);
+    out << "  usable to " << Metres(c.depth[usable]) << " m (" << ended << "): " << usable
+        << " levels\n";
   }
+  else
+    out << "  usable: " << usable << " levels"
+        << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
+  if (!levels) return;
+  // One line per level, as "  %6zu %9s %7s  %d  " and the test names would
+  // print it, the numbers "%.2f": put together in one text, the numbers by
+  // AppendFixed, which gives printf's characters.
+  std::string text;
+  text.reserve(r.flag.size() * 40);
+  for (std::size_t i = 0; i < r.flag.size(); ++i) {
+    text += "  ";
+    AppendRight(text, std::to_string(i), 6);
+    text += ' ';
+    if (std::isnan(c.depth[i]))
+      AppendRight(text, "unknown", 9);
+    else
+      survey::AppendFixed(text, c.depth[i], 2, 9);
+    text += ' ';
+    if (std::isnan(c.temperature[i]))
+      AppendRight(text, "missing", 7);
+    else
+      survey::AppendFixed(text, c.temperature[i], 2, 7);
+    text += "  ";
+    text += std::to_string(int{r.flag[i]});
+    text += "  ";
+    AppendTestNames(text, r.tests[i]);
+    text += '\n';
+  }
+  out << text;
 }
 
 void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostream& out) {
@@ -164,9 +209,17 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
                      {"to_m", JsonNumber(f.to)}});
   json["tests"] = tests;
   const std::size_t usable = qc::UsableLevelCount(r);
-  json["first_rejected_m"] = usable < r.flag.size() ? JsonNumber(c.depth[usable]) : Json(nullptr);
+  const std::size_t rejected = FirstRejected(r);
+  json["first_rejected_m"] =
+      rejected < r.flag.size() ? JsonNumber(c.depth[rejected]) : Json(nullptr);
   json["usable_levels"] = usable;
   json["usable_m"] = usable > 0 ? JsonNumber(c.depth[usable - 1]) : Json(nullptr);
+  json["usable_to_m"] = usable < r.flag.size() ? JsonNumber(c.depth[usable]) : Json(nullptr);
+  Json ended = Json::array();
+  for (int k = 0; k < qc::kTestCount; ++k)
+    if (r.endTests & qc::Bit(static_cast<QcTest>(k)))
+      ended.push_back(qc::TestName(static_cast<QcTest>(k)));
+  json["end_tests"] = ended;
   if (levels) {
     Json each = Json::array();
     for (std::size_t i = 0; i < r.flag.size(); ++i) {
@@ -185,11 +238,10 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
   out << json.dump() << "\n";
 }
 
-bool HoldsBadLevel(const qc::Result& result) {
-  for (const std::uint8_t flag : result.flag)
-    if (flag == qc::kBad) return true;
-  return false;
-}
+// A bad level in the usable part of the profile, bad launch metadata, or no
+// usable level at all: what the profile flag 4 says. A tail below the end of
+// the usable profile alone fails nothing.
+bool HoldsBadLevel(const qc::Result& result) { return result.profileFlag == qc::kBad; }
 
 bool IsReject(int flag) { return flag == qc::kProbablyBad || flag == qc::kBad; }
 
@@ -219,8 +271,8 @@ Confusion Compare(const Checked& c, const std::vector<signed char>& fileFlags) {
     if (theirs && std::isnan(x.fileFirst)) x.fileFirst = c.depth[i];
   }
   // Ours as xbt qc tells it: below the surface layer.
-  const std::size_t usable = qc::UsableLevelCount(c.result);
-  if (usable < c.depth.size()) x.oursFirst = c.depth[usable];
+  const std::size_t rejected = FirstRejected(c.result);
+  if (rejected < c.depth.size()) x.oursFirst = c.depth[rejected];
   return x;
 }
 
@@ -347,8 +399,13 @@ std::string ThresholdTable() {
     text << "  " << qc::TestName(row.test) << "  flag " << int{row.flag} << "  [" << values
          << "]  " << row.meaning << "\n      source: " << row.source << "\n";
   }
-  text << "Levels with no temperature or depth are missing (9). The profile flag is the\n"
-          "worst flag below the surface layer and of the launch metadata.";
+  text << "Levels with no temperature or depth are missing (9). A wire break, a clamp,\n"
+          "stuck or isothermal tail, lost signal, a bottom hit or the sea floor end the\n"
+          "usable profile: every level from there on is bad (4). Spikes, gradients and\n"
+          "single off-range levels are faults of those levels alone. The profile flag is\n"
+          "the worst flag of the usable levels below the surface layer and of the launch\n"
+          "metadata; exit status 1 when it is 4. The climatology and sea-floor tests need\n"
+          "the Levitus climatology and ETOPO5 (--climatology DIR).";
   return text.str();
 }
 

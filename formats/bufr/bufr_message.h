@@ -56,8 +56,9 @@ struct BufrOptions {
   // entry; empty takes the cast's GTSPP temperature flags, and without
   // them leaves every flag and its qualifier missing.
   std::vector<int> temperatureFlags;
-  // The 0 33 050 flag of the whole temperature profile; -1 takes the cast's
-  // profile flag when it is a GTSPP one, else leaves it missing.
+  // The 0 33 050 flag of the whole temperature profile, qualified by 0 08
+  // 080 = 1; -1 takes the cast's profile flag when it is a GTSPP one, else
+  // leaves it missing.
   int profileFlag = -1;
 };
 
