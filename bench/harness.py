@@ -31,7 +31,7 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf soundspeed bathy qc (default: all). `self` sets the floor against
+bufr-large netcdf soundspeed bathy qc wod bufr-read (default: all). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -46,6 +46,9 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# A year of WOD XBT casts: as many as an archive holds of a busy year's
+# ships of opportunity.
+WOD_YEAR = 6000
 SHIP = ["--ship", "RV INVESTIGATOR", "--call-sign", "VLMJ", "--imo", "9616888"]
 # Exports that give no position get one, so that every drop makes a record.
 POSITION = ["--latitude", "-38.5", "--longitude", "157.9"]
@@ -482,9 +485,51 @@ class Harness:
             programs.append(self.with_before(soundspeed(build), fresh, suffix))
         self.measure("xbt soundspeed --thin 0.01 --format asvp of %d records" % len(names), programs)
 
+    # ---- outside formats read ------------------------------------------------
+    def wod_file(self, count):
+        """COUNT casts of a year as gzip-compressed WOD native ASCII, written once."""
+        path = self.path("year-%d.wod.gz" % count)
+        if not os.path.exists(path):
+            made = self.run([self.bench("xbt_cast_read"), "make-wod", path, str(count)])
+            print("  WOD file of %s, %.1f MB compressed" % (made.stdout.strip(), os.path.getsize(path) / 1e6))
+        return path
+
+    def case_wod(self):
+        # Reading a year of WOD casts, and reading them with quality control,
+        # against the floor that only decompresses and scans the same bytes;
+        # then a quarter of the year against the year: the same peak memory,
+        # the largest cast's, whatever the file.
+        year = self.wod_file(WOD_YEAR)
+        quarter = self.wod_file(WOD_YEAR // 4)
+        read = lambda mode, path, label: Program(label, [self.bench("xbt_cast_read"), mode, path], self.work,
+                                                 before=lambda: self.settle([path]))
+        self.measure("a year of WOD casts (%d) read, against decompressing and scanning them" % WOD_YEAR,
+                     [read("inflate", year, "floor (decompress, scan the bytes)"),
+                      read("wod", year, "WOD reader"),
+                      read("wod-qc", year, "WOD reader and quality control")],
+                     per=(WOD_YEAR, "cast"))
+        self.measure("memory: a quarter of the year (%d casts) and the year read" % (WOD_YEAR // 4),
+                     [read("wod", quarter, "WOD reader, a quarter of the year"),
+                      read("wod", year, "WOD reader, the year")])
+
+    def case_bufr_read(self):
+        # Reading 3 15 004 messages into casts against ecCodes decoding the
+        # same messages alone; the goal: within 1.2 times its CPU.
+        messages = self.path("read.bufr")
+        if not os.path.exists(messages):
+            made = self.run([self.bench("xbt_cast_read"), "make-bufr", messages, self.wod_file(WOD_YEAR), "2000"])
+            print("  BUFR file of %s, %.1f MB" % (made.stdout.strip(), os.path.getsize(messages) / 1e6))
+        settle = lambda: self.settle([messages])
+        self.measure("2000 BUFR messages of a year's casts read, against ecCodes decoding them alone",
+                     [Program("ecCodes peer (unpack, get the levels)", [self.bench("xbt_bufr_peer"), "read", messages],
+                              self.work, before=settle),
+                      Program("BUFR reader (casts)", [self.bench("xbt_cast_read"), "bufr", messages], self.work,
+                              before=settle)],
+                     per=(2000, "message"))
+
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "soundspeed", "bathy", "qc"]
+         "netcdf", "soundspeed", "bathy", "qc", "wod", "bufr-read"]
 
 
 def main():

@@ -483,6 +483,66 @@ std::string DescriptorText(long descriptor) {
   return text;
 }
 
+// ---- a message's sections, before ecCodes sees it
+//
+// Section 0 "BUFR", its total length (3 octets) and edition; section 1 (at
+// least 18 octets, 22 in edition 4) with the flag of an optional section 2;
+// section 3 (7 octets, then the unexpanded descriptors, 2 octets each:
+// F 2 bits, X 6, Y 8); section 4 (at least 4); "7777". ecCodes is given only
+// messages whose sections add up to the total and whose descriptors are
+// 3 15 004 alone: on damaged descriptors it can take gigabytes of memory
+// before it fails.
+struct Sections {
+  std::vector<long> descriptors;  // as FXXYYY
+  long subsets = 0;
+  bool compressed = false;
+};
+
+std::size_t Octets3(const std::uint8_t* at) {
+  return (static_cast<std::size_t>(at[0]) << 16) | (static_cast<std::size_t>(at[1]) << 8) | at[2];
+}
+
+bool ReadSections(const std::uint8_t* message, std::size_t length, Sections& sections,
+                  std::string& reason) {
+  const int edition = message[7];
+  std::size_t at = 8;
+  const auto section = [&](const char* name, std::size_t least, std::size_t& size) {
+    if (at + 3 > length || (size = Octets3(message + at)) < least || at + size > length - 4) {
+      reason = std::string("its ") + name + " runs past the message's " + std::to_string(length) +
+               " bytes or is too short (a damaged message)";
+      return false;
+    }
+    return true;
+  };
+  std::size_t size1 = 0, size2 = 0, size3 = 0, size4 = 0;
+  if (!section("section 1", edition == 4 ? 22 : 18, size1)) return false;
+  const bool optional = (message[at + (edition == 4 ? 9 : 7)] & 0x80) != 0;
+  at += size1;
+  if (optional) {
+    if (!section("section 2", 4, size2)) return false;
+    at += size2;
+  }
+  if (!section("section 3", 9, size3)) return false;
+  const std::uint8_t* three = message + at;
+  sections.subsets = (static_cast<long>(three[4]) << 8) | three[5];
+  sections.compressed = (three[6] & 0x40) != 0;
+  for (std::size_t k = 7; k + 1 < size3; k += 2) {
+    const unsigned d = (static_cast<unsigned>(three[k]) << 8) | three[k + 1];
+    if (d == 0 && k + 2 >= size3) break;  // an edition 3 section's padding
+    sections.descriptors.push_back(static_cast<long>((d >> 14) * 100000 + ((d >> 8) & 0x3F) * 1000 +
+                                                     (d & 0xFF)));
+  }
+  at += size3;
+  if (!section("section 4", 4, size4)) return false;
+  at += size4;
+  if (at + 4 != length) {
+    reason = "its sections take " + std::to_string(at + 4) + " of its " + std::to_string(length) +
+             " bytes (a damaged message)";
+    return false;
+  }
+  return true;
+}
+
 // ---- finding the messages of a file
 
 // The text in the bytes before a message: its GTS heading, and whatever
@@ -652,9 +712,9 @@ class MessageScanner {
            rest.junk + "\")");
     if (xbt == 0)
       return {false,
-              messages == 1 ? "its BUFR message is no XBT profile: " + firstOther
+              messages == 1 ? "its BUFR message is not read: " + firstOther
                             : "none of its " + std::to_string(messages) +
-                                  " BUFR messages is an XBT profile",
+                                  " BUFR messages is an XBT profile that can be read",
               0};
     return outcome;
   }
@@ -720,33 +780,39 @@ ReadOutcome Read(Input& input, const CastSink& casts, const NoteSink& notes) {
 bool CastsOfBufrMessage(const std::uint8_t* message, std::size_t length, std::vector<Cast>& casts,
                         std::vector<std::string>& notes, std::string& reason) {
   const Reading quiet;
+  if (length < 12 || std::memcmp(message, "BUFR", 4) != 0 || Octets3(message + 4) != length ||
+      message[7] < 2 || message[7] > 4 || std::memcmp(message + length - 4, "7777", 4) != 0) {
+    reason = "not a whole BUFR message of edition 2 to 4";
+    return false;
+  }
+  Sections sections;
+  if (!ReadSections(message, length, sections, reason)) return false;
+  const std::vector<long>& descriptors = sections.descriptors;
+  if (descriptors.size() != 1 || descriptors[0] != kXbtTemplate) {
+    std::string named;
+    for (std::size_t k = 0; k < descriptors.size() && k < 3; ++k)
+      named += (k > 0 ? ", " : "") + DescriptorText(descriptors[k]);
+    if (descriptors.size() > 3) named += ", ...";
+    reason = descriptors.empty() ? "a message of no descriptors"
+             : std::find(descriptors.begin(), descriptors.end(), kXbtTemplate) != descriptors.end()
+                 ? "descriptors " + named + ": not the XBT template 3 15 004 alone"
+                 : (descriptors.size() == 1 ? "template " : "descriptors ") + named +
+                       ", not an XBT profile (3 15 004)";
+    return false;
+  }
+  const long subsets = sections.subsets;
+  if (subsets < 1) {
+    reason = "a message of no subsets";
+    return false;
+  }
+  if (subsets > 1 && sections.compressed) {
+    reason = "a compressed message of " + std::to_string(subsets) +
+             " subsets, which this reader does not read";
+    return false;
+  }
   Handle handle(codes_handle_new_from_message(nullptr, message, length));
   if (!handle) {
     reason = "ecCodes cannot read it as a BUFR message";
-    return false;
-  }
-  long subsets = 0, compressed = 0;
-  codes_get_long(handle.get(), "numberOfSubsets", &subsets);
-  codes_get_long(handle.get(), "compressedData", &compressed);
-  std::size_t size = 0;
-  std::vector<long> descriptors;
-  if (codes_get_size(handle.get(), "unexpandedDescriptors", &size) == CODES_SUCCESS && size > 0) {
-    descriptors.resize(size);
-    if (codes_get_long_array(handle.get(), "unexpandedDescriptors", descriptors.data(), &size) !=
-        CODES_SUCCESS)
-      descriptors.clear();
-    descriptors.resize(std::min(size, descriptors.size()));
-  }
-  if (std::find(descriptors.begin(), descriptors.end(), kXbtTemplate) == descriptors.end()) {
-    reason = descriptors.empty() ? "a message of no template ecCodes can read"
-                                 : "template " + DescriptorText(descriptors[0]) +
-                                       (descriptors.size() > 1 ? " ..." : "") +
-                                       ", not an XBT profile (3 15 004)";
-    return false;
-  }
-  if (subsets > 1 && compressed != 0) {
-    reason = "a compressed message of " + std::to_string(subsets) +
-             " subsets, which this reader does not read";
     return false;
   }
   if (const int error = codes_set_long(handle.get(), "unpack", 1); error != CODES_SUCCESS) {

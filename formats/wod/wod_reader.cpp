@@ -285,18 +285,23 @@ class Scanner {
     return ReadCastLength(text_, length) && length >= 11;
   }
 
-  // The cast's `length` characters, line ends left out.
+  // The cast's `length` characters, line ends left out: the runs between
+  // line ends copied whole.
   bool Collect(std::size_t length) {
     while (text_.size() < length) {
       if (!Fill()) return false;
+      const char* const begin = chunk_.data() + at_;
+      const std::size_t span = std::min(length - text_.size(), chunk_.size() - at_);
+      std::size_t run = span;
+      if (const void* end = std::memchr(begin, '\n', run)) run = static_cast<const char*>(end) - begin;
+      if (const void* end = std::memchr(begin, '\r', run)) run = static_cast<const char*>(end) - begin;
+      text_.append(begin, run);
+      at_ += run;
+      column_ += run;
+      if (run == span) continue;
       const char c = chunk_[at_];
       Advance(c);
-      if (c == '\n') {
-        place_.lineStarts.push_back(text_.size());
-        continue;
-      }
-      if (c == '\r') continue;
-      text_.push_back(c);
+      if (c == '\n') place_.lineStarts.push_back(text_.size());
     }
     return true;
   }

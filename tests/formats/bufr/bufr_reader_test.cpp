@@ -89,6 +89,11 @@ TEST(ReadBufr, AMessageCutDamagedOrOfAnotherTemplateIsNamedAndTheRestRead) {
        "the bytes after message 1 are no BUFR message (\"end of file\")"},
       {"compressed subsets", testing::TwoSubsets(true) + good, 1,
        "message 1: a compressed message of 2 subsets, which this reader does not read; skipped"},
+      {"more than the template", testing::XbtAndMore() + good, 1,
+       "message 1: descriptors 3 15 004, 0 01 011: not the XBT template 3 15 004 alone; skipped"},
+      {"sections that do not add up", testing::SectionFourTooLong(good) + good, 1,
+       "message 1: its section 4 runs past the message's " + std::to_string(good.size()) +
+           " bytes or is too short (a damaged message); skipped"},
   };
   for (const Case& c : cases) {
     const Read read = ReadAll(c.file);
@@ -179,9 +184,9 @@ TEST(ReadBufr, InputThatHoldsNoXbtProfileIsRefused) {
       {"bytes", random, "no BUFR message in the input"},
       {"the word alone", "BUFR DATA FOLLOW", "no BUFR message in the input"},
       {"other templates", testing::OtherTemplate() + testing::OtherTemplate(),
-       "none of its 2 BUFR messages is an XBT profile"},
+       "none of its 2 BUFR messages is an XBT profile that can be read"},
       {"one of another template", testing::OtherTemplate(),
-       "its BUFR message is no XBT profile: template 3 01 011, not an XBT profile (3 15 004)"},
+       "its BUFR message is not read: template 3 01 011, not an XBT profile (3 15 004)"},
   };
   for (const Case& c : cases) {
     const Read read = ReadAll(c.bytes);

@@ -116,6 +116,31 @@ inline std::string OtherTemplate() {
   });
 }
 
+// 3 15 004 and a call sign after it: more than the XBT template alone.
+inline std::string XbtAndMore() {
+  return EccodesMessage([](codes_handle* h) {
+    const long factor = 2;
+    codes_set_long_array(h, "inputExtendedDelayedDescriptorReplicationFactor", &factor, 1);
+    const long descriptors[] = {315004, 1011};
+    codes_set_long_array(h, "unexpandedDescriptors", descriptors, 2);
+  });
+}
+
+// The message with the length of its section 4 one octet longer than the
+// section is.
+inline std::string SectionFourTooLong(std::string message) {
+  const auto octets = [&](std::size_t at) {
+    return (static_cast<std::size_t>(static_cast<unsigned char>(message[at])) << 16) |
+           (static_cast<std::size_t>(static_cast<unsigned char>(message[at + 1])) << 8) |
+           static_cast<unsigned char>(message[at + 2]);
+  };
+  std::size_t at = 8 + octets(8);                                  // section 1 (edition 4)
+  if (static_cast<unsigned char>(message[8 + 9]) & 0x80) at += octets(at);  // section 2
+  at += octets(at);                                                 // section 3
+  message[at + 2] = static_cast<char>(message[at + 2] + 1);
+  return message;
+}
+
 // Two XBT profiles in one message, of 2 and 3 levels.
 inline std::string TwoSubsets(bool compressed) {
   return EccodesMessage([compressed](codes_handle* h) {
