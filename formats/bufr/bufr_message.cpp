@@ -294,14 +294,13 @@ struct Numbers {
   };
   std::vector<Value> values;
   explicit Numbers(const CastMetadata& m) {
-    const auto add = [&](const char* key, double value) {
-      if (!std::isnan(value)) values.push_back({&Find(key), value});
+    const auto put = [&](const Element& element, double value) {
+      if (!std::isnan(value)) values.push_back({&element, value});
     };
+    const auto add = [&](const char* key, double value) { put(Find(key), value); };
     const auto code = [](long long value) { return value < 0 ? kNaN : static_cast<double>(value); };
-    values.push_back({&kLatitude, m.latitude});
-    values.push_back({&kLongitude, m.longitude});
-    if (std::isnan(values[0].value)) values.erase(values.begin());
-    if (std::isnan(values.back().value)) values.pop_back();
+    put(kLatitude, m.latitude);
+    put(kLongitude, m.longitude);
     // 0 names no ship: the converter stores it when no number was given.
     add("imoNumber", m.imoNumber > 0 ? static_cast<double>(m.imoNumber) : kNaN);
     add("movingObservingPlatformSpeed", m.shipSpeed);
@@ -387,6 +386,9 @@ void LevelArrays(const Cast& cast, std::vector<double>& depths, std::vector<doub
   }
 }
 
+// A flag 0 33 050 carries: 4 bits, all ones (15) missing.
+bool IsGtsppFlag(int flag) { return flag >= 0 && flag < 15; }
+
 // The 0 08 080 qualifiers and 0 33 050 flags of a message: the template
 // carries two qualifiers and one flag before the levels (the profile's flag,
 // after the total water depth, qualified by the first), then per level a
@@ -408,7 +410,7 @@ QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t l
   if (options.profileFlag >= 0) {
     q.qualifiers[0] = kTemperatureProfile;
     q.flags[0] = options.profileFlag;
-  } else if (m.profileFlag >= 0 && m.profileFlagScheme == FlagScheme::kGtspp) {
+  } else if (IsGtsppFlag(m.profileFlag) && m.profileFlagScheme == FlagScheme::kGtspp) {
     const std::string qualifier = CodeValue(m, "#1#qualifierForGtsppQualityFlag");
     q.qualifiers[0] = qualifier.empty() ? kTemperatureProfile : std::atol(qualifier.c_str());
     q.flags[0] = m.profileFlag;
@@ -422,13 +424,13 @@ QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t l
   const FlagColumn* temperatureFlags = options.temperatureFlags.empty() ? gtspp("temperature")
                                                                         : nullptr;
   for (std::size_t i = 0; i < levels; ++i) {
-    if (depthFlags != nullptr && depthFlags->values[i] != kNoFlag) {
+    if (depthFlags != nullptr && IsGtsppFlag(depthFlags->values[i])) {
       q.qualifiers[2 + 2 * i] = kDepthAtALevel;
       q.flags[1 + 2 * i] = depthFlags->values[i];
     }
     long temperature = CODES_MISSING_LONG;
     if (i < options.temperatureFlags.size()) temperature = options.temperatureFlags[i];
-    if (temperatureFlags != nullptr && temperatureFlags->values[i] != kNoFlag)
+    if (temperatureFlags != nullptr && IsGtsppFlag(temperatureFlags->values[i]))
       temperature = temperatureFlags->values[i];
     if (temperature != CODES_MISSING_LONG) {
       q.qualifiers[2 + 2 * i + 1] = kTemperatureAtALevel;
@@ -602,6 +604,11 @@ std::vector<std::string> WhatBufrCannotHold(const Cast& cast) {
   text(kLine, m.line);
   text(kSerial, SerialText(m));
   text(kSoftware, SoftwareText(m));
+  for (const FlagColumn& column : cast.levels.flags)
+    if (column.scheme == FlagScheme::kGtspp &&
+        std::any_of(column.values.begin(), column.values.end(),
+                    [](std::uint8_t f) { return f != kNoFlag && !IsGtsppFlag(f); }))
+      lacks.push_back(column.variable + " flags above 14 left missing");
   if (HasDepth(cast.levels)) {
     std::size_t depths = 0, temperatures = 0;
     for (std::size_t i = 0; i < cast.levels.size(); ++i) {

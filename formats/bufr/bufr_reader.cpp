@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,9 +117,13 @@ class Subset {
     return Rounded(key, value);
   }
 
+  // Every occurrence of a number key as ecCodes gives it, NaN where one is
+  // missing. The occurrences of a key may be of elements of other scales
+  // (the sea-surface part's 0 22 045 beside the levels' 0 22 043).
   std::vector<double> Doubles(const std::string& key) const {
     std::vector<double> values = Part(key, All<double>(key, codes_get_double_array));
-    for (double& value : values) value = value == CODES_MISSING_DOUBLE ? kNaN : Rounded(key, value);
+    for (double& value : values)
+      if (value == CODES_MISSING_DOUBLE) value = kNaN;
     return values;
   }
 
@@ -447,7 +453,7 @@ Cast CastOfSubset(const Subset& keys, std::vector<std::string>& notes) {
     } else {
       const std::vector<double> numbers = keys.Doubles(key.key);
       if (occurrence < numbers.size() && !std::isnan(numbers[occurrence]))
-        value = NumberText(numbers[occurrence], keys.Scale(key.key));
+        value = NumberText(numbers[occurrence], keys.Scale(CodeName(key)));
     }
     if (!value.empty()) m.codes.push_back({CodeName(key), value});
   }
@@ -496,7 +502,35 @@ struct Sections {
   std::vector<long> descriptors;  // as FXXYYY
   long subsets = 0;
   bool compressed = false;
+  int masterTable = 0;
+  int masterVersion = 0;
 };
+
+// Whether ecCodes has the WMO tables of a master table's version: a message
+// that names a version it lacks (with local tables) stops the process on an
+// assertion inside ecCodes.
+bool HaveTables(int masterTable, int version) {
+  static std::mutex guard;
+  static std::map<int, bool> known;
+  const std::lock_guard<std::mutex> lock(guard);
+  const int key = masterTable * 1000 + version;
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  bool have = false;
+  if (const char* paths = codes_definition_path(nullptr)) {
+    const std::string all = paths;
+    for (std::size_t at = 0; at <= all.size() && !have;) {
+      const std::size_t end = std::min(all.find(':', at), all.size());
+      const std::string table = all.substr(at, end - at) + "/bufr/tables/" +
+                                std::to_string(masterTable) + "/wmo/" + std::to_string(version) +
+                                "/element.table";
+      std::error_code error;
+      have = std::filesystem::exists(table, error);
+      at = end + 1;
+    }
+  }
+  known[key] = have;
+  return have;
+}
 
 std::size_t Octets3(const std::uint8_t* at) {
   return (static_cast<std::size_t>(at[0]) << 16) | (static_cast<std::size_t>(at[1]) << 8) | at[2];
@@ -517,6 +551,8 @@ bool ReadSections(const std::uint8_t* message, std::size_t length, Sections& sec
   std::size_t size1 = 0, size2 = 0, size3 = 0, size4 = 0;
   if (!section("section 1", edition == 4 ? 22 : 18, size1)) return false;
   const bool optional = (message[at + (edition == 4 ? 9 : 7)] & 0x80) != 0;
+  sections.masterTable = message[at + 3];
+  sections.masterVersion = message[at + (edition == 4 ? 13 : 10)];
   at += size1;
   if (optional) {
     if (!section("section 2", 4, size2)) return false;
@@ -798,6 +834,11 @@ bool CastsOfBufrMessage(const std::uint8_t* message, std::size_t length, std::ve
                  ? "descriptors " + named + ": not the XBT template 3 15 004 alone"
                  : (descriptors.size() == 1 ? "template " : "descriptors ") + named +
                        ", not an XBT profile (3 15 004)";
+    return false;
+  }
+  if (!HaveTables(sections.masterTable, sections.masterVersion)) {
+    reason = "master tables version " + std::to_string(sections.masterVersion) + " of table " +
+             std::to_string(sections.masterTable) + ", which ecCodes has no tables for";
     return false;
   }
   const long subsets = sections.subsets;

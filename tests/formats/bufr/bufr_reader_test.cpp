@@ -70,6 +70,8 @@ TEST(ReadBufr, AMessageCutDamagedOrOfAnotherTemplateIsNamedAndTheRestRead) {
   std::string damaged = MessageOf(CastWithCallSign("BAD"));
   damaged[damaged.size() - 2] = 'X';  // its 7777
   const std::string cut = good.substr(0, good.size() - 40);
+  std::string unknownTables = good;
+  unknownTables[8 + 13] = static_cast<char>(99);  // section 1's master tables version
   struct Case {
     const char* name;
     std::string file;
@@ -91,6 +93,8 @@ TEST(ReadBufr, AMessageCutDamagedOrOfAnotherTemplateIsNamedAndTheRestRead) {
        "message 1: a compressed message of 2 subsets, which this reader does not read; skipped"},
       {"more than the template", testing::XbtAndMore() + good, 1,
        "message 1: descriptors 3 15 004, 0 01 011: not the XBT template 3 15 004 alone; skipped"},
+      {"tables ecCodes lacks", unknownTables + good, 1,
+       "message 1: master tables version 99 of table 0, which ecCodes has no tables for; skipped"},
       {"sections that do not add up", testing::SectionFourTooLong(good) + good, 1,
        "message 1: its section 4 runs past the message's " + std::to_string(good.size()) +
            " bytes or is too short (a damaged message); skipped"},

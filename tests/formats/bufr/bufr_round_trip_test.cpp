@@ -206,6 +206,8 @@ TEST(WhatBufrCannotHold, NamesWhatIsMissingAndWhatDoesNotFit) {
        {"1 depths outside 0 to 10485.74 m left missing"}},
       {"a temperature of 60 degrees", [](Cast& c) { c.levels.temperature[0] = 60; },
        {"1 temperatures outside -273.15 to 54.52 degrees C left missing"}},
+      {"a flag of 20", [](Cast& c) { c.levels.flags[1].values[0] = 20; },
+       {"temperature flags above 14 left missing"}},
   };
   for (const Case& c : cases) {
     Cast cast = FullCast();

@@ -75,7 +75,7 @@ inline Cast FullCast() {
       {"#2#instrumentSerialNumberForWaterTemperatureProfile", "1234567"},
       {"methodOfWaterTemperatureAndOrOrSalinityMeasurement", "2"},
       {"#1#depthBelowWaterSurface", "0.50"},
-      {"#1#oceanographicWaterTemperature", "300.55"},
+      {"#1#oceanographicWaterTemperature", "300.550"},  // 0 22 045, to the millikelvin
   };
   cast.levels.depth = {4.0, 81.2, 84.05, 477.0};
   cast.levels.temperature = {27.4, 27.4, 27.1, 8.2};
