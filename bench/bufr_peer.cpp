@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
-  std::fprintf(stderr, "usage: xbt_bufr_peer dump IN.bufr VALUES | write VALUES OUT.bufr | read IN.bufr\n");
+  std::fprintf(stderr,
+               "usage: xbt_bufr_peer dump IN.bufr VALUES | write VALUES OUT.bufr | read IN.bufr\n");
   return 2;
 }

@@ -85,7 +85,8 @@ xbt::Cast YearCast(int k, int count, Random& random) {
   cast.levels.temperature.resize(levels);
   for (std::size_t i = 0; i < levels; ++i) {
     const double depth = std::round(step * static_cast<double>(i) * 100.0) / 100.0;
-    const double t = surface - (surface - 4.0) * (0.5 + 0.5 * std::tanh((depth - thermocline) / 80.0)) -
+    const double t = surface -
+                     (surface - 4.0) * (0.5 + 0.5 * std::tanh((depth - thermocline) / 80.0)) -
                      depth / 600.0 + 0.02 * (random.Uniform() - 0.5);
     cast.levels.depth[i] = depth;
     cast.levels.temperature[i] = std::round(t * 1000.0) / 1000.0;
@@ -117,7 +118,8 @@ int MakeWod(const char* path, int count) {
       return 1;
     }
     levels += cast.levels.size();
-    if (gzwrite(out, text.data(), static_cast<unsigned>(text.size())) != static_cast<int>(text.size()))
+    if (gzwrite(out, text.data(), static_cast<unsigned>(text.size())) !=
+        static_cast<int>(text.size()))
       return 2;
   }
   gzclose(out);
@@ -164,8 +166,9 @@ int Print(const xbt::ReadOutcome& outcome, const Totals& totals) {
     return 2;
   }
   std::printf("%zu casts, %zu levels, %zu notes%s\n", totals.casts, totals.levels, totals.notes,
-              totals.flagged > 0 ? (", " + std::to_string(totals.flagged) + " levels flagged").c_str()
-                                 : "");
+              totals.flagged > 0
+                  ? (", " + std::to_string(totals.flagged) + " levels flagged").c_str()
+                  : "");
   return 0;
 }
 

@@ -437,7 +437,8 @@ QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t l
       q.flags[1 + 2 * i + 1] = temperature;
     }
   }
-  q.any = std::any_of(q.flags.begin(), q.flags.end(), [](long f) { return f != CODES_MISSING_LONG; });
+  q.any =
+      std::any_of(q.flags.begin(), q.flags.end(), [](long f) { return f != CODES_MISSING_LONG; });
   return q;
 }
 

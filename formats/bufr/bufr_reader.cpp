@@ -388,7 +388,8 @@ void ReadLevels(const Subset& keys, Cast& cast, std::vector<std::string>& notes)
     if ((temperature < -3.0 || temperature > 45.0) && f != 3 && f != 4)
       tell(i, "temperature " + Shown(temperature) + " degrees C is impossible in the sea");
   }
-  if (more > 0) notes.push_back("and " + std::to_string(more) + " more levels with impossible values");
+  if (more > 0)
+    notes.push_back("and " + std::to_string(more) + " more levels with impossible values");
 }
 
 Cast CastOfSubset(const Subset& keys, std::vector<std::string>& notes) {
@@ -719,8 +720,8 @@ class MessageScanner {
       std::vector<Cast> casts;
       std::vector<std::string> said;
       std::string reason;
-      const bool read = CastsOfBufrMessage(reinterpret_cast<const std::uint8_t*>(buffer_.data() + at),
-                                           length, casts, said, reason);
+      const bool read = CastsOfBufrMessage(
+          reinterpret_cast<const std::uint8_t*>(buffer_.data() + at), length, casts, said, reason);
       Drop(at + length);
       if (!read) {
         if (firstOther.empty()) firstOther = reason;
@@ -731,7 +732,8 @@ class MessageScanner {
       for (std::size_t k = 0; k < casts.size(); ++k) {
         if (!prefix.heading.empty()) casts[k].meta.codes.push_back({kGtsHeading, prefix.heading});
       }
-      for (const std::string& line : said) Note(name + (line.rfind("subset", 0) == 0 ? ", " : ": ") + line);
+      for (const std::string& line : said)
+        Note(name + (line.rfind("subset", 0) == 0 ? ", " : ": ") + line);
       for (Cast& cast : casts) {
         ++outcome.casts;
         if (!casts_(cast)) return outcome;

@@ -432,7 +432,8 @@ bool EntriesOf(const CastMetadata& m, std::string_view prefix, std::vector<WodCo
     const bool isNumber =
         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         (number.size() > 1 && number[0] == '-' &&
-         std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; }));
+         std::all_of(number.begin() + 1, number.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }));
     if (!isNumber || number.size() > 6) continue;
     WodCode entry;
     entry.code = std::stoi(std::string(number));
@@ -572,7 +573,8 @@ bool WodOfCast(const Cast& cast, WodCast& wod, std::vector<std::string>& notes,
   }
   std::stable_sort(sources.begin(), sources.end(),
                    [](const Source& a, const Source& b) { return a.code < b.code; });
-  if (!levels.soundSpeed.empty()) notes.push_back("sound speed left out: WOD has no variable for it");
+  if (!levels.soundSpeed.empty())
+    notes.push_back("sound speed left out: WOD has no variable for it");
   for (const FlagColumn& column : levels.flags)
     if (column.scheme != FlagScheme::kWod && column.scheme != FlagScheme::kOriginator)
       notes.push_back(column.variable + " flags (" + FlagSchemeName(column.scheme) +
@@ -583,7 +585,8 @@ bool WodOfCast(const Cast& cast, WodCast& wod, std::vector<std::string>& notes,
     variable.code = source.code;
     const std::string key = "v" + std::to_string(source.code);
     const std::string flag = CodeValue(m, key + ".flag");
-    if (source.code == kTemperature && m.profileFlag >= 0 && m.profileFlagScheme == FlagScheme::kWod)
+    if (source.code == kTemperature && m.profileFlag >= 0 &&
+        m.profileFlagScheme == FlagScheme::kWod)
       variable.profileFlag = m.profileFlag;
     else if (flag.size() == 1 && flag[0] >= '0' && flag[0] <= '9')
       variable.profileFlag = flag[0] - '0';

@@ -186,8 +186,8 @@ long long ReadPrimaryHeader(FieldReader& in, WodCast& cast) {
     WodVariable variable;
     variable.code = static_cast<int>(in.Sized("variable code"));
     variable.profileFlag = in.Digit("variable's profile flag");
-    const long long codes =
-        Count(in, in.Sized("number of variable-specific codes"), "number of variable-specific codes");
+    const long long codes = Count(in, in.Sized("number of variable-specific codes"),
+                                  "number of variable-specific codes");
     for (long long k = 0; k < codes && in.ok(); ++k)
       variable.metadata.push_back(ReadCode(in, cast.Iquod(), "variable-specific code"));
     if (in.ok()) cast.variables.push_back(std::move(variable));
@@ -204,8 +204,9 @@ void ReadCharacterData(FieldReader& in, WodCast& cast) {
       if (type == 1 || type == 2) {
         const long long length = Count(in, in.Integer(2, "length of character data"),
                                        "length of character data");
-        const std::string_view text = in.Characters(static_cast<std::size_t>(length),
-                                                    type == 1 ? "originator's cruise" : "originator's station");
+        const std::string_view text =
+            in.Characters(static_cast<std::size_t>(length),
+                          type == 1 ? "originator's cruise" : "originator's station");
         if (in.ok()) cast.texts.push_back({type, std::string(text)});
       } else if (type == 3) {
         const long long count = Count(in, in.Integer(2, "number of investigators"),
@@ -408,7 +409,8 @@ bool FormatWodCast(const WodCast& cast, std::string& text, std::string& reason) 
   FieldWriter out;
   // Everything after the byte count first; the count then counts itself.
   out.Sized(cast.uniqueCast);
-  if (cast.country.size() != 2) out.Fail("country code \"" + cast.country + "\" is not 2 characters");
+  if (cast.country.size() != 2)
+    out.Fail("country code \"" + cast.country + "\" is not 2 characters");
   out.Characters(cast.country);
   out.Sized(cast.cruise);
   out.Integer(cast.year, 4, "year");
@@ -480,7 +482,8 @@ bool FormatWodCast(const WodCast& cast, std::string& text, std::string& reason) 
       if (iquod) out.Packed(value.uncertainty, "value's uncertainty");
     }
   }
-  if (!IsWodVersion(cast.version)) out.Fail(std::string("version character '") + cast.version + "'");
+  if (!IsWodVersion(cast.version))
+    out.Fail(std::string("version character '") + cast.version + "'");
   if (!out.ok()) {
     reason = out.reason();
     return false;
@@ -523,8 +526,8 @@ double WodNumber::Value() const {
 
 std::string WodNumber::Text() const {
   if (!Present()) return {};
-  const unsigned long long magnitude =
-      digits < 0 ? 0ULL - static_cast<unsigned long long>(digits) : static_cast<unsigned long long>(digits);
+  const unsigned long long magnitude = digits < 0 ? 0ULL - static_cast<unsigned long long>(digits)
+                                                  : static_cast<unsigned long long>(digits);
   std::string text = std::to_string(magnitude);
   if (precision > 0) {
     if (text.size() <= static_cast<std::size_t>(precision))

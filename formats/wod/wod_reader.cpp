@@ -293,8 +293,10 @@ class Scanner {
       const char* const begin = chunk_.data() + at_;
       const std::size_t span = std::min(length - text_.size(), chunk_.size() - at_);
       std::size_t run = span;
-      if (const void* end = std::memchr(begin, '\n', run)) run = static_cast<const char*>(end) - begin;
-      if (const void* end = std::memchr(begin, '\r', run)) run = static_cast<const char*>(end) - begin;
+      if (const void* end = std::memchr(begin, '\n', run))
+        run = static_cast<const char*>(end) - begin;
+      if (const void* end = std::memchr(begin, '\r', run))
+        run = static_cast<const char*>(end) - begin;
       text_.append(begin, run);
       at_ += run;
       column_ += run;

@@ -36,8 +36,8 @@ int main(int, char** argv) {
   std::size_t levels = 0;
   if (!xbt::bufr::EncodeBufrMessage(cast, {}, message, reason)) return 3;
   const std::string bytes(message.begin(), message.end());
-  if (!xbt::bufr::ReadBufrBytes(bytes, [&](xbt::Cast& read) { return levels = read.levels.size(), true; },
-                                nullptr))
+  if (!xbt::bufr::ReadBufrBytes(
+          bytes, [&](xbt::Cast& read) { return levels = read.levels.size(), true; }, nullptr))
     return 4;
   std::string text;
   if (!xbt::wod::AppendWodCast(cast, text, notes, reason)) return 5;
