@@ -85,7 +85,7 @@ MapRegion RegionOf(const std::vector<Drop>& drops) {
   span += 2 * lonMargin;
   south = std::max(-90.0, south - latMargin);
   north = std::min(90.0, north + latMargin);
-  if (span >= 300) {
+  if (span >= 270) {
     west = -180;
     span = 360;
   }
