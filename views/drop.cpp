@@ -33,10 +33,11 @@ void FillLevels(Drop& drop, const CastLevels& cast, const qc::Result* result) {
     Level& level = drop.levels[i];
     if (!std::isfinite(level.temperature) || !std::isfinite(drop.Vertical(level)))
       level.status = LevelStatus::kMissing;
-    else if (result != nullptr &&
-             (i >= usable || qc::IsRejected(*result, i) ||
-              (result->flag[i] >= qc::kProbablyBad && result->flag[i] != qc::kMissing)))
+    else if (result != nullptr && (i >= usable || qc::IsRejected(*result, i)))
       level.status = LevelStatus::kRejected;
+    else if (result != nullptr && result->flag[i] >= qc::kProbablyBad &&
+             result->flag[i] != qc::kMissing)
+      level.status = LevelStatus::kSurface;
     else
       level.status = LevelStatus::kAccepted;
   }
@@ -54,7 +55,8 @@ void FillLevels(Drop& drop, const CastLevels& cast, const qc::Result* result) {
 
 void AcceptedLevelsAsMarkers(Drop& drop) {
   for (const Level& level : drop.levels)
-    if (level.status == LevelStatus::kAccepted && drop.byDepth)
+    if ((level.status == LevelStatus::kAccepted || level.status == LevelStatus::kSurface) &&
+        drop.byDepth)
       drop.inflections.push_back({level.depth, level.temperature});
 }
 

@@ -22,7 +22,9 @@ namespace xbt::views {
 
 enum class LevelStatus : std::uint8_t {
   kAccepted,  // a value that quality control kept (or no quality control ran)
-  kRejected,  // flagged 3 or 4 (the entry transient too), or below the end of the usable profile
+  kRejected,  // rejected below the surface layer, or below the end of the usable profile
+  kSurface,   // the probe's entry transient, flagged but not rejected: drawn with the
+              // accepted levels, but widening no axis beyond the margin and left out of sections
   kMissing,   // no temperature, or no depth and no elapsed time
 };
 

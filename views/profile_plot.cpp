@@ -138,7 +138,7 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
   const bool overlay = given.size() > 1;
 
   const auto accepted = [&](const Level& level) {
-    return level.status == LevelStatus::kAccepted ||
+    return level.status == LevelStatus::kAccepted || level.status == LevelStatus::kSurface ||
            (!options.marks && level.status == LevelStatus::kRejected);
   };
   const auto rejected = [&](const Level& level) {
@@ -149,8 +149,10 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
   for (const Drop* drop : drops) {
     for (const Level& level : drop->levels) {
       if (level.status == LevelStatus::kMissing) continue;
-      Range& t = accepted(level) ? acceptedT : rejectedT;
-      Range& v = accepted(level) ? acceptedV : rejectedV;
+      // The entry transient is drawn with the line but scales nothing.
+      const bool scales = accepted(level) && level.status != LevelStatus::kSurface;
+      Range& t = scales ? acceptedT : rejectedT;
+      Range& v = scales ? acceptedV : rejectedV;
       t.Add(level.temperature);
       v.Add(drop->Vertical(level));
     }
