@@ -5,7 +5,9 @@
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
-# its check need (dpkg-shlibdeps, groff to check the man pages). With --fuzz also clang,
+# its check need (dpkg-shlibdeps, groff to check the man pages), GSHHG's
+# shorelines for the maps of the cruise report (gmt-gshhg-low) and Chromium,
+# in which the report is rendered and checked. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -31,6 +33,8 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
+need chromium chromium
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
