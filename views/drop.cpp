@@ -8,6 +8,7 @@
 #include "cast/report_cast.h"
 #include "reports/xbt_report.h"
 #include "survey/sound_speed_profile.h"
+#include "views/scale.h"
 
 namespace xbt::views {
 
@@ -31,7 +32,7 @@ void FillLevels(Drop& drop, const CastLevels& cast, const qc::Result* result) {
   const std::size_t usable = result != nullptr ? qc::UsableLevelCount(*result) : n;
   for (std::size_t i = 0; i < n; ++i) {
     Level& level = drop.levels[i];
-    if (!std::isfinite(level.temperature) || !std::isfinite(drop.Vertical(level)))
+    if (!Drawable(level.temperature) || !Drawable(drop.Vertical(level)))
       level.status = LevelStatus::kMissing;
     else if (result != nullptr && (i >= usable || qc::IsRejected(*result, i)))
       level.status = LevelStatus::kRejected;

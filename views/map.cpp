@@ -180,6 +180,10 @@ std::string MapSvg(const std::vector<Drop>& drops, const MapRegion& region,
     for (const std::vector<LatLon>& line : *options.coastlines) {
       double previous = 0;
       for (std::size_t i = 0; i < line.size(); ++i) {
+        if (!Drawable(line[i].latitude) || !Drawable(line[i].longitude)) {
+          coast.Break();
+          continue;
+        }
         const double x = region.Unwrapped(line[i].longitude);
         if (i > 0 && std::fabs(x - previous) > 180) coast.Break();
         previous = x;

@@ -100,7 +100,8 @@ std::string PathOf(const Drop& drop, const Scale& x, const Scale& y, const Box& 
     const Level& level = levels[i];
     const bool near = (i > 0 && drawn(levels[i - 1])) ||
                       (i + 1 < levels.size() && drawn(levels[i + 1]));
-    if (level.status == LevelStatus::kMissing || !(drawn(level) || near)) {
+    if (level.status == LevelStatus::kMissing || !Drawable(level.temperature) ||
+        !Drawable(drop.Vertical(level)) || !(drawn(level) || near)) {
       line.Break();
       continue;
     }
@@ -148,7 +149,9 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
   Range acceptedT, rejectedT, acceptedV, rejectedV;
   for (const Drop* drop : drops) {
     for (const Level& level : drop->levels) {
-      if (level.status == LevelStatus::kMissing) continue;
+      if (level.status == LevelStatus::kMissing || !Drawable(level.temperature) ||
+          !Drawable(drop->Vertical(level)))
+        continue;
       // The entry transient is drawn with the line but scales nothing.
       const bool scales = accepted(level) && level.status != LevelStatus::kSurface;
       Range& t = scales ? acceptedT : rejectedT;
@@ -157,6 +160,7 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
       v.Add(drop->Vertical(level));
     }
     for (const Drop::Inflection& p : drop->inflections) {
+      if (!Drawable(p.temperature) || !Drawable(p.depth)) continue;
       acceptedT.Add(p.temperature);
       acceptedV.Add(p.depth);
     }
@@ -253,7 +257,7 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
       svg.Close();
     }
     // The end of the usable profile, where rejected levels lie below it.
-    if (!overlay && options.marks && std::isfinite(drop.usableDepth) && dropRejected > 0 &&
+    if (!overlay && options.marks && Drawable(drop.usableDepth) && dropRejected > 0 &&
         drop.usableDepth <= y.axis.high) {
       const double at = y(drop.usableDepth);
       svg.Open("line").Attribute("class", "usable-end").Attribute("x1", area.left);

@@ -7,6 +7,8 @@
 
 namespace xbt::views {
 
+bool Drawable(double value) { return std::fabs(value) < kDrawableLimit; }
+
 int Axis::TickCount() const { return static_cast<int>(std::lround((high - low) / step)); }
 
 Axis NiceAxis(double low, double high, int ticks) {
@@ -77,7 +79,7 @@ void AppendPoint(std::string& out, Point p) {
 }
 
 void ClippedLine::Add(Point p) {
-  if (std::isnan(p.x) || std::isnan(p.y)) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
     Break();
     return;
   }

@@ -60,6 +60,12 @@ const char* OutcomeColour(int profileFlag);
 // "not checked", "no levels".
 const char* OutcomeName(int profileFlag);
 
+// Whether a value can be drawn: a number, and not so large that the scale
+// of a picture would overflow (a reader keeps impossible values as the file
+// holds them).
+inline constexpr double kDrawableLimit = 1e9;
+bool Drawable(double value);
+
 struct Point {
   double x;
   double y;

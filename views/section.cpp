@@ -53,7 +53,8 @@ constexpr double kSurfaceReach = 10.0;
 std::vector<float> Resample(const Drop& drop, const std::vector<double>& rows) {
   std::vector<double> depth, temperature;
   for (const Level& level : drop.levels)
-    if (level.status == LevelStatus::kAccepted && std::isfinite(level.depth) &&
+    if (level.status == LevelStatus::kAccepted && Drawable(level.depth) &&
+        Drawable(level.temperature) &&
         (depth.empty() || level.depth > depth.back())) {
       depth.push_back(level.depth);
       temperature.push_back(level.temperature);
@@ -291,7 +292,7 @@ Section SectionSvg(const std::vector<Drop>& drops, const SectionOptions& options
       result.left.emplace_back(track.stops[k].drop, "no depths (no usable fall rate)");
       continue;
     }
-    if (!std::isfinite(drop.usableDepth)) {
+    if (!Drawable(drop.usableDepth) || drop.usableDepth < 0) {
       result.left.emplace_back(track.stops[k].drop, "no accepted level");
       continue;
     }
@@ -394,8 +395,12 @@ Section SectionSvg(const std::vector<Drop>& drops, const SectionOptions& options
     coldest = 0.0;
     warmest = 30.0;
   }
-  const double step =
-      options.isothermStep > 0 ? options.isothermStep : NiceAxis(coldest, warmest, 16).step;
+  // The step asked for, unless it would make more bands than a picture
+  // can show.
+  constexpr double kMostBands = 200;
+  const double step = options.isothermStep > 0 && (warmest - coldest) / options.isothermStep < kMostBands
+                          ? options.isothermStep
+                          : NiceAxis(coldest, warmest, 16).step;
   const double bandLow = std::floor(coldest / step + 1e-9) * step;
   // Bands from bandLow up to the one that holds the warmest value.
   const int bands = std::max(1, static_cast<int>(std::floor((warmest - bandLow) / step + 1e-9)) + 1);
@@ -566,7 +571,7 @@ Section SectionSvg(const std::vector<Drop>& drops, const SectionOptions& options
                                           {to.latitude, to.longitude},
                                           span > 0 ? (km - track.stops[a].km) / span : 0.0);
         const double floor = options.seaFloor(p.latitude, p.longitude);
-        if (!std::isfinite(floor) || floor <= 0) {
+        if (!Drawable(floor) || floor <= 0) {
           flush();
           continue;
         }

@@ -105,15 +105,6 @@ std::vector<std::vector<Point>> Lines(const Svg& svg) {
   return runs;
 }
 
-[[maybe_unused]] std::vector<Point> PointsOf(const Element& polyline) {
-  std::vector<Point> points;
-  std::istringstream in(polyline.attributes.at("points"));
-  for (std::string pair; in >> pair;)
-    points.push_back(
-        {std::stod(pair.substr(0, pair.find(','))), std::stod(pair.substr(pair.find(',') + 1))});
-  return points;
-}
-
 // Plots `record` and parses the picture.
 Svg Plot(const ScratchDirectory& dir, const std::string& record, bool noQc = false) {
   std::vector<std::string> args = {"plot", "-o", dir / "plot.svg", record};
