@@ -57,11 +57,12 @@ class File {
   int id_ = -1;
 };
 
-// Whether longitudes a..a+width meet west..east, any turn of the circle.
+// Whether longitudes a..a+width overlap west..east (more than touch), any
+// turn of the circle.
 bool Meets(double a, double width, double west, double east) {
   if (east - west >= 360.0) return true;
   for (const double turn : {-360.0, 0.0, 360.0})
-    if (a + turn <= east && a + turn + width >= west) return true;
+    if (a + turn < east && a + turn + width > west) return true;
   return false;
 }
 
@@ -103,7 +104,8 @@ bool ReadShorelines(const std::string& path, double south, double north, double 
   for (std::size_t bin = 0; bin < bins; ++bin) {
     const double binWest = static_cast<double>(bin % static_cast<std::size_t>(across)) * size;
     const double binSouth = 90.0 - static_cast<double>(bin / static_cast<std::size_t>(across) + 1) * size;
-    if (binSouth > north || binSouth + size < south || !Meets(binWest, size, west, east)) continue;
+    if (binSouth >= north || binSouth + size <= south || !Meets(binWest, size, west, east))
+      continue;
     const long long first = firstSegment[bin], count = segments[bin];
     if (first < 0 || count < 0 || first + count > static_cast<long long>(info.size())) {
       reason = "bin " + std::to_string(bin) + " names segments the file does not hold";
