@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/gshhg/shorelines.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/record_input.h"
 #include "tools/view_input.h"
@@ -53,6 +54,7 @@ int RunReport(const ReportRun& run, Console& console) {
   views::ReportOptions options;
   options.generator = std::string("xbt ") + kVersion;
   options.marks = !run.noQc;
+  options.seaFloor = RunSeaFloorAt;
   if (LoadCoastlines(run.coastlines, views::RegionOf(drops), coastlines, console)) {
     options.coastlines = &coastlines;
     options.coastlineSource = "GSHHG (Wessel and Smith 1996)";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/record_input.h"
 #include "tools/view_input.h"
@@ -29,6 +30,7 @@ int RunSection(const SectionRun& run, Console& console) {
   if (drops.empty()) return status == kExitOk ? kExitFailed : status;
   views::SectionOptions options;
   options.isothermStep = run.isothermStep;
+  options.seaFloor = RunSeaFloorAt;
   const views::Section section = views::SectionSvg(drops, options);
   for (const auto& [index, reason] : section.left)
     console.Complain(drops[index].name, "not in the section: " + reason);

@@ -80,8 +80,9 @@ Drop DropOfReport(XbtReport& report, std::string name, bool runQc) {
   const int type = report.GetTypeOfData();
   if (type == 1 && drop.byDepth) {
     // The inflection points of the samples down to the end of the usable
-    // profile: points of a rejected tail would mark what is not sent on.
-    if (result) qc::KeepSamples(report, qc::UsableLevelCount(*result));
+    // profile, single rejected samples among them missing: points of a
+    // rejected tail or a spike would mark what is not sent on.
+    if (result) qc::KeepUsableSamples(report, *result);
     if (report.ComputeInflectionPoints())
       for (int k = 0; k < report.GetInflectionCount(); ++k) {
         const DepTemp point = report.GetInflectionPoint(k);

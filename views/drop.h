@@ -68,7 +68,7 @@ struct Drop {
 // profile), with the inflection points of its usable samples for a record of
 // samples, or its accepted points for a record of inflection points. With
 // `runQc` false every level with a value is accepted. The report keeps only
-// its usable samples afterwards (qc::KeepSamples), as the inflection points
+// its usable samples afterwards (qc::KeepUsableSamples), as the inflection points
 // are selected from them.
 Drop DropOfReport(XbtReport& report, std::string name, bool runQc);
 
