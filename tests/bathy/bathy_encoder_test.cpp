@@ -416,8 +416,9 @@ TEST(EncodeBathy, MissingSamplesGiveNoGroup) {
   gap.SetTypeOfData(1);
   for (int i = 0; i < 230; ++i) gap.AddTemperature(i < 100 ? 15.0f : i < 130 ? 40.0f : 14.0f);
   EXPECT_EQ(Joined(gap.EncodeBathy(2)),
-            kMinimalOpening + "88888 04211 02150 84140 99901 50140 ABCD= ");
-  // Every second metre: 15.0 above the gap, 14.0 below it, nothing within.
+            kMinimalOpening + "88888 04211 02150 87140 99901 50140 ABCD= ");
+  // Every second metre: 15.0 above the gap, 14.0 below it, nothing within:
+  // the levels 68 to 86 m lie next to a missing sample.
   const std::vector<std::string> groups = GroupsOf(gap.EncodeBathy(1));
   const auto first = std::find(groups.begin(), groups.end(), "88887");
   ASSERT_NE(first, groups.end());
@@ -427,8 +428,7 @@ TEST(EncodeBathy, MissingSamplesGiveNoGroup) {
     EXPECT_TRUE(group->ends_with("150") || group->ends_with("140")) << *group;
     ++levels;
   }
-  EXPECT_GT(levels, 50);
-  EXPECT_LT(levels, 75);  // 75 levels of 2 m down to 150 m, those in the gap left out
+  EXPECT_EQ(levels, 75 - 10);  // 75 levels of 2 m down to 150 m, those in the gap left out
 
   XbtReport none;
   FillMinimal(none);
