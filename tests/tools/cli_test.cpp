@@ -78,7 +78,7 @@ TEST(Cli, ProbeCodesAndCallSignsAreCheckedOnEntry) {
   const CliRun probe = RunXbt({"bathy", "--probe", "999", "a.prf"});
   EXPECT_NE(probe.err.find("(the codes of the instrument table: 1 2 11 21 "), std::string::npos)
       << probe.err;
-  EXPECT_NE(probe.err.find(" 852 900)"), std::string::npos) << probe.err;
+  EXPECT_NE(probe.err.find(" 910 995 996)"), std::string::npos) << probe.err;
 }
 
 }  // namespace
