@@ -92,7 +92,11 @@ TEST(EdfInput, EveryCommandThatShowsADropTakesAnExport) {
   EXPECT_NE(dump.out.find("\"code\":42"), std::string::npos);
   EXPECT_EQ(RunXbt({"profile", path}).status, 0);
   EXPECT_EQ(RunXbt({"plot", "-o", svg, path}).status, 0);
-  EXPECT_EQ(RunXbt({"bathy", "--call-sign", "TEST", path}).status, 0);
+  // Its five samples reach 3 m: too shallow for a message with a level.
+  const CliRun bathy = RunXbt({"bathy", "--call-sign", "TEST", path});
+  EXPECT_EQ(bathy.status, 1);
+  EXPECT_EQ(bathy.err,
+            "xbt: " + path + ": no BATHY message without levels: the profile reaches only 3 m\n");
   EXPECT_EQ(RunXbt({"bufr", "--call-sign", "TEST", "-o", bufr, path}).status, 0);
   // The export and the record convert wrote of it hold the same report.
   ASSERT_EQ(RunXbt({"convert", "--call-sign", "TEST", path}).status, 0);
