@@ -110,7 +110,7 @@ TEST(Program, ExitStatusesAndStandardInput) {
             std::string::npos);
 
   const CliRun decoded = Shell("printf 'SOVX01 KWBC 151200\\r\\r\\nJJVV 05034 1407/ 745123 "
-                               "012346 88888 05211 ABCD=\\r\\r\\n' | " +
+                               "012346 88888 05211 02215 ABCD=\\r\\r\\n' | " +
                                xbt + " decode --json --reference-year 2024 -");
   EXPECT_EQ(decoded.status, kExitOk);
   EXPECT_NE(decoded.out.find("\"callSign\":\"ABCD\""), std::string::npos) << decoded.out;

@@ -513,6 +513,34 @@ TEST(Decode, TextOutputStartsEachMessageWithItsFile) {
   EXPECT_NE(run.out[run.out.size() - 2], '\n');
 }
 
+// A message cut after its position, or ending in a bare 66666, is named with
+// what it lacks and fails; --lenient shows it with a warning.
+TEST(Decode, AMessageCutShortFailsByWhatItLacks) {
+  const ScratchDir dir;
+  const std::string file = dir.Write(
+      "cut.txt",
+      "JJVV 21034 2207/ 747188 032505=\n"
+      "JJVV 21034 2207/ 747188 032505 88888 04206 02124 99901 67119 VLMJ=\n"
+      "JJVV 21034 2207/ 747188 032505 88888 04206 66666\n");
+  const CliRun run = RunXbt({"decode", "--json", "--reference-year", "2024", file});
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(dir.Relative(run.err),
+            "xbt: cut.txt: message 1 (line 1, \"JJVV 21034 2207/ 747188\") is incomplete: no "
+            "profile section (8888k1), no call sign\n"
+            "xbt: cut.txt: message 3 (line 3, \"JJVV 21034 2207/ 747188\") is incomplete: no "
+            "level, no call sign\n"
+            "xbt: cut.txt: 1 decoded, 2 failed\n");
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["message"], 2);
+
+  const CliRun lenient = RunXbt({"decode", "--json", "--lenient", "--reference-year", "2024", file});
+  EXPECT_EQ(lenient.status, kExitOk);
+  EXPECT_EQ(JsonLines(lenient.out).size(), 3u);
+  EXPECT_NE(lenient.err.find("xbt: " + file + ": warning: message 1 (line 1"), std::string::npos)
+      << lenient.err;
+}
+
 TEST(Decode, TextWithoutAnyMessageFails) {
   const ScratchDir dir;
   for (const std::string& text : {std::string(""), std::string("\x01\r\r\n001\r\r\nSOVX01 KWBC 151200\r\r\n\x03")}) {
