@@ -216,6 +216,7 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
           ->add_option("--bulletin", options->bulletin,
                        "wrap the messages into one GTS bulletin with this heading (SOVX01 KWBC)")
           ->expected(2)
+          ->allow_extra_args(false)
           ->type_name("TTAAii CCCC");
   command
       ->add_option("--time", options->time,

@@ -277,6 +277,37 @@ TEST(Bathy, ABulletinOfSeveralMessagesDecodesBack) {
   EXPECT_EQ(heading.find_first_not_of("0123456789", 12), std::string::npos) << heading;
 }
 
+// Lines ended by LF, as the bulletin ends them: CR CR LF.
+std::string Framed(const std::string& lines) {
+  std::string framed;
+  for (const char c : lines) framed += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+  return framed;
+}
+
+// --bulletin takes its two values and no more, before the files or after
+// them, as users type it.
+TEST(Bathy, TheBulletinHeadingTakesTwoValuesWhereverItStands) {
+  const ScratchDir dir;
+  const std::string a = dir.Write("a.bin", ExampleRecord("T7_00102.prf"));
+  const std::string b = dir.Write("b.bin", ExampleRecord("T7_00103.prf"));
+  const std::vector<std::vector<std::string>> orders = {
+      {"bathy", "--time", "161200", "--bulletin", "SOVX01", "KWBC", a, b},
+      {"bathy", "--time", "161200", a, b, "--bulletin", "SOVX01", "KWBC"},
+      {"bathy", a, "--bulletin", "SOVX01", "KWBC", "--time", "161200", b},
+  };
+  const CliRun first = RunXbt(orders[0]);
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  EXPECT_TRUE(first.out.starts_with("ZCZC 001\r\r\nSOVX01 KWBC 161200\r\r\n")) << first.out;
+  EXPECT_EQ(first.out, "ZCZC 001\r\r\nSOVX01 KWBC 161200\r\r\n" +
+                           Framed(RunXbt({"bathy", a}).out + RunXbt({"bathy", b}).out) +
+                           "NNNN\r\r\n");
+  for (const std::vector<std::string>& args : orders) {
+    const CliRun run = RunXbt(args);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, first.out);
+  }
+}
+
 TEST(Bathy, BulletinHeadingsAreChecked) {
   const ScratchDir dir;
   const std::string record = dir.Write("a.bin", ExampleRecord("T7_00102.prf"));
