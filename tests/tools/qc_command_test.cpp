@@ -185,7 +185,9 @@ TEST(QcOnOutput, PlotDrawsRejectedLevelsOverTheLineAndNoQcKeepsTodaysPicture) {
 
 // The temperature flags (0 33 050) of the one message in a BUFR file: per
 // level the second flag of its pair; empty when the file holds no message.
-std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& qualifiers) {
+// `profile` takes the flag before the levels, the profile's.
+std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& qualifiers,
+                                   long* profile = nullptr) {
   std::vector<long> flags;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return flags;
@@ -202,26 +204,39 @@ std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& q
   qualifiers.resize(size);
   codes_get_long_array(h, "qualifierForGtsppQualityFlag", qualifiers.data(), &size);
   codes_handle_delete(h);
+  if (profile != nullptr && !all.empty()) *profile = all[0];
   for (std::size_t i = 2; i < all.size(); i += 2) flags.push_back(all[i]);
   return flags;
 }
 
+// Each level's temperature flag, and the profile's flag before the levels
+// (qualified as the whole temperature profile's); --no-qc leaves the levels'
+// flags missing and gives the profile's as 0, unqualified.
 TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ScratchDirectory dir;
   const std::string broken = testing::WriteWireBreakDrop(dir / "broken.bin", 100);
+  const std::string sound = testing::WriteDrop(dir / "sound.bin", 1, 600);
   const std::string out = dir / "out.bufr";
   ASSERT_EQ(RunXbt({"bufr", "-o", out, broken}).status, kExitOk);
   std::vector<long> qualifiers;
-  const std::vector<long> flags = TemperatureFlags(out, qualifiers);
+  long profile = -1;
+  const std::vector<long> flags = TemperatureFlags(out, qualifiers, &profile);
   ASSERT_EQ(flags.size(), 700u);
   EXPECT_EQ(flags[0], 3);    // the surface layer
   EXPECT_EQ(flags[300], 1);
   EXPECT_EQ(flags[699], 4);  // the clamp tail
+  EXPECT_EQ(profile, 4);     // the profile's flag: bad below the surface layer
   ASSERT_EQ(qualifiers.size(), 2u + 2 * 700);
+  EXPECT_EQ(qualifiers[0], 1);   // total water temperature profile
+  EXPECT_EQ(qualifiers[1], CODES_MISSING_LONG);
   EXPECT_EQ(qualifiers[3], 11);  // water temperature at a level
   EXPECT_EQ(qualifiers[2], CODES_MISSING_LONG);
+  ASSERT_EQ(RunXbt({"bufr", "-o", dir / "sound.bufr", sound}).status, kExitOk);
+  TemperatureFlags(dir / "sound.bufr", qualifiers, &profile);
+  EXPECT_EQ(profile, 1);
 
-  // --no-qc: the message the encoder gives without flags, byte for byte.
+  // --no-qc: the message the encoder gives with the profile's flag 0 and no
+  // level's, byte for byte.
   const std::string unchecked = dir / "unchecked.bufr";
   ASSERT_EQ(RunXbt({"bufr", "--no-qc", "-o", unchecked, broken}).status, kExitOk);
   XbtReport report;
@@ -231,10 +246,14 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ASSERT_EQ(LoadRecord(broken, console, report, file, DamagedRecord::kShow).status, kExitOk);
   std::vector<std::uint8_t> message;
   std::string reason;
-  ASSERT_TRUE(EncodeBufrMessage(report, ReadRecordProfile(report), {}, message, reason));
+  bufr::BufrOptions unqualified;
+  unqualified.profileFlag = 0;
+  ASSERT_TRUE(EncodeBufrMessage(report, ReadRecordProfile(report), unqualified, message, reason));
   EXPECT_EQ(testing::ReadBytes(unchecked), std::vector<unsigned char>(message.begin(), message.end()));
-  const std::vector<long> none = TemperatureFlags(unchecked, qualifiers);
+  const std::vector<long> none = TemperatureFlags(unchecked, qualifiers, &profile);
   EXPECT_EQ(none[699], CODES_MISSING_LONG);
+  EXPECT_EQ(profile, 0);
+  EXPECT_EQ(qualifiers[0], 1);
 }
 
 }  // namespace
