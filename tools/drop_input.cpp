@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
 #include "converter/conversion.h"
 #include "converter/edf_reader.h"
+#include "reports/launch_date.h"
 #include "tools/input_file.h"
 
 namespace xbt::tools {
@@ -72,13 +75,32 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
   return static_cast<bool>(reading);
 }
 
+LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
+                             const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded) {
+  if (!loaded.loaded) return loaded;
+  const std::string why = ImpossibleLaunchDate(report, static_cast<std::int64_t>(std::time(nullptr)));
+  if (why.empty()) return loaded;
+  switch (damaged) {
+    case DamagedRecord::kRefuse:
+      console.Complain(name, why + ", not passed on (--force passes it on)");
+      return {kExitFailed, false};
+    case DamagedRecord::kPassOn:
+      console.Complain(name, "warning: " + why + ", passed on (--force)");
+      return loaded;
+    case DamagedRecord::kShow:
+      break;
+  }
+  console.Complain(name, "warning: " + why);
+  return {Worse(loaded.status, kExitFailed), true};
+}
+
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, XbtReport& report, RecordFile& file,
                       DamagedRecord damaged, DropExtras* extras) {
   if (extras != nullptr) *extras = {};
   const auto exported = [&] {
     const int status = LoadExport(path, options, console, report, file, extras);
-    return LoadedRecord{status, status == kExitOk};
+    return CheckLaunchDate(path, console, report, damaged, LoadedRecord{status, status == kExitOk});
   };
   if (IsProfileExport(path)) return exported();
   // Standard input is read once, as a record; a file is looked at first.
@@ -87,7 +109,8 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
   if (path != "-" && ReadInputFile(path, kMaxRecordBytes + 1, bytes, reason) &&
       !CheckRecord(bytes.data(), bytes.size()).sound && IsEdfExport(bytes))
     return exported();
-  return LoadRecord(path, console, report, file, damaged);
+  return CheckLaunchDate(path, console, report, damaged,
+                         LoadRecord(path, console, report, file, damaged));
 }
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
@@ -101,7 +124,10 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         [&](NetcdfProfile& profile) {
           ++count;
           const Drop drop{path + "#" + std::to_string(count), *profile.report, &profile};
-          status = Worse(status, take(drop));
+          const LoadedRecord dated =
+              CheckLaunchDate(drop.name, console, drop.report, damaged, {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (dated.loaded) status = Worse(status, take(drop));
           return true;
         },
         reason);

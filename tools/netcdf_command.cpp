@@ -57,10 +57,16 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
   if (IsNetcdfFile(path)) {
     std::string reason;
     int count = 0;
+    int status = kExitOk;
     const bool read = ReadNetcdfProfiles(
         path,
         [&](NetcdfProfile& profile) {
           ++count;
+          const LoadedRecord dated =
+              CheckLaunchDate(path + "#" + std::to_string(count), console, *profile.report,
+                              PassOnIf(run.force), {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (!dated.loaded) return true;
           Levels levels = LevelsOf(*profile.report);
           // A drop whose levels fit no record form keeps the file's own.
           if (levels.depth.empty()) levels = profile.levels;
@@ -74,7 +80,7 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
       console.Complain(path, reason);
       return kExitTrouble;
     }
-    return count > 0 ? kExitOk : kExitFailed;
+    return count > 0 ? status : kExitFailed;
   }
   auto report = std::make_unique<XbtReport>();
   // An archive passes the drop on: a damaged record only with --force.

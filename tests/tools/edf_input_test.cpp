@@ -2,6 +2,7 @@
 // content, and the commands that show a drop take one as convert reads it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -108,6 +109,52 @@ TEST(EdfInput, EveryCommandThatShowsADropTakesAnExport) {
   const CliRun refused = RunXbt({"profile", xctd});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "xbt: " + xctd + ": not an XBT drop: probe XCTD-1\n");
+}
+
+// A launch date that does not exist, or lies in the future (a two-digit
+// year 68 is 2068), is refused by name wherever a drop is read: convert
+// writes no record and the commands that pass data on refuse it, unless
+// --force; the commands that show a drop show it with a warning, status 1.
+TEST(EdfInput, AnImpossibleLaunchDateIsRefusedByNameUnlessForced) {
+  const xbt::testing::ScratchDirectory dir;
+  std::string text = Export("older_t7.edf");
+  text.replace(text.find("07/14/2017"), 10, "02/30/2023");
+  const std::string feb30 = dir.Write("T7_00030.EDF", text).string();
+  text.replace(text.find("02/30/2023"), 10, "07/14/68");
+  const std::string future = dir.Write("T7_00068.EDF", text).string();
+  const std::string bufr = (dir / "out.bufr").string();
+  const std::string says30 = ": launch date 2023-02-30 does not exist";
+  const std::string says68 = ": launch date 2068-07-14 lies in the future";
+
+  const CliRun convert = RunXbt({"convert", "--call-sign", "TEST", feb30, future});
+  EXPECT_EQ(convert.status, 1);
+  EXPECT_EQ(convert.out, "converted 0, empty 0, failed 2\n");
+  EXPECT_EQ(convert.err, "xbt: " + feb30 + says30 + ", no record written (--force writes it)\n" +
+                             "xbt: " + future + says68 +
+                             ", no record written (--force writes it)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "T7_00030.bin"));
+  const CliRun forced = RunXbt({"convert", "--force", "--call-sign", "TEST", feb30, future});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const std::string record = (dir / "T7_00030.bin").string();
+  ASSERT_TRUE(std::filesystem::exists(record));
+
+  for (const std::string& input : {feb30, record}) {
+    SCOPED_TRACE(input);
+    const CliRun refused = RunXbt({"bufr", "--call-sign", "TEST", "-o", bufr, input});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "xbt: " + input + says30 + ", not passed on (--force passes it on)\n" +
+                               "xbt: " + bufr + ": not written: no record could be encoded\n");
+    const CliRun passed = RunXbt({"bufr", "--force", "--call-sign", "TEST", "-o", bufr, input});
+    EXPECT_EQ(passed.status, 0);
+    EXPECT_EQ(passed.err, "xbt: " + input + ": warning:" + says30.substr(1) +
+                              ", passed on (--force)\n");
+    const CliRun shown = RunXbt({"dump", "--call-sign", "TEST", input});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_NE(shown.out.find("obsDay               DAY OF MONTH                                   30"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_EQ(shown.err, "xbt: " + input + ": warning:" + says30.substr(1) + "\n");
+  }
 }
 
 }  // namespace
