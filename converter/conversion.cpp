@@ -293,6 +293,7 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
   const double salinity = std::strtod(file.salinity.c_str(), &end);
   if (end != file.salinity.c_str() && salinity >= 0.0 && salinity <= 50.0)
     reading.salinity = salinity;
+  if (file.hour && file.minute) reading.launchSecond = file.second;
   if (!file.dataBlock) return;
   reading.tooManySamples = !FillReport(report, options, file, instrument, use);
 }
@@ -319,6 +320,7 @@ ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& o
   reading.tooManySamples = reader.File().tooManySamples;
   reading.dataMarker = reader.File().inData;
   reading.warnings = reader.File().warnings;
+  if (reader.File().hr && reader.File().min) reading.launchSecond = reader.File().sec;
   if (std::string warning = reader.ChooseInstrumentFromCoefficients(); !warning.empty())
     reading.warnings.push_back(std::move(warning));
   if (reading) FillReport(report, options, reader.File());

@@ -41,6 +41,9 @@ struct ProfileReading {
   std::vector<std::string> notes;
   // The salinity an EDF export's header states (PSU), when it states one.
   std::optional<double> salinity;
+  // The second of the launch time, when the export gives one: the record
+  // holds the time to the minute only.
+  std::optional<int> launchSecond;
 
   // The report holds the file's content.
   explicit operator bool() const { return !failure && !tooManySamples && refusal.empty(); }

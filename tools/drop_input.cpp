@@ -41,7 +41,10 @@ bool IsEdfExport(const std::vector<std::uint8_t>& bytes) {
 int LoadExport(const std::string& path, const ProfileOptions& options, const Console& console,
                XbtReport& report, RecordFile& file, DropExtras* extras) {
   const ProfileReading reading = ReadProfileReport(path, ToRunOptions(options), report);
-  if (extras != nullptr) extras->salinity = reading.salinity;
+  if (extras != nullptr) {
+    extras->salinity = reading.salinity;
+    extras->launchSecond = reading.launchSecond;
+  }
   for (const std::string& line : reading.unmappedProbeLines)
     console.Complain(path, "warning: probe type maps to no instrument code: " + line);
   if (!reading) {

@@ -41,6 +41,9 @@ void AddForceFlag(CLI::App& command, bool& force);
 // What an export tells beyond the report itself.
 struct DropExtras {
   std::optional<double> salinity;  // the header's salinity (PSU), EDF only
+  // The second of the launch time, when the export gives one (a record
+  // holds minutes only).
+  std::optional<int> launchSecond;
 };
 
 // Loads `path` into `report`: as an export when its name ends in .prf or

@@ -53,7 +53,7 @@ struct NetcdfRun {
 
 // Hands every drop of `path` to `take` with its levels; the exit status.
 int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
-                const std::function<bool(XbtReport&, const Levels&)>& take) {
+                const std::function<bool(XbtReport&, const Levels&, std::optional<int>)>& take) {
   if (IsNetcdfFile(path)) {
     std::string reason;
     int count = 0;
@@ -73,7 +73,7 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
           levels.flags = TemperatureFlags(*profile.report, levels, !run.noQc);
           if (run.soundSpeed)
             levels.soundSpeed = SoundSpeeds(*profile.report, levels, kDefaultSalinity);
-          return take(*profile.report, levels);
+          return take(*profile.report, levels, profile.launchSecond);
         },
         reason);
     if (!read) {
@@ -94,7 +94,7 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
   levels.flags = TemperatureFlags(*report, levels, !run.noQc);
   if (run.soundSpeed)
     levels.soundSpeed = SoundSpeeds(*report, levels, extras.salinity.value_or(kDefaultSalinity));
-  return take(*report, levels) ? kExitOk : kExitTrouble;
+  return take(*report, levels, extras.launchSecond) ? kExitOk : kExitTrouble;
 }
 
 std::string CommandLine(const NetcdfRun& run) {
@@ -130,8 +130,9 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
-                     failed = !writer.Add(report, levels, reason);
+    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
+                     failed = !writer.Add(report, levels, reason, launchSecond);
                      return !failed;
                    }));
     if (failed) break;
@@ -182,12 +183,14 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
+    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
                      const std::string name = NceiFileName(report);
                      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
                      unlink(temporary.c_str());
                      std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason)) {
+                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
+                                           launchSecond)) {
                        unlink(temporary.c_str());
                        console.Complain(file, name + " not written: " + reason);
                        status = Worse(status, kExitFailed);

@@ -251,7 +251,8 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       ->add_option("--output-dir", options->outputDir,
                    "write one file per drop into DIR, named from the drop")
       ->excludes(output);
-  command->add_option("FILE", options->files, "records (.bin, - reads standard input) or .prf")
+  command->add_option("FILE", options->files,
+                      "records (.bin, - reads standard input) or MK21 exports (.edf, .prf)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/cli_testing.h"
@@ -63,6 +64,37 @@ TEST(AnyInput, EverySubcommandAnswersArbitraryBytes) {
       if (run.status != kExitOk && args[0] != "verify" && args[0] != "compare") {
         EXPECT_NE(run.err.find("xbt: "), std::string::npos) << args[0] << " " << file;
       }
+    }
+  }
+}
+
+// One rule for every command that reads drops: a file that holds no record
+// (empty, random bytes, cut short) fails with status 1, and one that cannot
+// be read is trouble, 2.
+TEST(AnyInput, EveryCommandGivesOneStatusForAFileThatHoldsNoRecord) {
+  const ScratchDir dir;
+  const Bytes record = ExampleRecord("T7_00103.prf");
+  std::mt19937 random(20270104);
+  Bytes noise(10240);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  const std::vector<std::pair<std::string, int>> files = {
+      {dir.Write("empty.bin", Bytes{}), kExitFailed},
+      {dir.Write("random.bin", noise), kExitFailed},
+      {dir.Write("cut.bin", Bytes(record.begin(), record.begin() + 100)), kExitFailed},
+      {dir.Path("missing.bin"), kExitTrouble},
+  };
+  for (const auto& [file, status] : files) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", file},
+             {"profile", file},
+             {"qc", file},
+             {"bathy", file},
+             {"bufr", "-o", dir.Path("out.bufr"), file},
+             {"netcdf", "-o", dir.Path("out.nc"), file},
+             {"plot", "-o", dir.Path("out.svg"), file},
+             {"soundspeed", file}}) {
+      const CliRun run = RunXbt(args);
+      EXPECT_EQ(run.status, status) << args[0] << " " << file << ": " << run.err;
     }
   }
 }

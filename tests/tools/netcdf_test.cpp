@@ -363,6 +363,39 @@ TEST(NetcdfSoundSpeed, BothLayoutsCarryTheSurveyDefaultWithTheExportsSalinity) {
   ExpectCfProfileRules(archive, false);
 }
 
+// The launch second of an export (EDF 21:54:24, the .prf layout's 22 07 48)
+// is kept in both layouts and read back; a record holds minutes only.
+TEST(NetcdfCruise, LaunchSecondsOfAnExportAreKept) {
+  const ScratchDir dir;
+  const std::string edf = xbt::testing::FixturePath("converter/edf/newer_t5.edf");
+  const std::string prf = ExamplePath("T7_00102.prf");
+  const std::string record = dir.Write("T7_00102.bin", ExampleRecord("T7_00102.prf"));
+  const std::string cruise = dir.Path("cruise.nc");
+  const CliRun run = RunXbt({"netcdf", "--call-sign", "KXYZ9", "-o", cruise, edf, prf, record});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  // 2023-01-17 21:54:24 and 2024-03-21 22:07:48 UTC; the record's 22:07.
+  const std::vector<double> expected = {1673992464.0, 1711058868.0, 1711058820.0};
+  EXPECT_EQ(Nc(cruise).Doubles("time"), expected);
+  std::istringstream lines(RunXbt({"dump", "--json", cruise}).out);
+  for (const int second : {24, 48, 0}) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(json::parse(line)["launchSecond"], second);
+  }
+  // dump of the inputs themselves: the exports' seconds, none for the record.
+  EXPECT_EQ(json::parse(RunXbt({"dump", "--json", edf}).out)["launchSecond"], 24);
+  EXPECT_EQ(json::parse(RunXbt({"dump", "--json", record}).out)["launchSecond"], nullptr);
+  // Written again from the cruise, and one file per drop.
+  ASSERT_EQ(RunXbt({"netcdf", "-o", dir.Path("again.nc"), cruise}).status, kExitOk);
+  EXPECT_EQ(Nc(dir.Path("again.nc")).Doubles("time"), expected);
+  std::filesystem::create_directory(dir.Path("out"));
+  ASSERT_EQ(RunXbt({"netcdf", "--per-profile", "--output-dir", dir.Path("out"), edf}).status,
+            kExitOk);
+  const Nc archive(dir.Path("out") + "/XBT_UNKNOWN_20230117T215400Z.nc");
+  EXPECT_EQ(archive.Doubles("time"), std::vector<double>{1673992464.0});
+  EXPECT_EQ(archive.Text(NC_GLOBAL, "time_coverage_start"), "2023-01-17T21:54:24Z");
+}
+
 TEST(NetcdfCruise, HeaderMatchesTheCommittedCdl) {
   const ScratchDir dir;
   const std::string path = dir.Path("cruise.nc");
@@ -460,8 +493,11 @@ TEST(NetcdfRoundTrip, ExampleDropsKeepTheirValuesThroughACruise) {
     ASSERT_TRUE(std::getline(cruise, line));
     const json fromCruise = json::parse(line);
     const json fromRecord = json::parse(RunXbt({"dump", "--json", record}).out);
+    // The file holds the time to the second, a record to the minute.
+    EXPECT_EQ(fromRecord["launchSecond"], nullptr);
+    EXPECT_EQ(fromCruise["launchSecond"], 0);
     for (const auto& [key, value] : fromRecord.items())
-      if (key != "file" && key != "tagValid") {
+      if (key != "file" && key != "tagValid" && key != "launchSecond") {
         EXPECT_EQ(fromCruise[key], value) << record << " " << key;
       }
   }
@@ -772,8 +808,10 @@ TEST(NetcdfInput, MqncDropsGoThroughEveryCommand) {
   EXPECT_NE(RunXbt({"bufr", "-o", dir.Path("out.bufr"), path}).status, kExitTrouble);
   EXPECT_EQ(RunXbt({"plot", "-o", dir.Path("out.svg"), path}).status, kExitOk);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("out.svg")));
-  // A file that is no drop stays trouble.
-  EXPECT_EQ(RunXbt({"qc", dir.Path("out.svg")}).status, kExitTrouble);
+  // A file that is no drop fails qc as it fails dump.
+  EXPECT_EQ(RunXbt({"qc", dir.Path("out.svg")}).status,
+            RunXbt({"dump", dir.Path("out.svg")}).status);
+  EXPECT_NE(RunXbt({"qc", dir.Path("out.svg")}).status, kExitOk);
 }
 
 TEST(NetcdfInput, QcComparesOurFlagsWithTheExpertsPerLevelAndProfile) {
