@@ -100,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "naming values read in part changed the date or time");
   XBT_FUZZ_CHECK(same.lat == file.lat && same.lon == file.lon,
                  "naming values read in part changed the position");
+  // Each warning echoes at most two cut texts of 40 bytes, each byte at
+  // most "\xNN", whatever the line's length.
   for (const std::string& warning : same.warnings)
-    XBT_FUZZ_CHECK(warning.size() < 300, "a value echoed at length");
+    XBT_FUZZ_CHECK(warning.size() < 500, "a value echoed at length");
 
   auto report = std::make_unique<xbt::XbtReport>();
   xbt::FillReport(*report, options, file);
@@ -129,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<xbt::DepTemp>& points = report->inflections;
     XBT_FUZZ_CHECK(!points.empty() && points.size() <= 30, "point count");
     // Depths of unreadable samples have no temperature: the first point is
-    // the first depth from 2 m on that has one.
+    // the first depth from 2 m on that has one, or, when none has above the
+    // last usable depth, the end point alone (which may lie at 1 m).
     const float missing = static_cast<float>(xbt::kMissingValue);
-    XBT_FUZZ_CHECK(points.front().depth >= 2, "first point above 2 m");
+    XBT_FUZZ_CHECK(points.front().depth >= 2 ||
+                       (points.size() == 1 && points.front().depth == report->GetProfileEnd()),
+                   "first point above 2 m");
     for (int d = 2; d < points.front().depth; ++d)
       XBT_FUZZ_CHECK(report->GetTemperatureAtDepth(d) == missing,
                      "first point below a depth with a temperature");
