@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "reports/launch_date.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
 #include "survey/survey_formats.h"
@@ -43,8 +46,27 @@ struct SoundSpeedOptions {
   bool noQc = false;
   std::string output;
   std::string outputDir;
+  // --time: the launch time of a drop that gives none.
+  std::optional<survey::CastTime> time;
   ProfileOptions conversion;
 };
+
+// "" when `text` is a launch time YYYY-MM-DDTHH:MM[:SS] (UTC) of a date the
+// calendar has and not in the future, with `time` set; else why not.
+std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
+  int consumed = 0;
+  time = {};
+  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n:%2d%n", &time.year,
+                               &time.month, &time.day, &time.hour, &time.minute, &consumed,
+                               &time.second, &consumed);
+  const bool whole = (read == 5 || read == 6) && static_cast<std::size_t>(consumed) == text.size();
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  if (!whole || time.year < 0 || time.month < 0 || time.day < 0 || time.hour < 0 ||
+      time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    return "a launch time is YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (UTC), not " + text;
+  return ImpossibleLaunchDate(time.year, time.month, time.day, now);
+}
 
 // Loads a record or an export; the exit status. A survey file passes the
 // profile on: a damaged record only with --force.
@@ -101,20 +123,36 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
     return kExitFailed;
   }
   if (!options.noQc) KeepUsableLevels(path, console, *report, drop);
+  // The drop's launch time, to the second when an export gives it, else
+  // --time; its position, else --latitude and --longitude (which an export
+  // has taken already). What is still missing is named by the formats that
+  // need it.
   const CalendarTime time = report->GetDateTime();
-  const double latitude = report->GetLatitude();
-  const double longitude = report->GetLongitude();
-  if (time.tm_year == -1 || time.tm_mon == -1 || time.tm_mday == -1 || time.tm_hour == -1 ||
-      time.tm_min == -1 || latitude == -9999.0 || longitude == -9999.0) {
-    console.Complain(path, "no date, time or position: a survey profile needs them");
-    return kExitFailed;
-  }
   profile.name = DropName(path);
   profile.probe = ProbeText(*report);
-  profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, 0};
-  profile.latitude = latitude;
-  profile.longitude = longitude;
+  profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
+                    time.tm_hour != -1 && time.tm_min != -1;
+  if (profile.hasTime)
+    profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
+                    time.tm_hour,        time.tm_min,    extras.launchSecond.value_or(0)};
+  else if (options.time)
+    profile.time = *options.time;
+  profile.hasTime = profile.hasTime || options.time.has_value();
+  profile.latitude = report->GetLatitude();
+  profile.longitude = report->GetLongitude();
+  profile.hasPosition = profile.latitude != kMissingValue && profile.longitude != kMissingValue;
+  if (!profile.hasPosition && options.conversion.latitude && options.conversion.longitude) {
+    profile.latitude = *options.conversion.latitude;
+    profile.longitude = *options.conversion.longitude;
+    profile.hasPosition = true;
+  }
+  if (!profile.hasPosition) {
+    profile.latitude = 0.0;
+    profile.longitude = 0.0;
+  }
   const double salinity = options.salinity.value_or(extras.salinity.value_or(kDefaultSalinity));
+  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
+  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity,
                            *seawater::SoundSpeedEquationNamed(options.equation), latitude,
                            profile.levels);
@@ -127,6 +165,15 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
                         options.maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
   if (options.extendTo) survey::ExtendToDepth(profile.levels, *options.extendTo);
   return kExitOk;
+}
+
+// What a format's header lacks, and the options that give it.
+std::string WhatGivesIt(const std::string& lacks, const std::string& format) {
+  const std::string header = ": the " + format + " header needs ";
+  if (lacks == "no position")
+    return lacks + header + "one (--latitude and --longitude give it)";
+  if (lacks == "no date and time") return lacks + header + "them (--time gives them)";
+  return lacks + header + "them (--time, --latitude and --longitude give them)";
 }
 
 // The inputs by device and inode, looked up once, so that checking every
@@ -171,6 +218,11 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
   for (const std::string& file : options.files) {
     if (const int built = BuildProfile(file, options, console, profile); built != kExitOk) {
       status = Worse(status, built);
+      continue;
+    }
+    if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
+      console.Complain(file, WhatGivesIt(lacks, options.format));
+      status = Worse(status, kExitFailed);
       continue;
     }
     survey::WriteSurveyProfile(format, profile, text);
@@ -245,6 +297,17 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", options->noQc,
                     "take every level, even below a level that quality control rejects");
   command->add_option("--format", options->format, FormatHelp())->check(CLI::IsMember(formats));
+  command
+      ->add_option_function<std::string>(
+          "--time",
+          [options](const std::string& text) {
+            survey::CastTime time;
+            if (const std::string why = ReadLaunchTime(text, time); !why.empty())
+              throw CLI::ValidationError("--time", why);
+            options->time = time;
+          },
+          "launch time (UTC) of a drop that gives none, for the formats whose header needs it")
+      ->type_name("YYYY-MM-DDTHH:MM[:SS]");
   CLI::Option* output =
       command->add_option("-o,--output", options->output, "the file to write (default stdout)");
   command
