@@ -299,8 +299,7 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
 }
 
 // ReadProfileReport for a caller that keeps the whole report or only its
-// record. A file of our own layout always leaves the whole report, as
-// OVRAConverter's report stage does.
+// record.
 ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& options,
                            XbtReport& report, ReportUse use) {
   ProfileReading reading;
@@ -323,7 +322,7 @@ ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& o
   if (reader.File().hr && reader.File().min) reading.launchSecond = reader.File().sec;
   if (std::string warning = reader.ChooseInstrumentFromCoefficients(); !warning.empty())
     reading.warnings.push_back(std::move(warning));
-  if (reading) FillReport(report, options, reader.File());
+  if (reading) FillReport(report, options, reader.File(), use);
   return reading;
 }
 
