@@ -80,7 +80,11 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
       console.Complain(path, reason);
       return kExitTrouble;
     }
-    return count > 0 ? status : kExitFailed;
+    if (count == 0) {
+      console.Complain(path, "no drops in the file");
+      return kExitFailed;
+    }
+    return status;
   }
   auto report = std::make_unique<XbtReport>();
   // An archive passes the drop on: a damaged record only with --force.

@@ -111,6 +111,17 @@ TEST(EdfInput, EveryCommandThatShowsADropTakesAnExport) {
   EXPECT_EQ(refused.err, "xbt: " + xctd + ": not an XBT drop: probe XCTD-1\n");
 }
 
+// The .prf layout is told by its name alone, in any letter case.
+TEST(EdfInput, AnExportNamedInCapitalsIsReadAsOne) {
+  const xbt::testing::ScratchDirectory dir;
+  const std::string lower = std::string(XBT_EXAMPLES_DIR) + "/T7_00102.prf";
+  std::filesystem::copy_file(lower, dir / "T7_00102.PRF");
+  const CliRun capitals = RunXbt({"profile", "--csv", (dir / "T7_00102.PRF").string()});
+  EXPECT_EQ(capitals.status, 0) << capitals.err;
+  EXPECT_EQ(capitals.out, RunXbt({"profile", "--csv", lower}).out);
+  EXPECT_NE(capitals.out.find("depth_m,temperature_c\n"), std::string::npos);
+}
+
 // A launch date that does not exist, or lies in the future (a two-digit
 // year 68 is 2068), is refused by name wherever a drop is read: convert
 // writes no record and the commands that pass data on refuse it, unless
