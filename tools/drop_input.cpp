@@ -10,6 +10,7 @@
 #include "converter/conversion.h"
 #include "converter/edf_reader.h"
 #include "reports/launch_date.h"
+#include "tools/background_source.h"
 #include "tools/input_file.h"
 
 namespace xbt::tools {
@@ -100,6 +101,7 @@ LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, XbtReport& report, RecordFile& file,
                       DamagedRecord damaged, DropExtras* extras) {
+  UseBackground(options, console);
   if (extras != nullptr) *extras = {};
   const auto exported = [&] {
     const int status = LoadExport(path, options, console, report, file, extras);
@@ -118,6 +120,7 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
+  UseBackground(options, console);
   if (path != "-" && IsNetcdfFile(path)) {
     int status = kExitOk;
     std::size_t count = 0;
