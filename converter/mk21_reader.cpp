@@ -144,8 +144,8 @@ void Mk21Reader::HandleTime(const std::string& value) {
   int min = 0;
   int sec = 0;
   int after[3] = {0, 0, 0};
-  const int read =
-      std::sscanf(value.c_str(), "%2d%n%2d%n%2d%n", &hr, &after[0], &min, &after[1], &sec, &after[2]);
+  const int read = std::sscanf(value.c_str(), "%2d%n%2d%n%2d%n", &hr, &after[0], &min,
+                               &after[1], &sec, &after[2]);
   if (read >= 1) file_.hr = hr;
   if (read >= 2) file_.min = min;
   if (read >= 3) file_.sec = sec;

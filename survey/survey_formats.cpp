@@ -253,18 +253,20 @@ struct FormatRow {
   bool needsPosition;  // and its position
 };
 
-//                                                name         extension  description                              writer    time  position
+// Each format's writer, and whether its header needs the launch time and
+// the position.
+//             format                  name         extension  description                             writer     time   position
 constexpr std::array<FormatRow, 10> kFormats{{
-    {{SurveyFormat::kCsv, "csv", ".csv", "CSV with date, time and position"}, WriteCsv, false, false},
-    {{SurveyFormat::kAsvp, "asvp", ".asvp", "Kongsberg ASVP"}, WriteAsvp, true, true},
-    {{SurveyFormat::kS12, "s12", ".s12", "Kongsberg SSP datagram S12 (CR LF)"}, WriteS12, true, true},
-    {{SurveyFormat::kCaris, "caris", ".svp", "CARIS SVP version 2 (CR LF)"}, WriteCaris, true, true},
-    {{SurveyFormat::kHypack, "hypack", ".vel", "HYPACK velocity (CR LF)"}, WriteHypack, true, true},
-    {{SurveyFormat::kSonardyne, "sonardyne", ".pro", "Sonardyne profile"}, WriteSonardyne, true, false},
-    {{SurveyFormat::kUnb, "unb", ".unb", "UNB sound speed profile"}, WriteUnb, true, true},
-    {{SurveyFormat::kElac, "elac", ".sva", "ELAC SVA"}, WriteElac, false, false},
-    {{SurveyFormat::kCalc, "calc", ".calc", "AML CALC (CR LF)"}, WriteCalc, true, false},
-    {{SurveyFormat::kMbSystem, "mbsystem", ".sv", "MB-System velocity profile"}, WriteMbSystem, false, false},
+    {{SurveyFormat::kCsv,       "csv",       ".csv",  "CSV with date, time and position"},   WriteCsv,       false, false},
+    {{SurveyFormat::kAsvp,      "asvp",      ".asvp", "Kongsberg ASVP"},                     WriteAsvp,      true,  true},
+    {{SurveyFormat::kS12,       "s12",       ".s12",  "Kongsberg SSP datagram S12 (CR LF)"}, WriteS12,       true,  true},
+    {{SurveyFormat::kCaris,     "caris",     ".svp",  "CARIS SVP version 2 (CR LF)"},        WriteCaris,     true,  true},
+    {{SurveyFormat::kHypack,    "hypack",    ".vel",  "HYPACK velocity (CR LF)"},            WriteHypack,    true,  true},
+    {{SurveyFormat::kSonardyne, "sonardyne", ".pro",  "Sonardyne profile"},                  WriteSonardyne, true,  false},
+    {{SurveyFormat::kUnb,       "unb",       ".unb",  "UNB sound speed profile"},            WriteUnb,       true,  true},
+    {{SurveyFormat::kElac,      "elac",      ".sva",  "ELAC SVA"},                           WriteElac,      false, false},
+    {{SurveyFormat::kCalc,      "calc",      ".calc", "AML CALC (CR LF)"},                   WriteCalc,      true,  false},
+    {{SurveyFormat::kMbSystem,  "mbsystem",  ".sv",   "MB-System velocity profile"},         WriteMbSystem,  false, false},
 }};
 
 constexpr std::array<SurveyFormatName, kFormats.size()> NamesOf() {

@@ -82,7 +82,8 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
 LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
                              const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded) {
   if (!loaded.loaded) return loaded;
-  const std::string why = ImpossibleLaunchDate(report, static_cast<std::int64_t>(std::time(nullptr)));
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::string why = ImpossibleLaunchDate(report, now);
   if (why.empty()) return loaded;
   switch (damaged) {
     case DamagedRecord::kRefuse:

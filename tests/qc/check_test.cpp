@@ -275,7 +275,8 @@ std::vector<double> HalfRelaxedBottomHit(std::size_t count, std::size_t kick, do
 std::vector<double> KickOverAMixedLayer(std::size_t count, std::size_t kick) {
   std::vector<double> t(kick, 18.0);
   t.push_back(18.33);
-  for (std::size_t i = kick + 1; i < count; ++i) t.push_back(18.0 - 0.01 * static_cast<double>((i - kick) / 2));
+  for (std::size_t i = kick + 1; i < count; ++i)
+    t.push_back(18.0 - 0.01 * static_cast<double>((i - kick) / 2));
   return t;
 }
 

@@ -152,8 +152,9 @@ TEST(Bathy, AMessageWithoutALevelIsNotSent) {
   const std::string converted = dir.Path("converted");
   std::filesystem::create_directory(converted);
   std::filesystem::copy_file(ExamplePath("T5_00104.prf"), converted + "/T5_00104.prf");
-  RunConverter({"OVRAConverter", "-s", "X", "-w", "KXYZ9", "-l", "1", "-d", converted, "-y", "yyyy"},
-               out, err, converted);
+  RunConverter(
+      {"OVRAConverter", "-s", "X", "-w", "KXYZ9", "-l", "1", "-d", converted, "-y", "yyyy"}, out,
+      err, converted);
   const std::string noProbe = converted + "/T5_00104.bin";
   std::string t5 = testing::ReadFileText(ExamplePath("T5_00104.prf"));
   ASSERT_NE(t5.find(": T-5"), std::string::npos);
@@ -565,7 +566,8 @@ TEST(Decode, AMessageCutShortFailsByWhatItLacks) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["message"], 2);
 
-  const CliRun lenient = RunXbt({"decode", "--json", "--lenient", "--reference-year", "2024", file});
+  const CliRun lenient =
+      RunXbt({"decode", "--json", "--lenient", "--reference-year", "2024", file});
   EXPECT_EQ(lenient.status, kExitOk);
   EXPECT_EQ(JsonLines(lenient.out).size(), 3u);
   EXPECT_NE(lenient.err.find("xbt: " + file + ": warning: message 1 (line 1"), std::string::npos)

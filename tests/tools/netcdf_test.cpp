@@ -407,7 +407,8 @@ TEST(NetcdfCruise, FillWhereADropHasNoValueAndTheTagInCapitals) {
   char tag[16];
   std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(axbt.GetUniqueTag()));
   ASSERT_NE(std::string(tag).find_first_of("ABCDEF"), std::string::npos) << tag;
-  std::string text = xbt::testing::ReadFileText(xbt::testing::FixturePath("converter/edf/newer_t5.edf"));
+  std::string text =
+      xbt::testing::ReadFileText(xbt::testing::FixturePath("converter/edf/newer_t5.edf"));
   for (const char* position : {"33 30.75146N", "118 47.86035W"})
     text.erase(text.find(position), std::string(position).size());
   const std::string unplaced = dir.Write("unplaced.edf", text);
@@ -793,8 +794,8 @@ TEST(Mqnc, DumpShowsTheExpertFlagsHistoryAndSurfaceCodes) {
 // is missing, as one at the file's own fill is.
 TEST(Mqnc, ALevelAtTheLibrarysDefaultFillIsMissing) {
   const ScratchDir dir;
-  const json j =
-      json::parse(RunXbt({"dump", "--json", WriteMqnc(dir, "filled.nc", {.libraryFill = true})}).out);
+  const std::string path = WriteMqnc(dir, "filled.nc", {.libraryFill = true});
+  const json j = json::parse(RunXbt({"dump", "--json", path}).out);
   ASSERT_EQ(j["levels"]["temperature_c"].size(), 8u);
   EXPECT_EQ(j["levels"]["temperature_c"][6], 24.4);
   EXPECT_EQ(j["levels"]["temperature_c"][7], nullptr);
