@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -461,6 +463,36 @@ TEST(EdfReport, HeaderAndSamplesGoIntoTheRecord) {
   EXPECT_DOUBLE_EQ(other->GetLatitude(), -10.12346);
   EXPECT_DOUBLE_EQ(other->GetLongitude(), -144.785);  // the export's own
   EXPECT_EQ(other->samples[1].GetRaw(), -1);
+}
+
+// Over the real exports, the inflection temperatures a BATHY message sends
+// are those of the points rounded to the nearest tenth: never more than half
+// a tenth off, and on average not off at all (truncating them sent the
+// message 0.047 degrees too cold).
+TEST(EdfReport, RealExportsSendTheirInflectionTemperaturesUnbiased) {
+  const std::filesystem::path folder = testing::RealDataPath("xbt/edf_mk21");
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << folder << " is not there";
+  double sum = 0.0, worst = 0.0;
+  int points = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    auto report = std::make_unique<XbtReport>();
+    if (!ReadProfileReport(entry.path(), ExportOptions(), *report)) continue;
+    const std::string message = report->EncodeBathy(2);
+    if (message.empty()) continue;
+    auto received = std::make_unique<XbtReport>();
+    ASSERT_TRUE(received->DecodeBathy(message)) << entry.path();
+    ASSERT_EQ(received->GetInflectionCount(), report->GetInflectionCount()) << entry.path();
+    for (int k = 0; k < report->GetInflectionCount(); ++k) {
+      const double off = static_cast<double>(received->GetInflectionPoint(k).temperature) -
+                         report->GetInflectionPoint(k).temperature;
+      sum += off;
+      worst = std::max(worst, std::fabs(off));
+      ++points;
+    }
+  }
+  ASSERT_GT(points, 200);
+  EXPECT_LT(std::fabs(sum / points), 0.01) << sum / points;
+  EXPECT_LE(worst, 0.0501);
 }
 
 TEST(EdfReport, OtherProbeKindsAreRefusedByName) {
