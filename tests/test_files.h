@@ -18,6 +18,12 @@ inline std::string FixturePath(const std::string& relative) {
   return std::string(XBT_TEST_DATA_DIR) + "/" + relative;
 }
 
+// A real file read in place (under XBT_REAL_DATA_DIR); a test skips itself
+// when the file is not there.
+inline std::string RealDataPath(const std::string& relative) {
+  return std::string(XBT_REAL_DATA_DIR) + "/" + relative;
+}
+
 // A real file of the shared data folder, read in place; empty when the
 // folder or the file is not there (the test then skips).
 inline std::string SharedDataFile(const std::string& relative) {

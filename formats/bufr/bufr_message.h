@@ -27,6 +27,9 @@
 //               of its depth (0 33 050 qualified by 0 08 080 = 13) and of its
 //               temperature (qualified by 11), from the options or the cast's
 //               GTSPP flag columns
+//   profile flag  the template's one 0 33 050 outside the levels, after the
+//               total water depth: the flag of the whole profile, qualified
+//               by 0 08 080 = 1 (total water temperature profile)
 //   the rest    the coded values of formats/bufr/bufr_keys.h, as read
 // Elements the cast lacks stay missing; so does any value outside what its
 // BUFR element can carry (WhatBufrCannotHold names them).
@@ -57,8 +60,8 @@ struct BufrOptions {
   // them leaves every flag and its qualifier missing.
   std::vector<int> temperatureFlags;
   // The 0 33 050 flag of the whole temperature profile, qualified by 0 08
-  // 080 = 1; -1 takes the cast's profile flag when it is a GTSPP one, else
-  // leaves it missing.
+  // 080 = 1 (0, unqualified, when no quality control was run); -1 takes the
+  // cast's profile flag when it is a GTSPP one, else leaves it missing.
   int profileFlag = -1;
 };
 
