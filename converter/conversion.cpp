@@ -50,9 +50,10 @@ Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) 
   XbtReport report;
   prepared.reading = ReadProfile(input, options, report, ReportUse::kRecordOnly);
   if (!prepared.reading) return prepared;
-  // The report stage left the record packed; the report goes with this call.
+  // The report stage left the record packed, without keeping its samples in
+  // the report: the count is the record's. The report goes with this call.
   prepared.record = std::move(report.packedBuffer);
-  prepared.samples = report.GetSampleCount();
+  if (!prepared.record.empty()) prepared.samples = report.replicationCount.GetRaw();
   if (prepared.record.empty()) prepared.emptyWhy = EmptyReason(report, prepared.reading);
   return prepared;
 }

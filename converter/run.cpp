@@ -68,9 +68,9 @@ bool HasExtension(const std::string& name, std::string_view kExtension) {
 // Hands every line of the open file to the reader as text mode reads it: a
 // line ends at a line feed, a carriage return just before it is dropped, and
 // a last line without a line end counts like any other. A line longer than
-// kMaxLineLength is handed on as its first kMaxLineLength bytes. A line that
-// lies whole in the read buffer is handed on where it stands, its line end
-// overwritten with a NUL; one that a read cuts is gathered in `carried`.
+// kMaxLineLength is handed on as its first kMaxLineLength bytes. The lines
+// that lie whole in the read buffer go to the reader where they stand
+// (Mk21Reader::HandleLines); one that a read cuts is gathered in `carried`.
 // Reading ends at the end of the file, or once a read that came back short
 // has brought in all `size` bytes the file had when it was opened: a second
 // read would only find the end. False, with errno set, when reading fails
@@ -79,9 +79,12 @@ bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
   std::string carried;
   std::size_t length = 0;  // of the carried line as written, before any cut
   bool pending = false;    // a line has begun in an earlier read and not yet been handed on
-  // Left uninitialised: zeroing 64 KiB per file cost more than reading most files.
+  // Left uninitialised: zeroing 64 KiB per file cost more than reading most
+  // files. Room after it for the NUL that ends what a read brought in, and
+  // the bytes the reader may look at past it.
   constexpr std::size_t kBufferSize = kMaxLineLength;
-  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(kBufferSize + Mk21Reader::kLinePadding);
   std::uint64_t total = 0;
   for (bool atEnd = false; !atEnd;) {
     const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
@@ -92,19 +95,15 @@ bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
     atEnd = static_cast<std::size_t>(got) < kBufferSize && total == size;
     char* next = buffer.get();
     char* const end = next + got;
+    std::memset(end, 0, Mk21Reader::kLinePadding);
     while (next < end) {
+      // No line lying whole in the buffer is longer than it, so none is cut.
+      if (!pending) next = reader.HandleLines(next, end);
+      if (next == end) break;
+      // A line that began in an earlier read, or that this one cuts.
       char* const lineFeed = static_cast<char*>(std::memchr(next, '\n', end - next));
       char* const stop = lineFeed != nullptr ? lineFeed : end;
       const auto piece = static_cast<std::size_t>(stop - next);
-      if (!pending && lineFeed != nullptr) {
-        // No longer than the buffer, so never cut.
-        char* lineEnd = stop;
-        if (lineEnd > next && lineEnd[-1] == '\r') --lineEnd;
-        *lineEnd = '\0';
-        reader.HandleLine(next, static_cast<std::size_t>(lineEnd - next));
-        next = lineFeed + 1;
-        continue;
-      }
       if (carried.size() < kMaxLineLength)
         carried.append(next, std::min(piece, kMaxLineLength - carried.size()));
       length += piece;
