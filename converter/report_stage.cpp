@@ -195,12 +195,19 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
     report.SetTypeOfData(kFullResolution);
   }
   if (use == ReportUse::kRecordOnly && !options.qualityControl) {
-    // The record alone, packed straight from the samples' raw values.
+    // The record alone, packed straight from the samples' raw values: each
+    // as AddTemperature stores it, the nearest hundredth, missing (-1)
+    // outside the range that setting a sample element accepts.
     std::vector<std::int32_t>& raws = SampleRaws();
-    raws.reserve(file.fileTemperatures.size());
-    FXY22042S scratch;
-    for (const std::optional<float>& temperature : file.fileTemperatures)
-      raws.push_back(temperature ? HeldRaw(scratch, RawNearest(*temperature, scratch)) : -1);
+    raws.resize(file.fileTemperatures.size());
+    const FXY22042S scratch;
+    const std::int32_t lowest = scratch.GetMinimum();
+    const std::int32_t highest = scratch.GetMaximum();
+    std::int32_t* raw = raws.data();
+    for (const std::optional<float>& temperature : file.fileTemperatures) {
+      const std::int32_t nearest = temperature ? RawNearest(*temperature, scratch) : -1;
+      *raw++ = nearest >= lowest && nearest <= highest ? nearest : -1;
+    }
     // Without the data marker the tag is 0.
     report.TagAndPackRecord(raws);
     return;
