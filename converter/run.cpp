@@ -73,9 +73,10 @@ bool HasExtension(const std::string& name, std::string_view kExtension) {
 // (Mk21Reader::HandleLines); one that a read cuts is gathered in `carried`.
 // Reading ends at the end of the file, or once a read that came back short
 // has brought in all `size` bytes the file had when it was opened: a second
-// read would only find the end. False, with errno set, when reading fails
-// part-way.
-bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
+// read would only find the end. `read(buffer, room)` reads as ::read does;
+// false, with errno set, when it fails part-way.
+template <typename Read>
+bool HandLines(const Read& read, std::uint64_t size, Mk21Reader& reader) {
   std::string carried;
   std::size_t length = 0;  // of the carried line as written, before any cut
   bool pending = false;    // a line has begun in an earlier read and not yet been handed on
@@ -87,7 +88,7 @@ bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
       std::make_unique_for_overwrite<char[]>(kBufferSize + Mk21Reader::kLinePadding);
   std::uint64_t total = 0;
   for (bool atEnd = false; !atEnd;) {
-    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
+    const ssize_t got = read(buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
@@ -197,12 +198,27 @@ bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
     return false;
   }
   reader.BeginFile();
-  const bool read = HandLines(fd, size, reader);
+  const bool read = HandLines(
+      [fd](char* buffer, std::size_t room) { return ::read(fd, buffer, room); }, size, reader);
   const int cause = errno;
   ::close(fd);
   if (!read && failure != nullptr)
     *failure = {FileFailure::Stage::kRead, cause, std::strerror(cause)};
   return read;
+}
+
+void ReadProfileText(std::string_view text, Mk21Reader& reader) {
+  reader.BeginFile();
+  // The text in reads of the file's sizes, as the file itself would come.
+  std::size_t at = 0;
+  HandLines(
+      [&](char* buffer, std::size_t room) {
+        const std::size_t piece = std::min(room, text.size() - at);
+        std::memcpy(buffer, text.data() + at, piece);
+        at += piece;
+        return static_cast<ssize_t>(piece);
+      },
+      text.size(), reader);
 }
 
 bool ReadFileBytes(const std::filesystem::path& input, std::size_t limit, std::string& bytes,
