@@ -155,8 +155,9 @@ bool LearnShape(const char* line, int length, SampleLineShape& shape) {
   std::memcpy(shape.fixedMask, fixedMask, 16);
   std::memcpy(shape.digitMask, digitMask, 16);
   shape.length = length;
-  shape.temperature = static_cast<int>(first - line);
-  shape.whole = whole;
+  shape.digits = whole + fraction;
+  for (int i = 0; i < shape.digits; ++i)
+    shape.digitAt[i] = static_cast<std::uint8_t>((first - line) + i + (i < whole ? 0 : 1));
   shape.fraction = fraction;
   shape.negative = negative;
   return true;
@@ -178,11 +179,8 @@ bool HasShape(const std::uint64_t (&words)[2], const SampleLineShape& shape) {
 
 // The temperature of a line of the layout, as ReadPlain reads it.
 float ShapedTemperature(const char* line, const SampleLineShape& shape) {
-  const char* p = line + shape.temperature;
   std::uint32_t digits = 0;
-  for (int i = 0; i < shape.whole; ++i) digits = digits * 10 + DigitValue(p[i]);
-  p += shape.whole + 1;
-  for (int i = 0; i < shape.fraction; ++i) digits = digits * 10 + DigitValue(p[i]);
+  for (int i = 0; i < shape.digits; ++i) digits = digits * 10 + DigitValue(line[shape.digitAt[i]]);
   const float magnitude = static_cast<float>(digits) / kPowersOfTen[shape.fraction];
   return shape.negative ? -magnitude : magnitude;
 }

@@ -76,9 +76,9 @@ struct SampleLineShape {
   std::uint64_t fixedMask[2] = {};   // 0xFF under each fixed character
   std::uint64_t digitMask[2] = {};   // 0x80 under each digit
   int length = 0;                    // bytes up to and with the line feed; 0: none
-  int temperature = 0;               // where the temperature's first digit lies
-  int whole = 0;                     // its digits before the point
-  int fraction = 0;                  // and after it (0: no point)
+  int digits = 0;                    // the temperature's digits, at most 7
+  std::uint8_t digitAt[8] = {};      // where each lies in the line, in order
+  int fraction = 0;                  // of them after the point (0: no point)
   bool negative = false;
 };
 
