@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -121,23 +122,11 @@ void AppendTestNames(std::string& out, qc::TestSet tests) {
 // once for the levels that follow with the same set.
 class LevelLines {
  public:
-  void Append(std::string& text, std::size_t index, double depth, double temperature, int flag,
+  // Starts the lines of another drop, keeping the room the last one took.
+  void Begin() { used_ = 0; }
+
+  void Append(std::size_t index, double depth, double temperature, int flag,
               qc::TestSet tests) {
-    char line[96];
-    char* const end = line + sizeof line;
-    // Every field but the numbers is at most 24 characters wide, so the
-    // line has room for all of them; a number that does not fit is a
-    // number FormatFixed leaves to printf.
-    char* p = Right(Put(line, "  "), index, 6);
-    p = Number(Put(p, " "), end, depth, 9, "unknown");
-    if (p != nullptr) p = Number(Put(p, " "), end, temperature, 7, "missing");
-    if (p != nullptr && end - p >= 24) p = Right(Put(p, "  "), static_cast<std::size_t>(flag), 0);
-    else p = nullptr;
-    if (p == nullptr || flag < 0) {
-      AppendSlowly(text, index, depth, temperature, flag, tests);
-      return;
-    }
-    text.append(line, p);
     if (!named_ || tests != namedSet_) {
       names_ = "  ";
       AppendTestNames(names_, tests);
@@ -145,8 +134,28 @@ class LevelLines {
       namedSet_ = tests;
       named_ = true;
     }
-    text += names_;
+    // Every field but the numbers is at most 24 characters wide, so the
+    // line has room for all of them; a number that does not fit is a
+    // number FormatFixed leaves to printf.
+    char* const line = Room(kLineMost + names_.size());
+    char* const end = line + kLineMost;
+    char* p = Right(Put(line, "  "), index, 6);
+    p = Number(Put(p, " "), end, depth, 9, "unknown");
+    if (p != nullptr) p = Number(Put(p, " "), end, temperature, 7, "missing");
+    if (p != nullptr && end - p >= 24) p = Right(Put(p, "  "), static_cast<std::size_t>(flag), 0);
+    else p = nullptr;
+    if (p == nullptr || flag < 0) {
+      std::string slow;
+      AppendSlowly(slow, index, depth, temperature, flag, tests);
+      std::memcpy(Room(slow.size()), slow.data(), slow.size());
+      used_ += slow.size();
+      return;
+    }
+    p = Put(p, names_);
+    used_ = static_cast<std::size_t>(p - buffer_.get());
   }
+
+  void WriteTo(std::ostream& out) const { out.write(buffer_.get(), static_cast<std::streamsize>(used_)); }
 
  private:
   static char* Put(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
@@ -189,6 +198,23 @@ class LevelLines {
     text += '\n';
   }
 
+  // At least `room` bytes free after the lines so far, where the next line
+  // goes; the room is left unfilled, and kept from drop to drop.
+  char* Room(std::size_t room) {
+    if (capacity_ - used_ < room) {
+      const std::size_t capacity = std::max(2 * capacity_, used_ + room + (std::size_t{1} << 16));
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+      buffer_ = std::move(larger);
+      capacity_ = capacity;
+    }
+    return buffer_.get() + used_;
+  }
+
+  static constexpr std::size_t kLineMost = 96;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
   bool named_ = false;
   qc::TestSet namedSet_ = 0;
   std::string names_;  // "  ", the names of namedSet_, the line end
@@ -247,12 +273,11 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
     out << "  usable: " << usable << " levels"
         << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
   if (!levels) return;
-  std::string text;
-  text.reserve(r.flag.size() * 48);
-  LevelLines lines;
+  thread_local LevelLines lines;
+  lines.Begin();
   for (std::size_t i = 0; i < r.flag.size(); ++i)
-    lines.Append(text, i, c.depth[i], c.temperature[i], r.flag[i], r.tests[i]);
-  out << text;
+    lines.Append(i, c.depth[i], c.temperature[i], r.flag[i], r.tests[i]);
+  lines.WriteTo(out);
 }
 
 void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostream& out) {
