@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -68,10 +69,15 @@ void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
   Levels levels;
   levels.depth = cast.levels.depth;
   levels.temperature = cast.levels.temperature;
-  if (!run.noQc) {
+  // With --no-qc, a cast without flags of its own on the IOC scale is
+  // flagged 0, no QC performed, as every drop always was.
+  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
+    return c.variable == "temperature" && (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
+  });
+  if (!run.noQc || !flagged) {
     FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
                      netcdf::kAutomaticFlagsOrigin, {}};
-    for (signed char flag : TemperatureFlags(report, levels, true))
+    for (signed char flag : TemperatureFlags(report, levels, !run.noQc))
       flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
     cast.levels.flags.push_back(std::move(flags));
   }

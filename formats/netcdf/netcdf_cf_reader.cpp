@@ -145,7 +145,7 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
   std::vector<std::vector<double>> numbers(v.metadata.size());
   std::vector<std::vector<std::string>> texts(v.metadata.size());
   for (std::size_t c = 0; c < v.metadata.size(); ++c) {
-    const bool text = MetadataColumns()[c].textLength > 0;
+    const bool text = MetadataColumns()[c].isText;
     if (text ? !ReadTexts(source, v.metadata[c], first, n, texts[c])
              : !ReadRun(source, v.metadata[c], first, n, kBlock, numbers[c]))
       return false;
@@ -160,7 +160,7 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
       const std::optional<double> seconds = SecondsOfCfTime(time[i], v.timeUnits);
       if (seconds) m.time = CastTimeOfSeconds(*seconds);
       else if (!timeNoted) {
-        source.Note(Place("profile", first + i) + ": time " + std::to_string(time[i]) + " in \"" +
+        source.Note(Place("profile", first + i) + ": time " + Decimal(time[i]) + " in \"" +
                     v.timeUnits + "\" names no time; read as missing");
         timeNoted = true;
       }
@@ -173,12 +173,12 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
       const ElementColumn& column = ElementColumns()[c];
       if (!std::isnan(elements[c][i]) && !column.set(m, elements[c][i]))
         source.Note(Place("profile", first + i) + ": " + column.name + " " +
-                    std::to_string(elements[c][i]) + " is no code; read as missing");
+                    Decimal(elements[c][i]) + " is no code; read as missing");
     }
     for (std::size_t c = 0; c < v.metadata.size(); ++c) {
       const MetadataColumn& column = MetadataColumns()[c];
-      if (column.textLength > 0 && !texts[c][i].empty()) column.setText(m, texts[c][i]);
-      if (column.textLength == 0 && !std::isnan(numbers[c][i])) column.setNumber(m, numbers[c][i]);
+      if (column.isText && !texts[c][i].empty()) column.setText(m, texts[c][i]);
+      if (!column.isText && !std::isnan(numbers[c][i])) column.setNumber(m, numbers[c][i]);
     }
     // profile_id is a record's unique tag (8 hexadecimal digits, with the
     // record's type of data), else the source's own identifier.
@@ -193,11 +193,7 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
     if (!equation.rows[i].empty()) {
       m.correction = StateOfTexts(equation.rows[i], corrections.rows[i], basis.rows[i],
                                   inferred[i] == 1.0);
-      const CorrectionState probe = StateOfProbe(m.probeCode);
-      if (m.correction.equation == probe.equation) {
-        m.correction.fallRateA = probe.fallRateA;
-        m.correction.fallRateB = probe.fallRateB;
-      }
+      SetEquationCoefficients(m.correction, m.probeCode);
     } else {
       m.correction = StateOfProbe(m.probeCode);
       if (m.correction.equation != DepthEquation::kUnknown) {
@@ -214,7 +210,7 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
 void SourceOf(const std::string& text, FlagColumn& column) {
   column.source = FlagSource::kAutomatic;
   column.scheme = FlagScheme::kIode;
-  column.origin = "temperature_qc";
+  column.origin = kAutomaticFlagsOrigin;
   if (text.empty()) return;
   const std::size_t first = text.find(' ');
   const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
@@ -251,7 +247,7 @@ bool ReadLevels(Source& source, const LevelVars& v, const std::string& where,
       !optional(v.salinityUncertainty, l.salinityUncertainty) ||
       !optional(v.depthRaw, l.depthRaw) || !optional(v.temperatureRaw, l.temperatureRaw))
     return false;
-  if (v.flags.present()) {
+  if (v.flags.present() && flagSource != "none") {
     if (!read(v.flags, values)) return false;
     FlagColumn column;
     column.variable = "temperature";
@@ -409,7 +405,7 @@ bool ReadCfRagged(Source& source) {
       const double row = rows[i];
       if (std::isnan(row)) return source.Refuse("rowSize of " + where + " is missing");
       if (row < 0 || row != std::floor(row))
-        return source.Refuse("rowSize of " + where + " is " + std::to_string(row) +
+        return source.Refuse("rowSize of " + where + " is " + Decimal(row) +
                              ", not a count of levels");
       if (row > static_cast<double>(obs - offset))
         return source.Refuse("rowSize of " + where + " runs past the levels (" +

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include "cast/report_cast.h"
 #include "qc/quality_control.h"
@@ -29,7 +30,6 @@ constexpr std::size_t kIdLength = 8;
 constexpr std::size_t kCallSignLength = 9;
 constexpr std::size_t kShipNameLength = 30;
 constexpr std::size_t kInstrumentNameLength = 64;
-constexpr std::size_t kSourceLength = 64;
 constexpr std::size_t kEquationLength = 16;
 constexpr std::size_t kCorrectionsLength = 64;
 constexpr std::size_t kBasisLength = 192;
@@ -98,22 +98,22 @@ FlagScheme SchemeNamed(const std::string& name, bool& known) {
       [](const CastMetadata& m) { return m.field < 0 ? kNaN : static_cast<double>(m.field); }, \
       [](CastMetadata& m, double v) { return SetWhole(m.field, v); }
 
-// name, long_name, text length (0: a number), the cast's field
+// name, long_name, a text (else a whole number), the cast's field
 constexpr MetadataColumn kMetadataColumns[] = {
-    {"line",                "SOOP line of the ship",                                16, XBT_TEXT(line)},
-    {"cruise",              "the originator's cruise",                              40, XBT_TEXT(cruise)},
-    {"country",             "country code (WOD, NODC)",                             8,  XBT_TEXT(country)},
-    {"source_id",           "the source's own identifier of the profile",           64,
+    {"line",                "SOOP line of the ship",                                true,  XBT_TEXT(line)},
+    {"cruise",              "the originator's cruise",                              true,  XBT_TEXT(cruise)},
+    {"country",             "country code (WOD, NODC)",                             true,  XBT_TEXT(country)},
+    {"source_id",           "the source's own identifier of the profile",           true,
      [](const CastMetadata& m) {
        return !m.id.empty() && (m.uniqueTag || m.id.size() > 8) ? m.id : std::string();
      },
      [](CastMetadata& m, const std::string& v) { m.id = v; }, nullptr, nullptr},
-    {"wod_unique_cast",     "WOD unique cast number",                               0,  XBT_WHOLE(wodUniqueCast)},
-    {"wod_probe_type",      "WOD probe type (secondary header 29: 2 XBT)",           0,  XBT_WHOLE(wodProbeType)},
-    {"launcher_type",       "XBT launcher type (BUFR 0 22 120)",                    0,  XBT_WHOLE(launcherType)},
-    {"digitization",        "indicator for digitization (BUFR 0 02 032)",           0,  XBT_WHOLE(digitization)},
-    {"profile_flag",        "the source's flag of the whole profile, on profile_flag_scheme", 0, XBT_WHOLE(profileFlag)},
-    {"profile_flag_scheme", "scheme of profile_flag (iode, gtspp, wod, iquod, mqnc)", 8,
+    {"wod_unique_cast",     "WOD unique cast number",                               false,  XBT_WHOLE(wodUniqueCast)},
+    {"wod_probe_type",      "WOD probe type (secondary header 29: 2 XBT)",           false,  XBT_WHOLE(wodProbeType)},
+    {"launcher_type",       "XBT launcher type (BUFR 0 22 120)",                    false,  XBT_WHOLE(launcherType)},
+    {"digitization",        "indicator for digitization (BUFR 0 02 032)",           false,  XBT_WHOLE(digitization)},
+    {"profile_flag",        "the source's flag of the whole profile, on profile_flag_scheme", false, XBT_WHOLE(profileFlag)},
+    {"profile_flag_scheme", "scheme of profile_flag (iode, gtspp, wod, iquod, mqnc)", true,
      [](const CastMetadata& m) {
        return m.profileFlag >= 0 ? std::string(FlagSchemeName(m.profileFlagScheme)) : std::string();
      },
@@ -320,6 +320,11 @@ struct ProfileBlock {
     PutText(profileId, id, kIdLength);
     PutText(callSign, m.callSign, kCallSignLength);
     PutText(shipName, m.shipName, kShipNameLength);
+    for (const auto& [name, text, length] :
+         {std::tuple{"call sign", &m.callSign, kCallSignLength}, {"ship name", &m.shipName, kShipNameLength}})
+      if (text->size() > length && notes != nullptr)
+        notes->push_back(std::string(name) + " \"" + *text + "\" cut to " + std::to_string(length) +
+                         " characters");
     const std::optional<double> launch = EpochSeconds(m.time);
     time.push_back(launch ? *launch : kDoubleFill);
     lat.push_back(OrFill(m.latitude));
@@ -338,8 +343,15 @@ struct ProfileBlock {
       if (!std::isnan(value) && !fits && notes != nullptr)
         notes->push_back(std::string(column.name) + " " + Printf("%.0f", value) +
                          " does not fit the file's integer");
+      double written = value;
+      if (integer && fits && value != std::round(value)) {
+        written = std::round(value);
+        if (notes != nullptr)
+          notes->push_back(std::string(column.name) + " " + Printf("%g", value) + " rounded to " +
+                           Printf("%.0f", written) + " (the file holds whole numbers)");
+      }
       elements[c].push_back(std::isnan(value) || !fits ? (integer ? kIntFill : kDoubleFill)
-                                                       : value);
+                                                       : written);
     }
   }
 };
@@ -551,8 +563,9 @@ std::vector<float> AsFloats(const std::vector<double>& values) {
 // profile column its fill, a count 0):
 //   byte temperature_qc_automatic(<levels>) ;   our automatic flags, where
 //                                               temperature_qc holds a file's or an expert's
-//   char temperature_qc_source(profile, source_strlen) ;  "<source> <scheme> <origin>"
-//                                               of temperature_qc; empty: our automatic flags
+//   string temperature_qc_source(profile) ;     "<source> <scheme> <origin>"
+//                                               of temperature_qc; empty: our automatic flags;
+//                                               "none": the cast has no flags on the IOC scale
 //   byte <variable>_qc_<scheme>_<source>(<levels>) ;  every other column of flags,
 //                                               with flag_values and flag_meanings of its scheme
 //   float salinity(<levels>) ;                  practical salinity
@@ -570,6 +583,11 @@ std::vector<float> AsFloats(const std::vector<double>& values) {
 //   float history_depth(history) ; int history_qc_flag(history) ;
 //   int code_count(profile) ; string code_name(code), code_value(code) ;  coded values
 //   int comment_count(profile) ; string comment_text(comment) ;
+//   string line(profile), cruise(profile), country(profile) ;
+//   string source_id(profile) ;                 the source's identifier where profile_id
+//                                               cannot hold it (longer, or beside a tag)
+//   int wod_unique_cast(profile), wod_probe_type(profile), launcher_type(profile),
+//     digitization(profile), profile_flag(profile) ; string profile_flag_scheme(profile) ;
 // A cast's correction state is written when it says more than its probe
 // code's equation gives; without it a cast reads back with that equation.
 
@@ -602,7 +620,9 @@ FlagPlan PlanFlags(const Cast& cast) {
   else plan.automatic = ours;
   for (const FlagColumn& column : cast.levels.flags)
     if (&column != plan.principal && &column != plan.automatic) plan.others.push_back(&column);
-  if (plan.principal != nullptr && plan.principal != ours)
+  if (plan.principal == nullptr)
+    plan.source = "none";  // temperature_qc holds 0, no QC performed, for want of flags
+  else if (plan.principal != ours)
     plan.source = std::string(FlagSourceName(plan.principal->source)) + " " +
                   FlagSchemeName(plan.principal->scheme) + " " + plan.principal->origin;
   return plan;
@@ -629,19 +649,25 @@ struct ProfileColumn {
   nc_type type = NC_CHAR;
   std::size_t length = 0;  // text length
   std::vector<char> text;
+  std::vector<std::string> strings;
   std::vector<signed char> bytes;
   std::vector<int> ints;
   int fill = 0;  // of a number column: 0 for a count
   std::size_t size() const {
-    return type == NC_CHAR ? text.size() / length : type == NC_BYTE ? bytes.size() : ints.size();
+    return type == NC_CHAR     ? text.size() / length
+           : type == NC_STRING ? strings.size()
+           : type == NC_BYTE   ? bytes.size()
+                               : ints.size();
   }
   void PadTo(std::size_t n) {
     if (type == NC_CHAR) text.resize(n * length, '\0');
+    else if (type == NC_STRING) strings.resize(n);
     else if (type == NC_BYTE) bytes.resize(n, kByteFill);
     else ints.resize(n, fill);
   }
   void Clear() {
     text.clear();
+    strings.clear();
     bytes.clear();
     ints.clear();
   }
@@ -880,10 +906,20 @@ class Writer {
     AddProfileColumn(std::move(column));
   }
 
+  // A text per profile of any length.
+  void DefineProfileString(const std::string& name, const char* longName) {
+    ProfileColumn column;
+    column.name = name;
+    column.type = NC_STRING;
+    column.var = nc.DefineVariable(name.c_str(), NC_STRING, {geometry.profile}, {geometry.profileChunk});
+    nc.Text(column.var, "long_name", longName);
+    Coordinates(nc, column.var, "time lat lon");
+    AddProfileColumn(std::move(column));
+  }
+
   void DefineMetadata(const MetadataColumn& meta) {
-    if (meta.textLength > 0) {
-      DefineProfileText(meta.name, (std::string(meta.name) + "_strlen").c_str(), meta.textLength,
-                        meta.longName);
+    if (meta.isText) {
+      DefineProfileString(meta.name, meta.longName);
       return;
     }
     ProfileColumn column;
@@ -898,9 +934,9 @@ class Writer {
   }
 
   void DefineSource() {
-    DefineProfileText("temperature_qc_source", "source_strlen", kSourceLength,
-                      "who set the flags of temperature_qc, their scheme and the file's name "
-                      "for them; empty: the automatic quality control of xbt qc");
+    DefineProfileString("temperature_qc_source",
+                        "who set the flags of temperature_qc, their scheme and the file's name "
+                        "for them; empty: the automatic quality control of xbt qc; none: no flags");
     temperatureAncillary.push_back("temperature_qc_source");
   }
 
@@ -990,7 +1026,7 @@ class Writer {
         DefineLevelColumn(name, plan);
       }
     for (const MetadataColumn& column : kMetadataColumns) {
-      const bool given = column.textLength > 0 ? !column.text(cast.meta).empty()
+      const bool given = column.isText ? !column.text(cast.meta).empty()
                                                 : !std::isnan(column.number(cast.meta));
       if (given && PerProfile(column.name) == nullptr) {
         define();
@@ -1053,16 +1089,12 @@ class Writer {
       const MetadataColumn* meta = nullptr;
       for (const MetadataColumn& m : kMetadataColumns)
         if (column.name == m.name) meta = &m;
-      if (meta != nullptr && meta->textLength > 0) {
-        const std::string value = meta->text(cast.meta);
-        if (value.size() > column.length && notes != nullptr)
-          notes->push_back(std::string(meta->name) + " cut to " + std::to_string(column.length) +
-                           " characters");
-        text(value);
+      if (meta != nullptr && meta->isText) {
+        column.strings.back() = meta->text(cast.meta);
       } else if (meta != nullptr) {
         const double value = meta->number(cast.meta);
         if (!std::isnan(value) && value <= 2147483647.0) column.ints.back() = static_cast<int>(value);
-      } else if (column.name == "temperature_qc_source") text(plan.source);
+      } else if (column.name == "temperature_qc_source") column.strings.back() = plan.source;
       else if (column.name == "depth_equation" && said) text(DepthEquationName(state.equation));
       else if (column.name == "corrections" && said) text(CorrectionsText(state));
       else if (column.name == "correction_basis" && said) text(state.basis);
@@ -1122,6 +1154,8 @@ class Writer {
       column.PadTo(n);
       if (column.type == NC_CHAR)
         nc.Put(column.var, {profilesWritten, 0}, {n, column.length}, column.text.data());
+      else if (column.type == NC_STRING)
+        nc.Put(column.var, {profilesWritten}, {n}, column.strings);
       else if (column.type == NC_BYTE)
         nc.Put(column.var, {profilesWritten}, {n}, column.bytes.data());
       else

@@ -74,7 +74,7 @@ std::span<const ElementColumn> ElementColumns();
 struct MetadataColumn {
   const char* name;
   const char* longName;
-  std::size_t textLength;                          // 0 for a number
+  bool isText;                                     // a text, else a whole number
   std::string (*text)(const CastMetadata& meta);   // empty: the cast has none
   void (*setText)(CastMetadata& meta, const std::string& value);
   double (*number)(const CastMetadata& meta);      // NaN: the cast has none

@@ -155,7 +155,7 @@ bool ReadMqnc(Source& source) {
       if (flag && *flag >= 0) h.flag = *flag;
       else
         source.Note(where + ": history entry " + std::to_string(i + 1) + ": Flag_severity " +
-                    std::to_string(severity[i]) + " is no flag, read as missing");
+                    Decimal(severity[i]) + " is no flag, read as missing");
     }
     cast.history.push_back(h);
   }
@@ -195,7 +195,7 @@ bool ReadMqnc(Source& source) {
     m.time.month = *day / 100 % 100;
     m.time.day = *day % 100;
   } else if (!std::isnan(date)) {
-    source.Note(where + ": woce_date " + std::to_string(date) + " is no date, read as missing");
+    source.Note(where + ": woce_date " + Decimal(date) + " is no date, read as missing");
   }
   const std::optional<int> hms = IntegerOf(clock);
   if (hms && *hms >= 0 && m.time.HasDate()) {
@@ -203,7 +203,7 @@ bool ReadMqnc(Source& source) {
     m.time.minute = *hms / 100 % 100;
     m.time.second = *hms % 100;
   } else if (!std::isnan(clock) && !(hms && *hms >= 0)) {
-    source.Note(where + ": woce_time " + std::to_string(clock) + " is no time, read as missing");
+    source.Note(where + ": woce_time " + Decimal(clock) + " is no time, read as missing");
   }
   m.latitude = lat;
   m.longitude = lon;

@@ -452,6 +452,22 @@ void SetProbe(CastMetadata& meta, int probeCode) {
   }
 }
 
+void SetEquationCoefficients(CorrectionState& state, int probeCode) {
+  CastMetadata probe;
+  SetProbe(probe, probeCode);
+  state.fallRateA = state.fallRateB = kNaN;
+  if (EquationOfProbe(probeCode) == state.equation && !std::isnan(probe.fallRateA)) {
+    state.fallRateA = probe.fallRateA;
+    state.fallRateB = probe.fallRateB;
+  } else if (state.equation == DepthEquation::kOriginal) {
+    state.fallRateA = 6.472;
+    state.fallRateB = -0.00216;
+  } else if (state.equation == DepthEquation::kHanawa1995) {
+    state.fallRateA = 6.691;
+    state.fallRateB = -0.00225;
+  }
+}
+
 namespace {
 
 // The state of depths of `equation` with its standard coefficients, or the
@@ -460,18 +476,7 @@ CorrectionState StateOfEquation(DepthEquation equation, int probeCode, std::stri
   CorrectionState state;
   state.equation = equation;
   state.basis = std::move(basis);
-  CastMetadata probe;
-  SetProbe(probe, probeCode);
-  if (EquationOfProbe(probeCode) == equation && !std::isnan(probe.fallRateA)) {
-    state.fallRateA = probe.fallRateA;
-    state.fallRateB = probe.fallRateB;
-  } else if (equation == DepthEquation::kOriginal) {
-    state.fallRateA = 6.472;
-    state.fallRateB = -0.00216;
-  } else if (equation == DepthEquation::kHanawa1995) {
-    state.fallRateA = 6.691;
-    state.fallRateB = -0.00225;
-  }
+  SetEquationCoefficients(state, probeCode);
   return state;
 }
 
@@ -554,6 +559,8 @@ CorrectionState StateOfRawDepths(const std::vector<double>& depth,
   }
   return state;
 }
+
+std::string Decimal(double value) { return Number(value); }
 
 std::string Place(const char* kind, std::size_t index) {
   return std::string(kind) + " " + std::to_string(index + 1);

@@ -114,6 +114,9 @@ CastTime CastTimeOfSeconds(double seconds);
 // form): 0.67f reads as 0.67, not 0.6700000166893005.
 double AsWritten(float value);
 
+// A number as a note names it: its shortest decimal ("1e+20", "139.5").
+std::string Decimal(double value);
+
 // "profile 3" for the cast at index 2.
 std::string Place(const char* kind, std::size_t index);
 
@@ -126,6 +129,11 @@ namespace xbt::netcdf::reading {
 // The instrument table's name and fall-rate coefficients of a probe code
 // (WMO code table 1770) into the cast's metadata, where the table has them.
 void SetProbe(CastMetadata& meta, int probeCode);
+
+// The coefficients of the state's equation: the probe's own when its
+// equation is that one, else the equation's standard ones (none for an
+// equation of no standard coefficients).
+void SetEquationCoefficients(CorrectionState& state, int probeCode);
 
 // Depths of the probe code's own equation, nothing applied since.
 CorrectionState StateOfProbe(int probeCode);
