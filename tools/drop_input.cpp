@@ -107,7 +107,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
           status = Worse(status, take(drop));
           return true;
         },
-        reason);
+        reason, [&](const std::string& note) { console.Complain(path, note); });
     if (!read) {
       console.Complain(path, reason);
       return Worse(status, kExitTrouble);

@@ -34,6 +34,12 @@ struct LevelVars {
   Var depth, temperature, flags, automatic, soundSpeed, salinity;
   Var depthUncertainty, temperatureUncertainty, salinityUncertainty, depthRaw, temperatureRaw;
   std::vector<std::pair<Var, FlagColumn>> otherFlags;  // with the column each fills
+  // A variable of the source's own: its values, its uncertainty, its column.
+  struct Extra {
+    Var values, uncertainty;
+    ExtraColumn column;
+  };
+  std::vector<Extra> extras;
 };
 
 // Entries of a cast on a dimension of their own, taken in file order.
@@ -103,6 +109,16 @@ LevelVars FindLevelVars(const NetcdfFile& nc, const char* depthName) {
     FlagColumn column;
     if (var.present() && var.name != "temperature_qc_automatic" && FlagColumnOf(nc, var, column))
       v.otherFlags.push_back({var, column});
+    const std::string extra = var.present() ? nc.TextAttribute(var.id, "extra_variable") : "";
+    if (!extra.empty()) {
+      LevelVars::Extra e;
+      e.values = var;
+      e.uncertainty = Find(nc, var.name + "_uncertainty");
+      e.column.name = extra;
+      e.column.units = nc.TextAttribute(var.id, "units");
+      e.column.code = static_cast<int>(nc.NumberAttribute(var.id, "extra_code", -1));
+      v.extras.push_back(std::move(e));
+    }
   }
   return v;
 }
@@ -261,6 +277,16 @@ bool ReadLevels(Source& source, const LevelVars& v, const std::string& where,
       l.flags.push_back({"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
                          kAutomaticFlagsOrigin, FlagsOf(source, values, where, v.automatic.name)});
   }
+  for (const LevelVars::Extra& extra : v.extras) {
+    ExtraColumn column = extra.column;
+    if (!read(extra.values, column.values)) return false;
+    if (!AnyValue(column.values)) continue;
+    if (extra.uncertainty.present()) {
+      if (!read(extra.uncertainty, values)) return false;
+      if (AnyValue(values)) column.uncertainty = values;
+    }
+    l.extra.push_back(std::move(column));
+  }
   for (const auto& [var, pattern] : v.otherFlags) {
     if (!read(var, values)) return false;
     if (!AnyValue(values)) continue;
@@ -386,6 +412,10 @@ bool ReadCfRagged(Source& source) {
     if (!On(source, *var, {obsDim}, "the levels (obs)")) return false;
   for (const auto& [var, column] : lv.otherFlags)
     if (!On(source, var, {obsDim}, "the levels (obs)")) return false;
+  for (const LevelVars::Extra& extra : lv.extras)
+    if (!On(source, extra.values, {obsDim}, "the levels (obs)") ||
+        !On(source, extra.uncertainty, {obsDim}, "the levels (obs)"))
+      return false;
   std::vector<Entries> tables = FindEntries(source);
   if (!source.outcome.ok) return false;
 
@@ -452,6 +482,10 @@ bool ReadNceiOrthogonal(Source& source) {
     if (!On(source, *var, {profileDim, zDim}, "(profile, z)")) return false;
   for (const auto& [var, column] : lv.otherFlags)
     if (!On(source, var, {profileDim, zDim}, "(profile, z)")) return false;
+  for (const LevelVars::Extra& extra : lv.extras)
+    if (!On(source, extra.values, {profileDim, zDim}, "(profile, z)") ||
+        !On(source, extra.uncertainty, {profileDim, zDim}, "(profile, z)"))
+      return false;
   std::vector<Entries> tables = FindEntries(source);
   if (!source.outcome.ok) return false;
   std::vector<double> depths;

@@ -572,6 +572,8 @@ std::vector<float> AsFloats(const std::vector<double>& values) {
 //   float depth_uncertainty(<levels>) ; float temperature_uncertainty(<levels>) ;
 //   float salinity_uncertainty(<levels>) ;
 //   float depth_raw(<levels>) ; float temperature_raw(<levels>) ;  before the corrections
+//   float <name>(<levels>), <name>_uncertainty(<levels>) ;   a variable of the source's own
+//                                               (WOD's Oxygen, pH ...), extra_variable its name
 //   char depth_equation(profile, equation_strlen) ;  the fall-rate equation behind
 //                                               depth_raw ("original", "hanawa-1995", ...)
 //   char corrections(profile, corrections_strlen) ;  "h95-linear; ch14 (2023)"
@@ -695,6 +697,16 @@ struct EntryTable {
   }
 };
 
+// The variable of a per-level variable of the source's own (oxygen, pH):
+// its name in letters, digits and '_', and the source's name in an
+// attribute.
+std::string ExtraName(const ExtraColumn& extra) {
+  const std::string name = Sanitized(extra.name);
+  for (const char* ours : {"depth", "temperature", "salinity", "sound_speed", "z", "time", "lat", "lon"})
+    if (name == ours) return name + "_extra";
+  return name;
+}
+
 // The names of the per-level variables a cast carries beyond ours, in the
 // order they are defined.
 std::vector<std::string> LevelColumnsOf(const Cast& cast, const FlagPlan& plan) {
@@ -708,6 +720,10 @@ std::vector<std::string> LevelColumnsOf(const Cast& cast, const FlagPlan& plan) 
   if (!l.salinityUncertainty.empty()) names.push_back("salinity_uncertainty");
   if (!l.depthRaw.empty()) names.push_back("depth_raw");
   if (!l.temperatureRaw.empty()) names.push_back("temperature_raw");
+  for (const ExtraColumn& extra : l.extra) {
+    names.push_back(ExtraName(extra));
+    if (!extra.uncertainty.empty()) names.push_back(ExtraName(extra) + "_uncertainty");
+  }
   return names;
 }
 
@@ -736,9 +752,14 @@ ColumnValues ValuesOf(const std::string& name, const Cast& cast, const FlagPlan&
   else if (name == "temperature_qc") v.flags = plan.principal ? &plan.principal->values : nullptr;
   else if (name == "temperature_qc_automatic")
     v.flags = plan.automatic ? &plan.automatic->values : nullptr;
-  else
+  else {
     for (const FlagColumn* column : plan.others)
       if (FlagVariableName(*column) == name) v.flags = &column->values;
+    for (const ExtraColumn& extra : l.extra) {
+      if (ExtraName(extra) == name) numbers(extra.values);
+      else if (ExtraName(extra) + "_uncertainty" == name) numbers(extra.uncertainty);
+    }
+  }
   if (v.flags != nullptr && v.flags->size() != l.size()) v.flags = nullptr;
   return v;
 }
@@ -852,7 +873,7 @@ class Writer {
     return var;
   }
 
-  void DefineLevelColumn(const std::string& name, const FlagPlan& plan) {
+  void DefineLevelColumn(const std::string& name, const Cast& cast, const FlagPlan& plan) {
     if (name == "temperature_qc_automatic") {
       AddLevelColumn(name, DefineFlagColumn(name, *plan.automatic, true), true);
       return;
@@ -884,6 +905,16 @@ class Writer {
     } else if (name == "temperature_raw") {
       var = DefineFloat(name, "sea water temperature as the probe read it", "degC", nullptr);
       nc.Text(var, "comment", "before the correction of temperature");
+    } else {
+      for (const ExtraColumn& extra : cast.levels.extra) {
+        const bool uncertainty = ExtraName(extra) + "_uncertainty" == name;
+        if (ExtraName(extra) != name && !uncertainty) continue;
+        var = DefineFloat(name, (uncertainty ? "uncertainty of " + extra.name : extra.name).c_str(),
+                          extra.units.empty() ? nullptr : extra.units.c_str(), nullptr);
+        nc.Text(var, uncertainty ? "extra_uncertainty_of" : "extra_variable", extra.name);
+        if (extra.code >= 0 && !uncertainty) nc.Attribute(var, "extra_code", NC_INT, {static_cast<double>(extra.code)});
+        break;
+      }
     }
     AddLevelColumn(name, var, false);
   }
@@ -1023,7 +1054,7 @@ class Writer {
     for (const std::string& name : LevelColumnsOf(cast, plan))
       if (Level(name) == nullptr) {
         define();
-        DefineLevelColumn(name, plan);
+        DefineLevelColumn(name, cast, plan);
       }
     for (const MetadataColumn& column : kMetadataColumns) {
       const bool given = column.isText ? !column.text(cast.meta).empty()

@@ -69,6 +69,8 @@ Cast EveryField() {
   l.salinityUncertainty = {0.02, 0.02, 0.02, 0.02, 0.02};
   l.depthRaw = {0.65, 1.3, 1.94, 242.36, 461.5};
   l.temperatureRaw = {27.5, 27.5, kNoValue, 12.3, 8.25};
+  l.extra = {{"Oxygen", "umol/kg", 3, {250.5, 251, kNoValue, 180.25, 170}, {2, 2, 2, 2, 2}},
+             {"pH", "", 11, {8.1, 8.1, 8.05, 7.9, 7.8}, {}}};
   l.flags = {
       {"temperature", FlagScheme::kIode, FlagSource::kExpert, "TEMP_quality_control", {5, 1, 9, 4, 4}},
       {"temperature", FlagScheme::kIode, FlagSource::kAutomatic, kAutomaticFlagsOrigin, {3, 1, 9, 1, 1}},
@@ -185,6 +187,19 @@ void ExpectSameCast(const Cast& written, const Cast& read, const std::string& wh
   EXPECT_TRUE(SameColumn(r.depthRaw, l.depthRaw));
   EXPECT_TRUE(SameColumn(r.temperatureRaw, l.temperatureRaw));
   EXPECT_EQ(FlagsOf(read), FlagsOf(written));
+  // Variables of the source's own, where a level has a value.
+  std::vector<const ExtraColumn*> extras;
+  for (const ExtraColumn& extra : l.extra)
+    if (std::any_of(extra.values.begin(), extra.values.end(), [](double v) { return !std::isnan(v); }))
+      extras.push_back(&extra);
+  ASSERT_EQ(r.extra.size(), extras.size());
+  for (std::size_t i = 0; i < extras.size(); ++i) {
+    EXPECT_EQ(r.extra[i].name, extras[i]->name);
+    EXPECT_EQ(r.extra[i].units, extras[i]->units);
+    EXPECT_EQ(r.extra[i].code, extras[i]->code);
+    EXPECT_TRUE(SameColumn(r.extra[i].values, extras[i]->values));
+    EXPECT_TRUE(SameColumn(r.extra[i].uncertainty, extras[i]->uncertainty));
+  }
 }
 
 // A drop of our own recorder, with our automatic flags.
@@ -280,7 +295,6 @@ TEST(CastRoundTrip, RealMqncAndWodCastsComeBackWithTheirFlagsHistoryAndCodes) {
   std::size_t cut = 0;
   for (std::size_t i = 0; i < written.size(); ++i) {
     Cast expected = written[i];
-    expected.levels.extra.clear();  // oxygen and the like stay in their own files
     if (expected.meta.shipName.size() > 30) {
       expected.meta.shipName.resize(30);
       while (expected.meta.shipName.back() == ' ') expected.meta.shipName.pop_back();
