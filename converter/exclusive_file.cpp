@@ -266,6 +266,7 @@ FileFailure LogWriter::Open(const std::filesystem::path& path) {
   }
   fd_ = fd;
   path_ = path;
+  created_ = !exists;
   return {};
 }
 
@@ -294,7 +295,15 @@ FileFailure LogWriter::Append(const std::filesystem::path& path, std::string_vie
     // Cut off what part of the entry went in, under the lock still held.
     while (::ftruncate(fd_, before.st_size) != 0 && errno == EINTR) {
     }
+    // A log this run created holds nothing yet: it goes again.
+    if (created_ && before.st_size == 0) {
+      ::unlink(path_.c_str());
+      ::flock(fd_, LOCK_UN);
+      Close();
+      return failure;
+    }
   }
+  created_ = false;
   // Other runs may append their entries before this run's next one.
   ::flock(fd_, LOCK_UN);
   return failure;

@@ -6,7 +6,7 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 #
 # TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21,
-# record_check, bulletin, edf, profile, views (all by default). Each committed corpus
+# record_check, bulletin, edf, profile, views, netcdf (all by default). Each committed corpus
 # is copied into a scratch directory first, so the inputs libFuzzer adds never
 # land in fuzz/corpus/. Inputs that
 # break a property or crash are written to WORK/TARGET-findings/. The exit
@@ -25,7 +25,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile)
+[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile netcdf)
 
 build=${XBT_FUZZ_BUILD:-build-fuzz}
 work=${XBT_FUZZ_WORK:-$build/work}
@@ -47,8 +47,22 @@ for target in "${targets[@]}"; do
   cp fuzz/corpus/"$target"/* "$scratch"/
   dict=()
   [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+  limits=()
+  # The netCDF readers also start from the real files of the shared folder
+  # (copied into the scratch corpus, never into the repository), and are
+  # held to 1 GiB.
+  if [[ $target == netcdf ]]; then
+    shared=${XBT_SHARED_DATA:-../shared/data}
+    [[ -d $shared ]] || shared=../../shared/data
+    for real in "$shared"/xbt/mqnc_imos/*.nc "$shared"/xbt/imos_fv01/*.nc "$shared"/wod/*.nc; do
+      if [[ -f $real ]]; then cp "$real" "$scratch/"; fi
+    done
+    limits=(-rss_limit_mb=1024)
+  fi
+  leaks=
+  if [[ -f fuzz/$target.lsan ]]; then leaks="suppressions=$PWD/fuzz/$target.lsan"; fi
   echo "== $target: $seconds s" >&2
-  if ! "$build/fuzz/xbt_fuzz_$target" "${dict[@]}" -max_total_time="$seconds" \
+  if ! LSAN_OPTIONS=$leaks "$build/fuzz/xbt_fuzz_$target" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" \
       -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" \
       2>"$work/$target.log"; then
     echo "fuzz/run.sh: $target: finding, see $work/$target.log and $findings/" >&2

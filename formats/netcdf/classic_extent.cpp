@@ -161,7 +161,7 @@ ClassicExtent ClassicExtentOf(const ByteReader& read, std::uint64_t fileSize) {
     variables.push_back(var);
   }
   if (!in.ok()) {
-    extent.reason = "its header ends before its last entry, or names what the file lacks";
+    extent.reason = "ends before its last entry, or names what the file lacks";
     return extent;
   }
   extent.readable = true;

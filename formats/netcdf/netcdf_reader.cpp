@@ -1,11 +1,15 @@
 #include "formats/netcdf/netcdf_reader.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -20,7 +24,6 @@ namespace xbt::netcdf {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- which layout -------------------------------------------------------------
 
@@ -39,18 +42,20 @@ Layout LayoutOf(const NetcdfFile& nc) {
   return Layout::kNone;
 }
 
-ReadOutcome ReadOpen(NetcdfFile& nc, const ClassicExtent& extent, std::uint64_t size,
-                     const CastSink& take, const NoteSink& notes) {
+// Why a classic file is not to be opened: a header that cannot be walked
+// within the file's bytes (whose counts the library would take memory for),
+// or data past its end. Empty for a whole file, and for other formats.
+std::string ClassicTrouble(const ClassicExtent& extent, std::uint64_t size) {
+  if (!extent.classic) return {};
+  if (!extent.readable) return "a classic netCDF header that " + extent.reason;
+  if (extent.leastSize > size)
+    return "cut short: " + std::to_string(size) + " bytes where its header's offsets need " +
+           std::to_string(extent.leastSize);
+  return {};
+}
+
+ReadOutcome ReadOpen(NetcdfFile& nc, const CastSink& take, const NoteSink& notes) {
   reading::Source source{nc, take, notes, {}, false};
-  if (extent.classic && !extent.readable) {
-    source.Refuse("its header cannot be read: " + extent.reason);
-    return source.outcome;
-  }
-  if (extent.classic && extent.leastSize > size) {
-    source.Refuse("cut short: " + std::to_string(size) + " bytes where its header's offsets need " +
-                  std::to_string(extent.leastSize));
-    return source.outcome;
-  }
   switch (LayoutOf(nc)) {
     case Layout::kCfRagged: reading::ReadCfRagged(source); break;
     case Layout::kNceiOrthogonal: reading::ReadNceiOrthogonal(source); break;
@@ -65,6 +70,62 @@ ReadOutcome ReadOpen(NetcdfFile& nc, const ClassicExtent& extent, std::uint64_t 
       break;
   }
   return source.outcome;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The HDF5 library under netCDF-4 crashes on some damaged files (1.10.8
+// frees a pointer it never allocated while it lists a group), inside
+// nc_open, before any check of ours can run. A netCDF-4 file is therefore
+// read first by `read` in a child process, within 2 GiB more memory than
+// this one holds and a minute and a second a 10 MB: only a file the child
+// read to its end is read here. Empty when it was, else why not.
+std::string TryInChild(const std::function<void()>& read, std::uint64_t size) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return {};  // no child to try in: read as it comes
+  if (pid == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+    if (!kAddressSanitizer) {
+      long pages = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                           (rlim_t{2} << 30);
+      const rlimit memory{bytes, bytes};
+      setrlimit(RLIMIT_AS, &memory);
+    }
+    alarm(static_cast<unsigned>(60 + size / 10'000'000));
+    read();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    return "the netCDF library did not finish reading it in " +
+           std::to_string(60 + size / 10'000'000) + " s";
+  return "the netCDF library fails on it (" +
+         (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status))) : "exit " + std::to_string(WEXITSTATUS(status))) +
+         "): a damaged netCDF-4 file";
+}
+
+bool IsHdf5(const unsigned char* head, std::size_t size) {
+  return size >= 8 && std::memcmp(head, "\x89HDF\r\n\x1a\n", 8) == 0;
 }
 
 ReadOutcome Refused(std::string reason) {
@@ -267,10 +328,19 @@ ReadOutcome ReadNetcdfCasts(const std::string& path, const CastSink& take, const
     return true;
   };
   const ClassicExtent extent = ClassicExtentOf(read, size);
+  unsigned char head[8] = {};
+  const bool hdf5 = read(0, sizeof head, head) && IsHdf5(head, sizeof head);
   close(fd);
-  NetcdfFile nc;
-  if (!nc.Open(path)) return Refused(nc.error());
-  return ReadOpen(nc, extent, size, take, notes);
+  if (const std::string trouble = ClassicTrouble(extent, size); !trouble.empty()) return Refused(trouble);
+  const auto readAll = [&](const CastSink& casts, const NoteSink& said) {
+    NetcdfFile nc;
+    if (!nc.Open(path)) return Refused(nc.error());
+    return ReadOpen(nc, casts, said);
+  };
+  if (hdf5)
+    if (const std::string trouble = TryInChild([&] { readAll({}, {}); }, size); !trouble.empty())
+      return Refused(trouble);
+  return readAll(take, notes);
 }
 
 ReadOutcome ReadNetcdfBytes(const void* bytes, std::size_t size, const CastSink& take,
@@ -283,9 +353,16 @@ ReadOutcome ReadNetcdfBytes(const void* bytes, std::size_t size, const CastSink&
     return true;
   };
   const ClassicExtent extent = ClassicExtentOf(read, size);
-  NetcdfFile nc;
-  if (!nc.OpenMemory(bytes, size)) return Refused(nc.error());
-  return ReadOpen(nc, extent, size, take, notes);
+  if (const std::string trouble = ClassicTrouble(extent, size); !trouble.empty()) return Refused(trouble);
+  const auto readAll = [&](const CastSink& casts, const NoteSink& said) {
+    NetcdfFile nc;
+    if (!nc.OpenMemory(bytes, size)) return Refused(nc.error());
+    return ReadOpen(nc, casts, said);
+  };
+  if (IsHdf5(head, size))
+    if (const std::string trouble = TryInChild([&] { readAll({}, {}); }, size); !trouble.empty())
+      return Refused(trouble);
+  return readAll(take, notes);
 }
 
 void ReportOfNetcdfCast(const Cast& cast, XbtReport& report, std::vector<std::string>& notes) {

@@ -371,7 +371,7 @@ TEST(HostileNetcdf, BytesThatAreNoNetcdfFileAreRefusedByName) {
     const char* reason;
   } cases[] = {
       {"empty", "", "not a netCDF file"},
-      {"magic_only", std::string("CDF\x01", 4), "not a netCDF file"},
+      {"magic_only", std::string("CDF\x01", 4), "a classic netCDF header that ends before its last entry"},
       {"hdf5_magic_then_noise", std::string("\x89HDF\r\n\x1a\n\1\2\3\4\5\6\7\x8", 16), "not a netCDF file"},
       {"text", "netcdf x { dimensions: a = 1 ; }", "not a netCDF file"},
   };
