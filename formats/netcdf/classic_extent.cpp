@@ -176,8 +176,10 @@ ClassicExtent ClassicExtentOf(const ByteReader& read, std::uint64_t fileSize) {
   if (recordVariables == 1)
     for (const Variable& var : variables)
       if (var.record) recordSize = var.size;
+  // Record variables hold data only once there are records: before the
+  // first, a file ends where the fixed data end.
   for (const Variable& var : variables) {
-    std::uint64_t end = var.begin;
+    std::uint64_t end = 0;
     if (!var.record) end = Plus(var.begin, var.size);
     else if (!streaming && numrecs > 0)
       end = Plus(Plus(var.begin, Times(numrecs - 1, recordSize)), var.size);
