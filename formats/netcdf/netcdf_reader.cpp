@@ -248,9 +248,15 @@ int SampleOffset(const XbtReport& report, const std::vector<double>& depths) {
   return -1;
 }
 
-// An expert-edited drop (MQNC, IMOS): the header, and the samples at ten per
-// second when the depths are the fall-rate depths of the probe type.
-void ReportOfEdited(const Cast& cast, XbtReport& report) {
+// An expert-edited drop (MQNC, IMOS) whose depths are the fall-rate depths
+// of its probe type at ten per second: the header, and those samples. False
+// (the report untouched) for depths of another kind.
+bool ReportOfEdited(const Cast& cast, XbtReport& report) {
+  {
+    XbtReport probe;
+    if (cast.meta.probeCode >= 0) probe.SetInstrumentType(cast.meta.probeCode);
+    if (SampleOffset(probe, cast.levels.depth) < 0) return false;
+  }
   const CastMetadata& m = cast.meta;
   if (!m.callSign.empty()) report.SetCallSign(m.callSign.c_str());
   if (!m.shipName.empty()) report.SetShipName(m.shipName.c_str());
@@ -272,7 +278,6 @@ void ReportOfEdited(const Cast& cast, XbtReport& report) {
   if (m.probeSerial >= 0 && m.probeSerial <= 0x7FFFFFFF)
     report.SetProbeSerialNumber(static_cast<int>(m.probeSerial));
   const int offset = SampleOffset(report, cast.levels.depth);
-  if (offset < 0) return;
   report.SetTypeOfData(1);
   for (int k = 0; k < offset; ++k) {
     report.samples.emplace_back();
@@ -280,6 +285,7 @@ void ReportOfEdited(const Cast& cast, XbtReport& report) {
   }
   FillProfile(report, cast.levels);
   AsRecordReadsBack(report);
+  return true;
 }
 
 const char* LayoutName(const std::string& format) {
@@ -366,9 +372,9 @@ ReadOutcome ReadNetcdfBytes(const void* bytes, std::size_t size, const CastSink&
 }
 
 void ReportOfNetcdfCast(const Cast& cast, XbtReport& report, std::vector<std::string>& notes) {
-  if (cast.format == "cf-ragged" || cast.format == "ncei-orthogonal") ReportOfOurs(cast, report);
-  else if (cast.format == "mqnc" || cast.format == "imos-fv01") ReportOfEdited(cast, report);
-  else ReportOfCast(cast, report, notes);
+  const bool ours = cast.format == "cf-ragged" || cast.format == "ncei-orthogonal";
+  if (ours && cast.meta.typeOfData >= 1 && cast.meta.typeOfData <= 3) ReportOfOurs(cast, report);
+  else if (!ReportOfEdited(cast, report)) ReportOfCast(cast, report, notes);
 }
 
 bool ReadNetcdfProfiles(const std::string& path,

@@ -71,10 +71,7 @@ struct SurfaceCode {
 
 // One drop read from a netCDF file.
 struct NetcdfProfile {
-  // Header and elements; its profile holds the levels in the record form the
-  // file's type of data names (for MQNC and IMOS files, the samples at 10 per
-  // second when the depths are the fall-rate depths of the probe type; for
-  // other casts, the form ReportOfCast gives). Never null.
+  // Header and elements, and the profile ReportOfNetcdfCast gives. Never null.
   std::unique_ptr<XbtReport> report = std::make_unique<XbtReport>();
   // The levels as the file holds them, each with its temperature flag (-1
   // where the file gives none).
@@ -87,8 +84,8 @@ struct NetcdfProfile {
 };
 
 // The report a cast of a netCDF file gives, filled into `report` (freshly
-// constructed): a drop of our layouts exactly as its record read back, an
-// MQNC or IMOS drop whose depths are the probe's at ten per second as those
+// constructed): a drop of our records exactly as its record read back, a
+// cast whose depths are its probe's at ten per second (MQNC, IMOS) as those
 // samples, any other as ReportOfCast makes it (what it could not carry is
 // added to `notes`).
 void ReportOfNetcdfCast(const Cast& cast, XbtReport& report, std::vector<std::string>& notes);
