@@ -90,6 +90,7 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
                 const std::function<bool(const CastToWrite&)>& take) {
   if (netcdf::IsNetcdfFile(path)) {
     std::size_t count = 0;
+    int status = kExitOk;
     const ReadOutcome outcome = netcdf::ReadNetcdfCasts(
         path,
         [&](Cast& cast) {
@@ -100,6 +101,10 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
           XbtReport report;
           std::vector<std::string> notes;
           netcdf::ReportOfNetcdfCast(cast, report, notes);
+          const LoadedRecord dated =
+              CheckLaunchDate(name, console, report, PassOnIf(run.force), {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (!dated.loaded) return true;
           AddDerived(run, cast, report, std::nullopt);
           return take({cast, nullptr, name});
         },
@@ -108,7 +113,11 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
       console.Complain(path, outcome.reason);
       return kExitTrouble;
     }
-    return count > 0 ? kExitOk : kExitFailed;
+    if (count == 0) {
+      console.Complain(path, "no drops in the file");
+      return kExitFailed;
+    }
+    return status;
   }
   auto report = std::make_unique<XbtReport>();
   // An archive passes the drop on: a damaged record only with --force.
@@ -118,6 +127,7 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
       LoadDrop(path, run.conversion, console, *report, bytes, PassOnIf(run.force), &extras);
   if (!loaded.loaded) return loaded.status;
   Cast cast = CastOfReport(*report);
+  if (extras.launchSecond) cast.meta.time.second = *extras.launchSecond;
   AddDerived(run, cast, *report, extras.salinity);
   return take({cast, report.get(), path}) ? kExitOk : kExitTrouble;
 }

@@ -285,12 +285,13 @@ struct ProfileBlock {
     rowSize.clear();
   }
 
-  // A drop of our own recorder, its elements as the report holds them.
-  void Add(XbtReport& report) {
+  // A drop of our own recorder, its elements as the report holds them and
+  // the launch time to the second `second` gives.
+  void Add(XbtReport& report, std::optional<int> second) {
     PutText(profileId, ProfileId(report), kIdLength);
     PutText(callSign, report.GetCallSign(), kCallSignLength);
     PutText(shipName, TextOf(report.shipName), kShipNameLength);
-    const std::optional<double> launch = LaunchSeconds(report);
+    const std::optional<double> launch = LaunchSeconds(report, second);
     time.push_back(launch ? *launch : kDoubleFill);
     lat.push_back(OrFill(ColumnValue(report.latitude)));
     lon.push_back(OrFill(ColumnValue(report.longitude)));
@@ -1237,8 +1238,13 @@ class Writer {
       defining = false;
     }
     Gather(cast, plan, notes);
-    if (report != nullptr) block.Add(*report);
-    else block.Add(cast, notes);
+    if (report != nullptr) {
+      const double second = cast.meta.time.second;
+      block.Add(*report, std::isfinite(second) ? std::optional(static_cast<int>(std::floor(second)))
+                                               : std::nullopt);
+    } else {
+      block.Add(cast, notes);
+    }
     block.rowSize.push_back(static_cast<int>(cast.levels.size()));
     coverage.Add(cast);
   }
@@ -1249,7 +1255,7 @@ class Writer {
 std::span<const ElementColumn> ElementColumns() { return kElementColumns; }
 std::span<const MetadataColumn> MetadataColumns() { return kMetadataColumns; }
 
-std::optional<double> LaunchSeconds(const XbtReport& report) {
+std::optional<double> LaunchSeconds(const XbtReport& report, std::optional<int> second) {
   const CalendarTime t = report.GetDateTime();
   if (t.tm_year < 0 || t.tm_mon < 0 || t.tm_mday < 1 || t.tm_hour < 0 || t.tm_min < 0)
     return std::nullopt;
@@ -1260,7 +1266,8 @@ std::optional<double> LaunchSeconds(const XbtReport& report) {
   if (parts.tm_mday != t.tm_mday || parts.tm_mon != t.tm_mon || parts.tm_hour != t.tm_hour ||
       parts.tm_min != t.tm_min)
     return std::nullopt;
-  return static_cast<double>(seconds);
+  const int extra = second && *second >= 0 && *second <= 60 ? *second : 0;
+  return static_cast<double>(seconds) + extra;
 }
 
 std::string ProfileId(const XbtReport& report) {
@@ -1314,8 +1321,9 @@ std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels&
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
-Cast CastOfDrop(const XbtReport& report, const Levels& levels) {
+Cast CastOfDrop(const XbtReport& report, const Levels& levels, std::optional<int> launchSecond) {
   Cast cast = CastOfReport(report);
+  if (launchSecond && *launchSecond >= 0 && *launchSecond <= 60) cast.meta.time.second = *launchSecond;
   if (cast.levels.depth.size() != levels.depth.size()) cast.levels.elapsed.clear();
   cast.levels.depth = levels.depth;
   cast.levels.temperature = levels.temperature;
@@ -1489,8 +1497,9 @@ bool CruiseWriter::Add(const Cast& cast, XbtReport* report, std::string& reason,
   return w.nc.ok();
 }
 
-bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& reason) {
-  return Add(CastOfDrop(report, levels), &report, reason);
+bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& reason,
+                       std::optional<int> launchSecond) {
+  return Add(CastOfDrop(report, levels, launchSecond), &report, reason);
 }
 
 bool CruiseWriter::Finish(std::string& reason) {
@@ -1590,8 +1599,10 @@ bool WriteNceiProfile(const std::string& path, const Cast& cast, XbtReport* repo
 }
 
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason) {
-  return WriteNceiProfile(path, CastOfDrop(report, levels), &report, provenance, reason);
+                      const Provenance& provenance, std::string& reason,
+                      std::optional<int> launchSecond) {
+  return WriteNceiProfile(path, CastOfDrop(report, levels, launchSecond), &report, provenance,
+                          reason);
 }
 
 }  // namespace xbt::netcdf

@@ -110,9 +110,10 @@ std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels&
 std::vector<double> SoundSpeeds(const XbtReport& report, const Levels& levels, double salinity);
 
 // The cast a drop of our own recorder is written as: its report's metadata
-// (CastOfReport), the levels given, their flags as our automatic quality
-// control's, and their sound speed.
-Cast CastOfDrop(const XbtReport& report, const Levels& levels);
+// (CastOfReport) with the launch second the source gives, the levels given,
+// their flags as our automatic quality control's, and their sound speed.
+Cast CastOfDrop(const XbtReport& report, const Levels& levels,
+                std::optional<int> launchSecond = std::nullopt);
 
 // The origin named for our automatic quality control's flags.
 inline constexpr const char* kAutomaticFlagsOrigin = "xbt qc";
@@ -144,8 +145,11 @@ class CruiseWriter {
   // added to `notes` when given.
   bool Add(const Cast& cast, XbtReport* report, std::string& reason,
            std::vector<std::string>* notes = nullptr);
-  // Appends a drop of our own recorder and its levels (CastOfDrop).
-  bool Add(XbtReport& report, const Levels& levels, std::string& reason);
+  // Appends a drop of our own recorder and its levels (CastOfDrop);
+  // `launchSecond`, when the source gives it, is the second of the launch
+  // time the report holds to the minute.
+  bool Add(XbtReport& report, const Levels& levels, std::string& reason,
+           std::optional<int> launchSecond = std::nullopt);
   // Writes what is gathered, the coverage attributes, and closes the file.
   bool Finish(std::string& reason);
   std::size_t ProfileCount() const;
@@ -163,9 +167,11 @@ class CruiseWriter {
 bool WriteNceiProfile(const std::string& path, const Cast& cast, XbtReport* report,
                       const Provenance& provenance, std::string& reason,
                       std::vector<std::string>* notes = nullptr);
-// The same for a drop of our own recorder and its levels (CastOfDrop).
+// The same for a drop of our own recorder and its levels (CastOfDrop), the
+// launch second as for CruiseWriter::Add.
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason);
+                      const Provenance& provenance, std::string& reason,
+                      std::optional<int> launchSecond = std::nullopt);
 
 // The name of a drop's archive file: XBT_<call sign>_<yyyymmddThhmm00Z>.nc,
 // the call sign kept to letters, digits and '-' ("UNKNOWN" when missing).
@@ -174,9 +180,11 @@ std::string NceiFileName(const XbtReport& report);
 // "XBT_<call sign>_<id>.nc" without a complete launch time).
 std::string NceiFileName(const Cast& cast);
 
-// Seconds since 1970-01-01 00:00 UTC of the drop's launch; absent when the
-// header's date and time are incomplete or name no real time.
-std::optional<double> LaunchSeconds(const XbtReport& report);
+// Seconds since 1970-01-01 00:00 UTC of the drop's launch, to the minute of
+// the header and `second` beyond it when the source gives one; absent when
+// the header's date and time are incomplete or name no real time.
+std::optional<double> LaunchSeconds(const XbtReport& report,
+                                    std::optional<int> second = std::nullopt);
 
 // The unique tag as profile_id: 8 upper-case hexadecimal digits; empty when missing.
 std::string ProfileId(const XbtReport& report);

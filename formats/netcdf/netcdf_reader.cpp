@@ -389,6 +389,8 @@ bool ReadNetcdfProfiles(const std::string& path,
         if (notes)
           for (const std::string& line : said) notes("warning: " + line);
         profile.layout = LayoutName(cast.format);
+        if (std::isfinite(cast.meta.time.second))
+          profile.launchSecond = static_cast<int>(std::floor(cast.meta.time.second));
         profile.levels.depth = cast.levels.depth;
         profile.levels.temperature = cast.levels.temperature;
         profile.levels.soundSpeed = cast.levels.soundSpeed;
