@@ -315,8 +315,9 @@ FileFailure LogWriter::Append(const std::filesystem::path& path, std::string_vie
              errno == EINTR) {
       }
     }
-    // A log this run created holds nothing yet: it goes again.
-    if (created_ && before.st_size == 0) {
+    // A log this run created that holds nothing yet goes again.
+    struct stat now {};
+    if (created_ && ::fstat(fd_, &now) == 0 && now.st_size == 0) {
       ::unlink(path_.c_str());
       ::flock(fd_, LOCK_UN);
       Close();
