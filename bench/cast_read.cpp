@@ -12,6 +12,9 @@
 //   xbt_cast_read wod FILE          (timed) every cast read, nothing else
 //   xbt_cast_read wod-qc FILE       (timed) every cast read and quality-
 //                       controlled
+//   xbt_cast_read wod-cf FILE OUT.nc  (timed) every cast read, quality-
+//                       controlled and written into one CF cruise file (the
+//                       automatic flags beside the file's)
 //   xbt_cast_read bufr FILE         (timed) every 3 15 004 message read
 //   xbt_cast_read inflate FILE      (timed) the floor of reading WOD: the file
 //                       decompressed and its bytes scanned (lines counted,
@@ -32,6 +35,7 @@
 #include "cast/cast.h"
 #include "formats/bufr/bufr_message.h"
 #include "formats/bufr/bufr_reader.h"
+#include "formats/netcdf/netcdf_layout.h"
 #include "formats/wod/wod_cast.h"
 #include "formats/wod/wod_reader.h"
 #include "qc/quality_control.h"
@@ -172,30 +176,49 @@ int Print(const xbt::ReadOutcome& outcome, const Totals& totals) {
   return 0;
 }
 
-int ReadWod(const char* path, bool qc) {
+// Quality control of a cast: its levels' flags in a column of their own.
+std::size_t Check(xbt::Cast& cast) {
+  xbt::qc::Profile profile;
+  profile.depth = cast.levels.depth;
+  profile.temperature = cast.levels.temperature;
+  profile.latitude = cast.meta.latitude;
+  profile.longitude = cast.meta.longitude;
+  profile.year = cast.meta.time.year;
+  profile.month = cast.meta.time.month;
+  profile.day = cast.meta.time.day;
+  profile.hour = cast.meta.time.hour;
+  profile.minute = cast.meta.time.minute;
+  xbt::qc::Result result = xbt::qc::Check(profile);
+  std::size_t flagged = 0;
+  for (const std::uint8_t flag : result.flag) flagged += flag == 3 || flag == 4;
+  cast.levels.flags.push_back({"temperature", xbt::FlagScheme::kIode, xbt::FlagSource::kAutomatic,
+                               xbt::netcdf::kAutomaticFlagsOrigin, std::move(result.flag)});
+  return flagged;
+}
+
+// Reads every cast of a WOD file; with `qc` checks each, and with `cruise`
+// writes each into that CF cruise file too.
+int ReadWod(const char* path, bool qc, const char* cruise = nullptr) {
   Totals totals;
+  xbt::netcdf::CruiseWriter writer;
+  std::string reason;
+  if (cruise != nullptr && !writer.Open(cruise, {"xbt_cast_read wod-cf", ""}, reason)) {
+    std::fprintf(stderr, "xbt_cast_read: %s: %s\n", cruise, reason.c_str());
+    return 2;
+  }
   const xbt::ReadOutcome outcome = xbt::wod::ReadWodFile(
       path,
       [&](xbt::Cast& cast) {
         ++totals.casts;
         totals.levels += cast.levels.size();
-        if (qc) {
-          xbt::qc::Profile profile;
-          profile.depth = cast.levels.depth;
-          profile.temperature = cast.levels.temperature;
-          profile.latitude = cast.meta.latitude;
-          profile.longitude = cast.meta.longitude;
-          profile.year = cast.meta.time.year;
-          profile.month = cast.meta.time.month;
-          profile.day = cast.meta.time.day;
-          profile.hour = cast.meta.time.hour;
-          profile.minute = cast.meta.time.minute;
-          const xbt::qc::Result result = xbt::qc::Check(profile);
-          for (const std::uint8_t flag : result.flag) totals.flagged += flag == 3 || flag == 4;
-        }
-        return true;
+        if (qc) totals.flagged += Check(cast);
+        return cruise == nullptr || writer.Add(cast, nullptr, reason);
       },
       [&](const std::string&) { ++totals.notes; });
+  if (cruise != nullptr && (!reason.empty() || !writer.Finish(reason))) {
+    std::fprintf(stderr, "xbt_cast_read: %s: %s\n", cruise, reason.c_str());
+    return 2;
+  }
   return Print(outcome, totals);
 }
 
@@ -242,10 +265,11 @@ int main(int argc, char** argv) {
   if (mode == "make-bufr" && argc == 5) return MakeBufr(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "wod" && argc == 3) return ReadWod(argv[2], false);
   if (mode == "wod-qc" && argc == 3) return ReadWod(argv[2], true);
+  if (mode == "wod-cf" && argc == 4) return ReadWod(argv[2], true, argv[3]);
   if (mode == "bufr" && argc == 3) return ReadBufr(argv[2]);
   if (mode == "inflate" && argc == 3) return Inflate(argv[2]);
   std::fprintf(stderr,
                "usage: xbt_cast_read make-wod OUT.wod.gz COUNT | make-bufr OUT.bufr WOD COUNT | "
-               "wod FILE | wod-qc FILE | bufr FILE | inflate FILE\n");
+               "wod FILE | wod-qc FILE | wod-cf FILE OUT.nc | bufr FILE | inflate FILE\n");
   return 2;
 }

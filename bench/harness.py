@@ -495,22 +495,44 @@ class Harness:
         return path
 
     def case_wod(self):
-        # Reading a year of WOD casts, and reading them with quality control,
-        # against the floor that only decompresses and scans the same bytes;
-        # then a quarter of the year against the year: the same peak memory,
-        # the largest cast's, whatever the file.
+        # A year of WOD casts read, quality-controlled and written into one CF
+        # cruise file, against the floor that decompresses and scans the same
+        # bytes and writes the same arrays with netCDF-C alone (the goal:
+        # within 3 times its CPU); reading alone, and reading with quality
+        # control, against decompressing and scanning; then a quarter of the
+        # year against the year: the same peak memory, the largest cast's (and
+        # the writer's blocks), whatever the file.
         year = self.wod_file(WOD_YEAR)
         quarter = self.wod_file(WOD_YEAR // 4)
-        read = lambda mode, path, label: Program(label, [self.bench("xbt_cast_read"), mode, path], self.work,
+        tool = self.bench("xbt_cast_read")
+        cruise, floor_out, arrays = self.path("year.nc"), self.path("floor.nc"), self.path("year.arrays")
+
+        def fresh(*paths):
+            return lambda: (self.clear(floor_out), self.clear(cruise), self.clear(self.path("quarter.nc")),
+                            self.settle(list(paths)))
+        self.run([tool, "wod-cf", year, cruise])
+        self.run([self.bench("xbt_netcdf_floor"), "dump", cruise, arrays])
+        self.measure("a year of WOD casts (%d) read, quality-controlled and written into one CF file" % WOD_YEAR,
+                     [Program("floor (decompress, scan; netCDF-C writes the same arrays)",
+                              [self.bench("xbt_netcdf_floor"), "write", arrays, floor_out, year], self.work,
+                              before=fresh(year, arrays)),
+                      Program("WOD reader, quality control, CF writer", [tool, "wod-cf", year, cruise], self.work,
+                              before=fresh(year))],
+                     per=(WOD_YEAR, "cast"))
+        read = lambda mode, path, label: Program(label, [tool, mode, path], self.work,
                                                  before=lambda: self.settle([path]))
-        self.measure("a year of WOD casts (%d) read, against decompressing and scanning them" % WOD_YEAR,
+        self.measure("the same casts read, against decompressing and scanning them",
                      [read("inflate", year, "floor (decompress, scan the bytes)"),
                       read("wod", year, "WOD reader"),
                       read("wod-qc", year, "WOD reader and quality control")],
                      per=(WOD_YEAR, "cast"))
-        self.measure("memory: a quarter of the year (%d casts) and the year read" % (WOD_YEAR // 4),
+        self.measure("memory: a quarter of the year (%d casts) and the year" % (WOD_YEAR // 4),
                      [read("wod", quarter, "WOD reader, a quarter of the year"),
-                      read("wod", year, "WOD reader, the year")])
+                      read("wod", year, "WOD reader, the year"),
+                      Program("read, checked, written: a quarter", [tool, "wod-cf", quarter, self.path("quarter.nc")],
+                              self.work, before=fresh(quarter)),
+                      Program("read, checked, written: the year", [tool, "wod-cf", year, cruise], self.work,
+                              before=fresh(year))])
 
     def case_bufr_read(self):
         # Reading 3 15 004 messages into casts against ecCodes decoding the
