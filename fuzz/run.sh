@@ -43,9 +43,6 @@ if [[ ${#targets[@]} -eq 0 ]]; then
 fi
 cmake --build "$build" -j 2 --target "${targets[@]/#/xbt_fuzz_}"
 
-# Leaks within ecCodes are not findings of ours (fuzz/lsan.supp).
-export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 status=0
 for target in "${targets[@]}"; do
   scratch=$work/$target-corpus
