@@ -6,9 +6,14 @@
 // section 0 gives, and checked to end in "7777". The bytes before a message
 // may carry a GTS abbreviated heading (TTAAii CCCC YYGGgg [BBB]), kept as the
 // coded value "gtsHeading", and its envelope (start and end of message,
-// sequence numbers, line ends); anything else there is named. A message of
-// another template, or one that ecCodes cannot unpack, is skipped with a
-// note naming it.
+// sequence numbers, line ends); anything else there is named. Before ecCodes
+// sees a message, its sections must add up to its length, its descriptors be
+// 3 15 004 alone and its master tables version one ecCodes has tables for
+// (on damaged descriptors or tables it lacks, ecCodes can take gigabytes or
+// stop the process). A message of another template, or one that fails these
+// checks or that ecCodes cannot unpack, is skipped with a note naming it.
+// While the reader works, ecCodes' own log lines are dropped: each failure is
+// one of its notes instead.
 //
 // What each element becomes:
 //   uniqueIdentifierForProfile   uniqueTag when it is 8 upper-case hex digits
