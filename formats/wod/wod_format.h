@@ -45,7 +45,12 @@
 // IQuOD 0.1 ('Q') adds: a packed uncertainty after the latitude and after the
 // longitude, one character after the value of every variable-specific,
 // secondary and biological entry, and a packed uncertainty after each
-// level's depth flags and after each value's flags.
+// level's depth flags and after each value's flags. (The WOD manual does not
+// describe IQuOD's variant: this is the layout IQuOD's published files hold,
+// whose casts read to the values IQuOD asserts and write back byte for byte.
+// What the character after each entry's value means, and whether the fields
+// after the latitude and longitude are uncertainties, they do not show: their
+// files hold '0' and '-' there, kept as read.)
 #pragma once
 
 #include <cstddef>
