@@ -50,6 +50,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/xbtConfig.cmake ${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/Findwreport.cmake
   DESTINATION ${XBT_CMAKE_DIR})
 
 # The programs. The xbt program is built in tools/ when that folder is part
@@ -75,7 +76,7 @@ if(TARGET xbt_cli)
 endif()
 
 # The Debian package: everything above under /usr. Its run-time dependencies
-# (the C and C++ run-time, ecCodes for xbt) are read from the programs by
+# (the C and C++ run-time, ecCodes, wreport and netCDF-C for xbt) are read from the programs by
 # dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME xbt-toolkit)
 set(CPACK_PACKAGE_VENDOR "XBT toolkit")
