@@ -35,6 +35,9 @@ constexpr long kMissingCode = -1;
 // of hundredths of a kelvin).
 constexpr double kLargestDepth = ((1 << 20) - 2) / 100.0;
 constexpr double kLargestKelvin = ((1 << 15) - 2) / 100.0;
+// The levels the replication factor (0 31 002, 16 bits, never missing)
+// counts at the most.
+constexpr std::size_t kMostLevels = (1 << 16) - 1;
 
 // Template 3 15 004 expanded, up to its replicated levels: each element in
 // the order the message carries it, under the key a decoder (ecCodes) gives
@@ -531,8 +534,9 @@ bool BufrEncoder::Encode(const Cast& cast, const BufrOptions& options,
 
     LevelValues(cast.levels, w.depths, w.kelvins);
     const std::size_t levels = w.depths.size();
-    if (levels > static_cast<std::size_t>(w.slots[kFixedSlots - 1]->imax)) {
-      reason = std::to_string(levels) + " levels: more than one message holds";
+    if (levels > kMostLevels) {
+      reason = std::to_string(levels) + " levels: more than the " + std::to_string(kMostLevels) +
+               " one message holds";
       return false;
     }
     wreport::Subset& subset = b.obtain_subset(0);

@@ -1102,19 +1102,28 @@ class Writer {
   void Gather(const Cast& cast, const FlagPlan& plan, std::vector<std::string>* notes) {
     const std::size_t n = cast.levels.size();
     std::size_t unwritable = 0;
+    // Each column grown by the cast's levels at once, then filled in.
     for (LevelColumn& column : levels) {
       const ColumnValues v = ValuesOf(column.name, cast, plan);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (column.flags) {
-          std::uint8_t flag = v.flags ? (*v.flags)[i] : (column.name == "temperature_qc" ? 0 : kNoFlag);
-          if (flag != kNoFlag && flag > 127) {
-            ++unwritable;
-            flag = kNoFlag;
-          }
-          column.bytes.push_back(flag == kNoFlag ? kByteFill : static_cast<signed char>(flag));
-        } else {
-          column.numbers.push_back(v.numbers ? FloatOrFill((*v.numbers)[i]) : kFloatFill);
+      if (column.flags) {
+        const std::size_t at = column.bytes.size();
+        // A cast without flags of the principal scale has had no QC (0).
+        column.bytes.resize(at + n, column.name == "temperature_qc" ? 0 : kByteFill);
+        if (v.flags == nullptr) continue;
+        signed char* const out = column.bytes.data() + at;
+        const std::uint8_t* const flags = v.flags->data();
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint8_t flag = flags[i];
+          if (flag != kNoFlag && flag > 127) ++unwritable;
+          out[i] = flag == kNoFlag || flag > 127 ? kByteFill : static_cast<signed char>(flag);
         }
+      } else {
+        const std::size_t at = column.numbers.size();
+        column.numbers.resize(at + n, kFloatFill);
+        if (v.numbers == nullptr) continue;
+        float* const out = column.numbers.data() + at;
+        const double* const numbers = v.numbers->data();
+        for (std::size_t i = 0; i < n; ++i) out[i] = FloatOrFill(numbers[i]);
       }
     }
     if (unwritable > 0 && notes != nullptr)
