@@ -543,7 +543,11 @@ struct Coverage {
     Widen(cast.meta.latitude, latMin, latMax);
     Widen(cast.meta.longitude, lonMin, lonMax);
     if (const auto launch = EpochSeconds(cast.meta.time)) Widen(*launch, timeMin, timeMax);
-    for (double depth : cast.levels.depth) Widen(depth, depthMin, depthMax);
+    // Widened in registers over the column, then kept.
+    double low = depthMin, high = depthMax;
+    for (double depth : cast.levels.depth) Widen(depth, low, high);
+    depthMin = low;
+    depthMax = high;
   }
   void Write(NetcdfFile& nc) const {
     const auto pair = [&](const char* low, const char* high, double a, double b) {
