@@ -325,19 +325,25 @@ class MessageValues {
 
   bool ok() const { return ok_; }
 
-  // A number in the element's unit: carried as round(v x 10^scale), as
-  // ecCodes rounds it. All ones is missing; beyond, the message fails.
+  // A number in the element's unit, carried as the writer before wreport
+  // (ecCodes) carried it: v / 10^-scale rounded half away from zero, which
+  // for a value on a half of the resolution (a float's 60.866665) is not
+  // always round(v x 10^scale). All ones is missing; beyond, the message
+  // fails.
   void Number(std::size_t slot, double value) {
     wreport::Var& var = subset_[slot];
     if (!ok_ || std::isnan(value)) return;
-    const double scaled = value * std::pow(10.0, var.info()->scale);
+    const int scale = var.info()->scale;
+    const double scaled = scale == 0 ? value : value / std::pow(10.0, -scale);
     if (!(scaled >= var.info()->imin && scaled <= var.info()->imax + 1.0)) {
       char text[160];
       std::snprintf(text, sizeof text, "%s %.10g does not fit its BUFR element", Name(slot).c_str(),
                     value);
       return Fail(text);
     }
-    const int raw = static_cast<int>(std::lround(scaled));
+    const int raw = static_cast<int>(scale == 0 ? std::lround(scaled)
+                                     : scaled >= 0.0 ? std::trunc(scaled + 0.5)
+                                                     : std::trunc(scaled - 0.5));
     if (raw <= var.info()->imax) var.seti(raw);
   }
   void Number(const char* name, double value) {

@@ -217,6 +217,20 @@ TEST(BufrMessage, ACodedValueBeyondItsElementFailsAndALongTextIsCut) {
   }
 }
 
+// A value on a half of its element's resolution is carried as it always
+// was, its value over 10^-scale rounded: a float's latitude of 60.866665
+// (60.866664999999998) gives 60.86666, where round(v x 10^5) would give
+// 60.86667.
+TEST(BufrMessage, AValueOnAHalfOfTheResolutionKeepsItsRounding) {
+  Cast cast = FullCast();
+  cast.meta.latitude = static_cast<double>(60.866665f);
+  cast.meta.airTemperature = 283.145;  // 28314.499999999996 hundredths
+  const std::vector<Cast> back = Read(MessageOf(cast));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_DOUBLE_EQ(back[0].meta.latitude, 60.86666);
+  EXPECT_DOUBLE_EQ(back[0].meta.airTemperature, 283.14);
+}
+
 TEST(BufrMessage, MoreLevelsThanTheReplicationCountsFail) {
   Cast cast = FullCast();
   cast.levels = CastLevels{};
