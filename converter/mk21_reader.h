@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/run_options.h"
+#include "run_options.h"
 
 namespace xbt {
 

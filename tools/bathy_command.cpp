@@ -198,8 +198,8 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", options->noQc,
                     "keep every sample, even below a level that quality control rejects");
   command->add_option("FILE", options->files,
-                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf) or netCDF "
-                      "files (each drop in turn)")
+                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (each drop in turn)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -63,6 +63,7 @@ int RunBufr(const BufrRun& run, Console& console) {
                                        PassOnIf(run.force),
                                        [&](const Drop& drop) {
       if (unwritable) return kExitTrouble;
+      for (const std::string& note : drop.reportNotes) console.Complain(drop.name, "warning: " + note);
       const RecordProfile profile = ReadRecordProfile(drop.report);
       BufrOptions options = run.options;
       if (!run.noQc) {
@@ -117,8 +118,8 @@ void AddBufrCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", run->noQc,
                     "leave every level's 0 33 050 quality flag missing (no quality control)");
   command->add_option("files", run->files,
-                      "Records (.bin), exports (.edf, .prf) or netCDF files (each drop in turn); - "
-                      "reads standard input")
+                      "Records (.bin), exports (.edf, .prf), netCDF, BUFR or WOD files (each drop "
+                      "in turn); - reads a record from standard input")
       ->required();
   AddProfileOptions(*command, run->conversion);
   command->callback(

@@ -2,18 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include <memory>
 #include <string_view>
 
+#include "cast/report_cast.h"
 #include "converter/conversion.h"
-#include "converter/edf_reader.h"
-#include "tools/input_file.h"
 
 namespace xbt::tools {
 
-using netcdf::NetcdfProfile;
-using netcdf::ReadNetcdfProfiles;
-using netcdf::IsNetcdfFile;
+using formats::FileKind;
+using formats::FileOutcome;
+using formats::ReadStatus;
+using formats::SourceCast;
 
 namespace {
 
@@ -27,28 +26,42 @@ bool EndsWithIgnoringCase(const std::string& path, std::string_view ending) {
   return true;
 }
 
-// Bytes that read as an EDF export, whatever the file's name. Our own
-// .prf layout is taken by its name alone: bytes of it under another name are
-// refused as no record, as they always were.
-bool IsEdfExport(const std::vector<std::uint8_t>& bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return DetectEdfLayout(text) != EdfLayout::kNone;
+int StatusOf(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kRead: return kExitOk;
+    case ReadStatus::kRefused: return kExitFailed;
+    case ReadStatus::kUnreadable:
+    case ReadStatus::kNoDrop: break;
+  }
+  return kExitTrouble;
 }
 
-int LoadExport(const std::string& path, const ProfileOptions& options, const Console& console,
-               XbtReport& report, RecordFile& file, DropExtras* extras) {
-  const ProfileReading reading = ReadProfileReport(path, ToRunOptions(options), report);
-  if (extras != nullptr) extras->salinity = reading.salinity;
-  for (const std::string& line : reading.unmappedProbeLines)
-    console.Complain(path, "warning: probe type maps to no instrument code: " + line);
-  if (!reading) {
-    console.Complain(path, DescribeReading(reading, path));
-    return reading.failure ? kExitTrouble : kExitFailed;
+// What becomes of a damaged record (its tag alone wrong) by `damaged`: the
+// status it gives, and whether its data go on; told on the console.
+struct DamagedOutcome {
+  int status = kExitOk;
+  bool passed = true;
+};
+DamagedOutcome HandleDamaged(const std::string& path, const RecordCheck& check,
+                             DamagedRecord damaged, const Console& console) {
+  if (check.sound || !check.tagChecked) return {};
+  switch (damaged) {
+    case DamagedRecord::kRefuse:
+      console.Complain(path, "damaged record, not passed on (--force passes it on): " +
+                                 check.reason);
+      return {kExitFailed, false};
+    case DamagedRecord::kPassOn:
+      console.Complain(path, "warning: damaged record passed on (--force): " + check.reason);
+      return {kExitOk, true};
+    case DamagedRecord::kShow:
+      break;
   }
-  for (const std::string& warning : reading.warnings) console.Complain(path, "warning: " + warning);
-  file.bytes = report.packedBuffer;
-  file.check = CheckRecord(file.bytes.data(), file.bytes.size());
-  return kExitOk;
+  console.Complain(path, "warning: damaged record: " + check.reason);
+  return {kExitFailed, true};
+}
+
+formats::ReadOptions ReadOptionsOf(const ProfileOptions& options) {
+  return formats::ReadOptions{ToRunOptions(options)};
 }
 
 }  // namespace
@@ -72,54 +85,79 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
   return static_cast<bool>(reading);
 }
 
-LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
-                      const Console& console, XbtReport& report, RecordFile& file,
-                      DamagedRecord damaged, DropExtras* extras) {
-  if (extras != nullptr) *extras = {};
-  const auto exported = [&] {
-    const int status = LoadExport(path, options, console, report, file, extras);
-    return LoadedRecord{status, status == kExitOk};
-  };
-  if (IsProfileExport(path)) return exported();
-  // Standard input is read once, as a record; a file is looked at first.
-  std::vector<std::uint8_t> bytes;
-  std::string reason;
-  if (path != "-" && ReadInputFile(path, kMaxRecordBytes + 1, bytes, reason) &&
-      !CheckRecord(bytes.data(), bytes.size()).sound && IsEdfExport(bytes))
-    return exported();
-  return LoadRecord(path, console, report, file, damaged);
-}
-
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
-  if (path != "-" && IsNetcdfFile(path)) {
-    int status = kExitOk;
-    std::size_t count = 0;
-    std::string reason;
-    const bool read = ReadNetcdfProfiles(
-        path,
-        [&](NetcdfProfile& profile) {
-          ++count;
-          const Drop drop{path + "#" + std::to_string(count), *profile.report, &profile};
+  int status = kExitOk;
+  const FileOutcome outcome = formats::ReadFile(
+      path, ReadOptionsOf(options),
+      [&](SourceCast& source) {
+        const bool several = formats::HoldsSeveralCasts(source.kind);
+        const std::string name = several ? path + "#" + std::to_string(source.number) : path;
+        const bool record = source.kind == FileKind::kRecord;
+        if (record) {
+          const DamagedOutcome handled = HandleDamaged(path, source.check, damaged, console);
+          status = Worse(status, handled.status);
+          if (!handled.passed) return true;
+        }
+        const bool checked = record || source.kind == FileKind::kEdfExport ||
+                             source.kind == FileKind::kPrfExport;
+        if (source.report != nullptr) {
+          const Drop drop{name,          *source.report,  source.cast,
+                          source.kind,   true,            {},
+                          checked ? &source.check : nullptr,
+                          source.salinity, source.netcdf};
           status = Worse(status, take(drop));
           return true;
-        },
-        reason);
-    if (!read) {
-      console.Complain(path, reason);
-      return Worse(status, kExitTrouble);
-    }
-    if (count == 0) {
-      console.Complain(path, "no drops in the file");
-      return Worse(status, kExitFailed);
-    }
-    return status;
+        }
+        XbtReport made;
+        std::vector<std::string> notes;
+        ReportOfCast(source.cast, made, notes);
+        const Drop drop{name, made, source.cast, source.kind, false, std::move(notes),
+                        nullptr, std::nullopt, nullptr};
+        status = Worse(status, take(drop));
+        return true;
+      },
+      [&](const std::string& note) { console.Complain(path, note); });
+  if (!outcome) {
+    console.Complain(path, outcome.reason);
+    status = Worse(status, StatusOf(outcome.status));
   }
-  auto report = std::make_unique<XbtReport>();
-  RecordFile file;
-  const LoadedRecord loaded = LoadDrop(path, options, console, *report, file, damaged);
-  if (!loaded.loaded) return loaded.status;
-  return Worse(loaded.status, take(Drop{path, *report}));
+  return status;
+}
+
+LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
+                      const Console& console, std::unique_ptr<XbtReport>& report,
+                      RecordFile& file, DamagedRecord damaged) {
+  LoadedRecord loaded{kExitOk, false};
+  const FileOutcome outcome = formats::ReadFile(
+      path, ReadOptionsOf(options),
+      [&](SourceCast& source) {
+        const bool ours = source.kind == FileKind::kRecord ||
+                          source.kind == FileKind::kEdfExport ||
+                          source.kind == FileKind::kPrfExport;
+        if (!ours || source.report == nullptr) {
+          console.Complain(path, std::string("a ") + formats::FileKindName(source.kind) +
+                                     " file: this command takes records and MK21 exports");
+          loaded.status = kExitTrouble;
+          return false;
+        }
+        if (source.kind == FileKind::kRecord) {
+          const DamagedOutcome handled = HandleDamaged(path, source.check, damaged, console);
+          loaded.status = handled.status;
+          if (!handled.passed) return false;
+        }
+        report = std::move(source.report);
+        file.bytes = std::move(source.packed);
+        file.check = source.check;
+        loaded.loaded = true;
+        return false;
+      },
+      [&](const std::string& note) { console.Complain(path, note); });
+  if (!outcome) {
+    console.Complain(path, outcome.reason);
+    loaded.status = Worse(loaded.status, StatusOf(outcome.status));
+  }
+  return loaded;
 }
 
 }  // namespace xbt::tools

@@ -1,7 +1,8 @@
 // xbt netcdf -o CRUISE.nc FILE...: every drop in one CF netCDF file (a
 // contiguous ragged array of profiles); with --per-profile --output-dir DIR,
 // one NCEI profile-template file per drop. Inputs are records (.bin), MK21
-// exports (.prf) read as xbt convert reads them, and netCDF files of drops.
+// exports read as xbt convert reads them, and the casts of netCDF, BUFR and
+// WOD files.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
@@ -15,21 +16,17 @@
 
 #include "tools/command.h"
 #include "formats/netcdf/netcdf_layout.h"
-#include "formats/netcdf/netcdf_reader.h"
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
 
 namespace xbt::tools {
 
-using netcdf::NetcdfProfile;
 using netcdf::Levels;
 using netcdf::LevelsOf;
 using netcdf::CruiseWriter;
 using netcdf::WriteNceiProfile;
 using netcdf::NceiFileName;
-using netcdf::ReadNetcdfProfiles;
-using netcdf::IsNetcdfFile;
 using netcdf::TemperatureFlags;
 using netcdf::SoundSpeeds;
 
@@ -51,44 +48,39 @@ struct NetcdfRun {
   ProfileOptions conversion;
 };
 
-// Hands every drop of `path` to `take` with its levels; the exit status.
-int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
-                const std::function<bool(XbtReport&, const Levels&)>& take) {
-  if (IsNetcdfFile(path)) {
-    std::string reason;
-    int count = 0;
-    const bool read = ReadNetcdfProfiles(
-        path,
-        [&](NetcdfProfile& profile) {
-          ++count;
-          Levels levels = LevelsOf(*profile.report);
-          // A drop whose levels fit no record form keeps the file's own.
-          if (levels.depth.empty()) levels = profile.levels;
-          levels.flags = TemperatureFlags(*profile.report, levels, !run.noQc);
-          if (run.soundSpeed)
-            levels.soundSpeed = SoundSpeeds(*profile.report, levels, kDefaultSalinity);
-          return take(*profile.report, levels);
-        },
-        reason);
-    if (!read) {
-      console.Complain(path, reason);
-      return kExitTrouble;
-    }
-    return count > 0 ? kExitOk : kExitFailed;
+// The levels a drop is written with: a record's or an export's profile, a
+// netCDF drop's as its report holds them (the file's own when they fit no
+// record form), any other cast's own levels; each with its flags and, when
+// asked, its sound speed.
+Levels LevelsToWrite(const NetcdfRun& run, const Drop& drop) {
+  Levels levels;
+  if (drop.ownReport) {
+    levels = LevelsOf(drop.report);
+    if (levels.depth.empty() && drop.netcdf != nullptr) levels = drop.netcdf->levels;
+  } else {
+    levels.depth = drop.cast.levels.depth;
+    levels.temperature = drop.cast.levels.temperature;
   }
-  auto report = std::make_unique<XbtReport>();
-  // An archive passes the drop on: a damaged record only with --force.
-  RecordFile bytes;
-  DropExtras extras;
-  const LoadedRecord loaded =
-      LoadDrop(path, run.conversion, console, *report, bytes,
-               PassOnIf(run.force), &extras);
-  if (!loaded.loaded) return loaded.status;
-  Levels levels = LevelsOf(*report);
-  levels.flags = TemperatureFlags(*report, levels, !run.noQc);
+  levels.flags = TemperatureFlags(drop.report, levels, !run.noQc);
   if (run.soundSpeed)
-    levels.soundSpeed = SoundSpeeds(*report, levels, extras.salinity.value_or(kDefaultSalinity));
-  return take(*report, levels) ? kExitOk : kExitTrouble;
+    levels.soundSpeed =
+        SoundSpeeds(drop.report, levels, drop.salinity.value_or(kDefaultSalinity));
+  return levels;
+}
+
+// Hands every drop of `path` to `take` with its levels, until `take` fails;
+// the exit status. An archive passes the drop on: a damaged record only with
+// --force.
+int ForEachLevels(const NetcdfRun& run, const std::string& path, Console& console,
+                  const std::function<bool(XbtReport&, const Levels&)>& take) {
+  bool failed = false;
+  return ForEachDrop(path, run.conversion, console, PassOnIf(run.force), [&](const Drop& drop) {
+    if (failed) return kExitOk;
+    for (const std::string& note : drop.reportNotes)
+      console.Complain(drop.name, "warning: " + note);
+    failed = !take(drop.report, LevelsToWrite(run, drop));
+    return kExitOk;
+  });
 }
 
 std::string CommandLine(const NetcdfRun& run) {
@@ -124,7 +116,7 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
+    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels) {
                      failed = !writer.Add(report, levels, reason);
                      return !failed;
                    }));
@@ -176,7 +168,7 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
+    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels) {
                      const std::string name = NceiFileName(report);
                      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
                      unlink(temporary.c_str());
@@ -224,7 +216,7 @@ void AddNetcdfCommand(CLI::App& app, Action& chosen) {
                     "of an EDF export's header, else 35)");
   AddForceFlag(*command, run->force);
   command->add_option("files", run->files,
-                      "Records (.bin), MK21 exports (.edf, .prf) or netCDF files")
+                      "Records (.bin), MK21 exports (.edf, .prf), netCDF, BUFR or WOD files")
       ->required();
   AddProfileOptions(*command, run->conversion);
   command->callback([run, &chosen] {

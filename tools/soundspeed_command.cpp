@@ -46,22 +46,13 @@ struct SoundSpeedOptions {
   ProfileOptions conversion;
 };
 
-// Loads a record or an export; the exit status. A survey file passes the
-// profile on: a damaged record only with --force.
-int LoadSurveyDrop(const std::string& path, const SoundSpeedOptions& options, Console& console,
-                   XbtReport& report, DropExtras& extras) {
-  RecordFile file;
-  const LoadedRecord loaded =
-      LoadDrop(path, options.conversion, console, report, file,
-               PassOnIf(options.force), &extras);
-  return loaded.loaded ? kExitOk : loaded.status;
-}
-
 // The drop's name for file headers and output names: the input's file name
-// without its extension.
-std::string DropName(const std::string& path) {
+// without its extension, with "_N" for the N-th cast of a file that may hold
+// several.
+std::string DropName(const Drop& drop, const std::string& path, std::size_t number) {
   if (path == "-") return "stdin";
-  return std::filesystem::path(path).stem().string();
+  const std::string stem = std::filesystem::path(path).stem().string();
+  return formats::HoldsSeveralCasts(drop.kind) ? stem + "_" + std::to_string(number) : stem;
 }
 
 std::string ProbeText(XbtReport& report) {
@@ -69,57 +60,70 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
+// The depths and temperatures of a drop's profile.
+struct DropLevels {
+  std::vector<double> depth;
+  std::vector<double> temperature;
+};
+
 // Quality control: the profile ends above the first rejected level below the
 // surface layer, so that a wire-break or clamp tail never becomes an absurd
 // sound speed. What is left out is told on stderr.
-void KeepUsableLevels(const std::string& path, const Console& console, const XbtReport& report,
-                      RecordProfile& drop) {
-  const std::size_t usable = qc::UsableLevelCount(qc::CheckRecordProfile(report, drop));
-  if (usable >= drop.depth.size()) return;
+void KeepUsableLevels(const std::string& name, const Console& console, const qc::Result& result,
+                      DropLevels& levels) {
+  const std::size_t usable = qc::UsableLevelCount(result);
+  if (usable >= levels.depth.size()) return;
   char depth[32];
-  std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
-  console.Complain(path, std::string("quality control: levels from ") + depth +
+  std::snprintf(depth, sizeof depth, "%.2f", levels.depth[usable]);
+  console.Complain(name, std::string("quality control: levels from ") + depth +
                              " m left out (xbt qc tells why; --no-qc keeps them)");
-  drop.depth.resize(usable);
-  drop.temperature.resize(usable);
+  levels.depth.resize(usable);
+  levels.temperature.resize(usable);
 }
 
 // The survey profile of one drop; kExitOk, or the status with the reason told.
-int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Console& console,
-                 survey::SoundSpeedProfile& profile) {
-  auto report = std::make_unique<XbtReport>();
-  DropExtras extras;
-  if (const int loaded = LoadSurveyDrop(path, options, console, *report, extras); loaded != kExitOk)
-    return loaded;
-  RecordProfile drop = ReadRecordProfile(*report);
-  if (drop.type < 1 || drop.type > 3) {
-    console.Complain(path, "no profile: the type of data is not 1, 2 or 3");
-    return kExitFailed;
+int BuildProfile(const Drop& drop, const std::string& name, const SoundSpeedOptions& options,
+                 Console& console, survey::SoundSpeedProfile& profile) {
+  XbtReport& report = drop.report;
+  DropLevels levels;
+  if (drop.ownReport) {
+    RecordProfile record = ReadRecordProfile(report);
+    if (record.type < 1 || record.type > 3) {
+      console.Complain(drop.name, "no profile: the type of data is not 1, 2 or 3");
+      return kExitFailed;
+    }
+    if (!record.depthsKnown) {
+      console.Complain(drop.name, "no depths: the probe type has no fall rate");
+      return kExitFailed;
+    }
+    const qc::Result result = options.noQc ? qc::Result{} : qc::CheckRecordProfile(report, record);
+    levels = {std::move(record.depth), std::move(record.temperature)};
+    if (!options.noQc) KeepUsableLevels(drop.name, console, result, levels);
+  } else {
+    levels = {drop.cast.levels.depth, drop.cast.levels.temperature};
+    if (!options.noQc)
+      KeepUsableLevels(drop.name, console,
+                       qc::CheckLevels(report, levels.depth, levels.temperature), levels);
   }
-  if (!drop.depthsKnown) {
-    console.Complain(path, "no depths: the probe type has no fall rate");
-    return kExitFailed;
-  }
-  if (!options.noQc) KeepUsableLevels(path, console, *report, drop);
-  const CalendarTime time = report->GetDateTime();
-  const double latitude = report->GetLatitude();
-  const double longitude = report->GetLongitude();
+  const CalendarTime time = report.GetDateTime();
+  const double latitude = report.GetLatitude();
+  const double longitude = report.GetLongitude();
   if (time.tm_year == -1 || time.tm_mon == -1 || time.tm_mday == -1 || time.tm_hour == -1 ||
       time.tm_min == -1 || latitude == -9999.0 || longitude == -9999.0) {
-    console.Complain(path, "no date, time or position: a survey profile needs them");
+    console.Complain(drop.name, "no date, time or position: a survey profile needs them");
     return kExitFailed;
   }
-  profile.name = DropName(path);
-  profile.probe = ProbeText(*report);
+  profile.name = name;
+  profile.probe = ProbeText(report);
   profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, 0};
   profile.latitude = latitude;
   profile.longitude = longitude;
-  const double salinity = options.salinity.value_or(extras.salinity.value_or(kDefaultSalinity));
-  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity,
+  const double salinity = options.salinity.value_or(drop.salinity.value_or(kDefaultSalinity));
+  survey::SoundSpeedLevels(levels.depth, levels.temperature, salinity,
                            *seawater::SoundSpeedEquationNamed(options.equation), latitude,
                            profile.levels);
   if (profile.levels.empty()) {
-    console.Complain(path, "no level with both a depth and a temperature");
+    console.Complain(drop.name, "no level with both a depth and a temperature");
     return kExitFailed;
   }
   if (options.thin || options.maxPoints)
@@ -168,30 +172,39 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
   // One profile and one text serve every drop: their storage is reused.
   survey::SoundSpeedProfile profile;
   std::string text;
+  std::size_t drops = 0;
   for (const std::string& file : options.files) {
-    if (const int built = BuildProfile(file, options, console, profile); built != kExitOk) {
-      status = Worse(status, built);
-      continue;
-    }
-    survey::WriteSurveyProfile(format, profile, text);
-    std::string path = options.output;
-    if (!options.outputDir.empty())
-      path = (std::filesystem::path(options.outputDir) / (profile.name + extension)).string();
-    if (path.empty() || path == "-") {
-      console.out << text;
-      continue;
-    }
-    if (const std::string input = inputs.At(path); !input.empty()) {
-      console.Complain(path, "is the input " + input + ", not written over");
-      status = Worse(status, kExitTrouble);
-      continue;
-    }
-    if (const auto [at, added] = written.emplace(path, file); !added) {
-      console.Complain(file, "its output " + path + " is already written for " + at->second);
-      status = Worse(status, kExitTrouble);
-      continue;
-    }
-    if (!outputs.Add(path, text)) status = Worse(status, kExitTrouble);
+    std::size_t number = 0;
+    status = Worse(status, ForEachDrop(file, options.conversion, console, PassOnIf(options.force),
+                                       [&](const Drop& drop) {
+      ++number;
+      if (++drops > 1 && options.outputDir.empty()) {
+        console.Complain(drop.name, "not written: a file of several casts needs --output-dir "
+                                    "(one file per drop)");
+        return kExitTrouble;
+      }
+      if (const int built = BuildProfile(drop, DropName(drop, file, number), options, console,
+                                         profile);
+          built != kExitOk)
+        return built;
+      survey::WriteSurveyProfile(format, profile, text);
+      std::string path = options.output;
+      if (!options.outputDir.empty())
+        path = (std::filesystem::path(options.outputDir) / (profile.name + extension)).string();
+      if (path.empty() || path == "-") {
+        console.out << text;
+        return kExitOk;
+      }
+      if (const std::string input = inputs.At(path); !input.empty()) {
+        console.Complain(path, "is the input " + input + ", not written over");
+        return kExitTrouble;
+      }
+      if (const auto [at, added] = written.emplace(path, drop.name); !added) {
+        console.Complain(drop.name, "its output " + path + " is already written for " + at->second);
+        return kExitTrouble;
+      }
+      return outputs.Add(path, text) ? kExitOk : kExitTrouble;
+    }));
   }
   if (!outputs.Commit()) status = Worse(status, kExitTrouble);
   return status;
@@ -251,7 +264,9 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       ->add_option("--output-dir", options->outputDir,
                    "write one file per drop into DIR, named from the drop")
       ->excludes(output);
-  command->add_option("FILE", options->files, "records (.bin, - reads standard input) or .prf")
+  command->add_option("FILE", options->files,
+                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (each drop in turn)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -1,0 +1,217 @@
+#include "formats/any/any_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "cast/report_cast.h"
+#include "converter/conversion.h"
+
+namespace xbt::formats {
+
+namespace {
+
+// The most a detection looks at: enough for the longest record, and one
+// byte more to tell that the file goes on.
+constexpr std::size_t kHeadBytes = kMaxRecordBytes + 1;
+
+// Reads up to `limit` bytes of `fd` into `bytes`; false with the system's
+// reason.
+bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  constexpr std::size_t kChunk = 1 << 16;
+  bytes.clear();
+  while (bytes.size() < limit) {
+    const std::size_t old = bytes.size();
+    bytes.resize(old + std::min(kChunk, limit - old));
+    const ssize_t got = read(fd, bytes.data() + old, bytes.size() - old);
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(old);
+      continue;
+    }
+    if (got < 0) {
+      reason = std::strerror(errno);
+      bytes.resize(old);
+      return false;
+    }
+    bytes.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  return true;
+}
+
+// The first `limit` bytes of a regular file (never blocking on a FIFO), or
+// of standard input for "-".
+bool ReadHead(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+              std::string& reason) {
+  if (path == "-") return ReadUpTo(STDIN_FILENO, limit, bytes, reason);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool ok = fstat(fd, &status) == 0;
+  if (!ok) reason = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode)) reason = std::strerror(EISDIR), ok = false;
+  else if (!S_ISREG(status.st_mode)) reason = "not a regular file", ok = false;
+  if (ok) ok = ReadUpTo(fd, limit, bytes, reason);
+  close(fd);
+  return ok;
+}
+
+FileOutcome Outcome(FileKind kind, ReadStatus status, std::string reason) {
+  return FileOutcome{kind, status, std::move(reason), 0};
+}
+
+// What a file of no known kind is refused with.
+std::string NoDropReason(const Detection& found) {
+  if (found.compressed) return "holds no drop: gzip-compressed, but not WOD native ASCII";
+  if (found.text)
+    return "holds no drop: not an MK21 export, an XBT record, or a netCDF, BUFR or WOD file of a "
+           "known layout";
+  return "holds no drop: not an XBT record (" + found.record.reason +
+         "), an MK21 export, or a netCDF, BUFR or WOD file of a known layout";
+}
+
+FileOutcome ReadRecord(const std::vector<std::uint8_t>& bytes, const Detection& found,
+                       const SourceSink& take) {
+  SourceCast source;
+  source.report = std::make_unique<XbtReport>();
+  const PackedReport packed{static_cast<std::int32_t>(bytes.size()), bytes.data()};
+  if (!source.report->Unpack(packed))
+    return Outcome(FileKind::kRecord, ReadStatus::kNoDrop,
+                   "not an XBT record: it ends before its last field");
+  source.cast = CastOfReport(*source.report);
+  source.kind = FileKind::kRecord;
+  source.number = 1;
+  source.check = found.record;
+  source.packed = bytes;
+  take(source);
+  FileOutcome outcome = Outcome(FileKind::kRecord, ReadStatus::kRead, {});
+  outcome.casts = 1;
+  return outcome;
+}
+
+FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions& options,
+                       const SourceSink& take, const NoteSink& notes) {
+  SourceCast source;
+  source.report = std::make_unique<XbtReport>();
+  XbtReport& report = *source.report;
+  RunOptions run = options.exports;
+  run.readExports = true;
+  const ProfileReading reading = ReadProfileReport(path, run, report);
+  for (const std::string& line : reading.unmappedProbeLines)
+    notes("warning: probe type maps to no instrument code: " + line);
+  if (!reading)
+    return Outcome(kind, reading.failure ? ReadStatus::kUnreadable : ReadStatus::kRefused,
+                   DescribeReading(reading, path));
+  for (const std::string& warning : reading.warnings) notes("warning: " + warning);
+  source.cast = CastOfReport(report);
+  source.cast.format = kind == FileKind::kEdfExport ? "edf" : "prf";
+  source.kind = kind;
+  source.number = 1;
+  source.packed = report.packedBuffer;
+  source.check = CheckRecord(source.packed.data(), source.packed.size());
+  source.salinity = reading.salinity;
+  take(source);
+  FileOutcome outcome = Outcome(kind, ReadStatus::kRead, {});
+  outcome.casts = 1;
+  return outcome;
+}
+
+FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take) {
+  FileOutcome outcome = Outcome(FileKind::kNetcdf, ReadStatus::kRead, {});
+  std::string reason;
+  const bool read = netcdf::ReadNetcdfProfiles(
+      path,
+      [&](netcdf::NetcdfProfile& profile) {
+        SourceCast source;
+        source.cast = CastOfNetcdfProfile(profile);
+        source.kind = FileKind::kNetcdf;
+        source.number = ++outcome.casts;
+        source.report = std::move(profile.report);
+        source.netcdf = &profile;
+        return take(source);
+      },
+      reason);
+  if (!read) return Outcome(FileKind::kNetcdf, ReadStatus::kUnreadable, reason);
+  if (outcome.casts == 0) {
+    outcome.status = ReadStatus::kRefused;
+    outcome.reason = "no drops in the file";
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Cast CastOfNetcdfProfile(const netcdf::NetcdfProfile& profile) {
+  Cast cast = CastOfReport(*profile.report);
+  cast.format = profile.layout;
+  const netcdf::Levels& levels = profile.levels;
+  cast.levels = {};
+  cast.levels.depth = levels.depth;
+  cast.levels.temperature = levels.temperature;
+  cast.levels.temperature.resize(cast.levels.depth.size(), kNoValue);
+  if (levels.soundSpeed.size() == levels.depth.size()) cast.levels.soundSpeed = levels.soundSpeed;
+  const bool mqnc = std::string_view(profile.layout) == "mqnc";
+  FlagColumn flags{"temperature", mqnc ? FlagScheme::kMqnc : FlagScheme::kIode,
+                   mqnc ? FlagSource::kExpert : FlagSource::kFile,
+                   mqnc ? "ProfQP" : "temperature_qc",
+                   {}};
+  bool any = false;
+  for (std::size_t i = 0; i < levels.depth.size(); ++i) {
+    const int flag = i < levels.flags.size() ? levels.flags[i] : -1;
+    flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+    any = any || flag >= 0;
+  }
+  if (any) cast.levels.flags.push_back(std::move(flags));
+  for (const netcdf::SurfaceCode& code : profile.surfaceCodes)
+    cast.meta.codes.push_back({code.code, code.value});
+  cast.meta.comments = profile.comments;
+  cast.history = profile.history;
+  return cast;
+}
+
+FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const SourceSink& take,
+                     const NoteSink& notes) {
+  std::vector<std::uint8_t> head;
+  std::string reason;
+  if (!ReadHead(path, kHeadBytes, head, reason))
+    return Outcome(FileKind::kUnknown, ReadStatus::kUnreadable, reason);
+  const bool whole = head.size() < kHeadBytes;
+  const Detection found = DetectFileKind(head, whole);
+  // Standard input is read once, as a record.
+  if (path == "-" && found.kind != FileKind::kRecord && found.kind != FileKind::kEmpty)
+    return Outcome(found.kind, ReadStatus::kNoDrop, "not an XBT record: " + found.record.reason);
+  switch (found.kind) {
+    case FileKind::kEmpty:
+      if (path != "-" && NamedAsAnotherKind(path))
+        return Outcome(found.kind, ReadStatus::kNoDrop, "empty: holds no drop");
+      return Outcome(found.kind, ReadStatus::kRefused, found.record.reason);
+    case FileKind::kRecord:
+      return ReadRecord(head, found, take);
+    case FileKind::kEdfExport:
+    case FileKind::kPrfExport:
+      return ReadExport(path, found.kind, options, take, notes);
+    case FileKind::kNetcdf:
+      return ReadNetcdf(path, take);
+    case FileKind::kBufr:
+      return Outcome(found.kind, ReadStatus::kNoDrop,
+                     "BUFR messages, which this build does not read yet");
+    case FileKind::kWodAscii:
+      return Outcome(found.kind, ReadStatus::kNoDrop,
+                     "WOD native ASCII, which this build does not read yet");
+    case FileKind::kUnknown:
+      break;
+  }
+  return Outcome(found.kind, ReadStatus::kNoDrop, NoDropReason(found));
+}
+
+}  // namespace xbt::formats
