@@ -53,8 +53,8 @@ consumer_output="VLMJ: 83 bytes, 3 samples, 20.75 C at 1.34 m"
 
 # What tests/consumer_formats prints: its three levels at 12.5 m and 40 m are
 # no fall-rate samples, so they become inflection points, their depths
-# rounded to whole metres (one note).
-consumer_formats_output="1 notes, BUFR message of 215 bytes, not netCDF"
+# rounded to whole metres (one note); the program itself holds no drop.
+consumer_formats_output="1 notes, BUFR message of 215 bytes, not netCDF, no drop"
 
 # check_programs BIN_DIR WHERE: the programs installed in BIN_DIR run: the
 # converter prints its usage line and xbt, when the tree has it, names the

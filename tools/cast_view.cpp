@@ -189,10 +189,12 @@ std::string LevelsText(const CastLevels& levels) {
   std::string text = "levels: " + std::to_string(levels.size()) + "\n";
   for (std::size_t k = 0; k < levels.flags.size(); ++k) {
     const FlagColumn& f = levels.flags[k];
+    const char* who = f.source == FlagSource::kFile     ? "as the file gives them"
+                      : f.source == FlagSource::kExpert ? "set by an expert"
+                                                        : "set by automatic quality control";
     text += "  " + Word(f.variable) + "_flag" + std::to_string(k + 1) + ": " +
-            FlagSchemeName(f.scheme) + " flags of the " + f.variable + ", set by " +
-            FlagSourceName(f.source) + (f.origin.empty() ? "" : " (" + Printable(f.origin) + ")") +
-            "\n";
+            FlagSchemeName(f.scheme) + " flags of the " + Printable(f.variable) + ", " + who +
+            (f.origin.empty() ? "" : " (" + Printable(f.origin) + ")") + "\n";
   }
   for (const ExtraColumn& extra : levels.extra)
     text += "  " + Word(extra.name) + ": " + Printable(extra.name) +

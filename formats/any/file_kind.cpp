@@ -98,10 +98,13 @@ bool IsWodAscii(std::string_view text) {
     at += 1 + n;
     return true;
   };
+  // A fixed-width integer, right-justified: leading blanks, then digits.
   const auto number = [&](std::size_t digits, int least, int most) {
     if (at + digits > line.size()) return false;
     int value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
+    std::size_t i = at;
+    while (i + 1 < at + digits && line[i] == ' ') ++i;
+    for (; i < at + digits; ++i) {
       if (!IsDigit(line[i])) return false;
       value = value * 10 + (line[i] - '0');
     }

@@ -21,7 +21,8 @@
 //               primary header does: the version character (A, B, C, or Q
 //               for IQuOD 0.1), the sized byte count and unique cast number,
 //               a country code, the sized cruise number, then the year, a
-//               month of 01..12 and a day of 00..31
+//               month of 1..12 and a day of 0..31 (each right-justified in
+//               its width, blanks before its digits)
 #pragma once
 
 #include <cstddef>
