@@ -102,19 +102,30 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         const bool checked = record || source.kind == FileKind::kEdfExport ||
                              source.kind == FileKind::kPrfExport;
         if (source.report != nullptr) {
-          const Drop drop{name,          *source.report,  source.cast,
-                          source.kind,   true,            {},
-                          checked ? &source.check : nullptr,
-                          source.salinity, source.netcdf};
-          status = Worse(status, take(drop));
+          status = Worse(status, take(Drop{.name = name,
+                                           .report = *source.report,
+                                           .cast = source.cast,
+                                           .kind = source.kind,
+                                           .ownReport = true,
+                                           .reportNotes = {},
+                                           .check = checked ? &source.check : nullptr,
+                                           .salinity = source.salinity,
+                                           .netcdf = source.netcdf}));
           return true;
         }
-        XbtReport made;
+        // A cast of another source: a report made of it for what needs one.
+        auto made = std::make_unique<XbtReport>();
         std::vector<std::string> notes;
-        ReportOfCast(source.cast, made, notes);
-        const Drop drop{name, made, source.cast, source.kind, false, std::move(notes),
-                        nullptr, std::nullopt, nullptr};
-        status = Worse(status, take(drop));
+        ReportOfCast(source.cast, *made, notes);
+        status = Worse(status, take(Drop{.name = name,
+                                         .report = *made,
+                                         .cast = source.cast,
+                                         .kind = source.kind,
+                                         .ownReport = false,
+                                         .reportNotes = std::move(notes),
+                                         .check = nullptr,
+                                         .salinity = std::nullopt,
+                                         .netcdf = nullptr}));
         return true;
       },
       [&](const std::string& note) { console.Complain(path, note); });
