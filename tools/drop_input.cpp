@@ -61,7 +61,8 @@ DamagedOutcome HandleDamaged(const std::string& path, const RecordCheck& check,
 }
 
 formats::ReadOptions ReadOptionsOf(const ProfileOptions& options) {
-  return formats::ReadOptions{ToRunOptions(options)};
+  // A drop that comes with its report is taken by the report alone.
+  return formats::ReadOptions{ToRunOptions(options), false};
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         if (source.report != nullptr) {
           status = Worse(status, take(Drop{.name = name,
                                            .report = *source.report,
-                                           .cast = source.cast,
+                                           .cast = nullptr,
                                            .kind = source.kind,
                                            .ownReport = true,
                                            .reportNotes = {},
@@ -119,7 +120,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         ReportOfCast(source.cast, *made, notes);
         status = Worse(status, take(Drop{.name = name,
                                          .report = *made,
-                                         .cast = source.cast,
+                                         .cast = &source.cast,
                                          .kind = source.kind,
                                          .ownReport = false,
                                          .reportNotes = std::move(notes),

@@ -47,9 +47,10 @@ void AddForceFlag(CLI::App& command, bool& force);
 struct Drop {
   std::string name;  // the path; "PATH#N" for the N-th cast (from 1) of a netCDF, BUFR or WOD file
   // The source's own report (a record, an export, a drop of our netCDF
-  // layouts), or one ReportOfCast made of the cast (`ownReport` false).
+  // layouts: `ownReport`), which is then the drop; or one ReportOfCast made
+  // of the cast of another source.
   XbtReport& report;
-  const Cast& cast;
+  const Cast* cast = nullptr;  // the cast of another source; null with the source's own report
   formats::FileKind kind = formats::FileKind::kUnknown;
   bool ownReport = true;
   // What ReportOfCast could not carry over into a made report, one line each.

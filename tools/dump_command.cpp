@@ -36,9 +36,9 @@ void DumpDrop(const Drop& drop, const std::string& path, std::size_t number, boo
   const std::string gap = first ? "" : "\n";
   if (!drop.ownReport) {
     if (json)
-      console.out << JsonLine(CastJson(drop.cast, path, number)) << '\n';
+      console.out << JsonLine(CastJson(*drop.cast, path, number)) << '\n';
     else
-      console.out << gap << CastText(drop.cast, path, number);
+      console.out << gap << CastText(*drop.cast, path, number);
     return;
   }
   if (drop.netcdf != nullptr) {

@@ -58,8 +58,8 @@ Levels LevelsToWrite(const NetcdfRun& run, const Drop& drop) {
     levels = LevelsOf(drop.report);
     if (levels.depth.empty() && drop.netcdf != nullptr) levels = drop.netcdf->levels;
   } else {
-    levels.depth = drop.cast.levels.depth;
-    levels.temperature = drop.cast.levels.temperature;
+    levels.depth = drop.cast->levels.depth;
+    levels.temperature = drop.cast->levels.temperature;
   }
   levels.flags = TemperatureFlags(drop.report, levels, !run.noQc);
   if (run.soundSpeed)

@@ -35,7 +35,7 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
   for (const std::string& path : options.files) {
     status = Worse(status, ForEachDrop(path, options.conversion, console, DamagedRecord::kShow,
                                        [&](const Drop& drop) {
-      const ProfileView profile = drop.ownReport ? ProfileOf(drop.report) : LevelsView(drop.cast.levels);
+      const ProfileView profile = drop.ownReport ? ProfileOf(drop.report) : LevelsView(drop.cast->levels);
       if (drop.ownReport && (profile.type < 1 || profile.type > 3)) {
         console.Complain(drop.name, "no profile: the type of data is not 1, 2 or 3");
         return kExitFailed;
@@ -49,7 +49,7 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
         console.out << ProfileTable(profile, options.csv, result.flag);
       } else {
         const qc::Result result =
-            qc::CheckLevels(drop.report, drop.cast.levels.depth, drop.cast.levels.temperature);
+            qc::CheckLevels(drop.report, drop.cast->levels.depth, drop.cast->levels.temperature);
         console.out << ProfileTable(profile, options.csv, result.flag);
       }
       first = false;

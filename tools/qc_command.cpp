@@ -121,8 +121,8 @@ struct Checked {
 Checked CheckLoaded(const Drop& drop) {
   Checked checked;
   if (!drop.ownReport) {
-    checked.depth = drop.cast.levels.depth;
-    checked.temperature = drop.cast.levels.temperature;
+    checked.depth = drop.cast->levels.depth;
+    checked.temperature = drop.cast->levels.temperature;
     checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
     return checked;
   }
@@ -244,8 +244,8 @@ Verdicts FileVerdicts(const Drop& drop) {
   if (drop.netcdf != nullptr) {
     for (const signed char flag : drop.netcdf->levels.flags)
       verdicts.push_back(flag < 0 ? -1 : IsReject(flag) ? 1 : 0);
-  } else {
-    for (const FlagColumn& column : drop.cast.levels.flags) {
+  } else if (drop.cast != nullptr) {
+    for (const FlagColumn& column : drop.cast->levels.flags) {
       if (column.variable != "temperature" || column.source == FlagSource::kAutomatic) continue;
       for (const std::uint8_t flag : column.values)
         verdicts.push_back(flag == kNoFlag ? -1 : Rejects(column.scheme, flag) ? 1 : 0);
@@ -326,9 +326,9 @@ int CompareDrop(const Drop& drop, const QcOptions& options, const Console& conso
     return kExitFailed;
   }
   const std::vector<double>& depth =
-      drop.netcdf != nullptr ? drop.netcdf->levels.depth : drop.cast.levels.depth;
+      drop.netcdf != nullptr ? drop.netcdf->levels.depth : drop.cast->levels.depth;
   const std::vector<double>& temperature =
-      drop.netcdf != nullptr ? drop.netcdf->levels.temperature : drop.cast.levels.temperature;
+      drop.netcdf != nullptr ? drop.netcdf->levels.temperature : drop.cast->levels.temperature;
   Checked checked;
   checked.result = qc::CheckLevels(drop.report, depth, temperature);
   checked.depth = depth;

@@ -100,7 +100,7 @@ int BuildProfile(const Drop& drop, const std::string& name, const SoundSpeedOpti
     levels = {std::move(record.depth), std::move(record.temperature)};
     if (!options.noQc) KeepUsableLevels(drop.name, console, result, levels);
   } else {
-    levels = {drop.cast.levels.depth, drop.cast.levels.temperature};
+    levels = {drop.cast->levels.depth, drop.cast->levels.temperature};
     if (!options.noQc)
       KeepUsableLevels(drop.name, console,
                        qc::CheckLevels(report, levels.depth, levels.temperature), levels);

@@ -1,9 +1,5 @@
 #include "formats/any/any_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -13,6 +9,7 @@
 
 #include "cast/report_cast.h"
 #include "converter/conversion.h"
+#include "formats/any/input_file.h"
 
 namespace xbt::formats {
 
@@ -21,50 +18,6 @@ namespace {
 // The most a detection looks at: enough for the longest record, and one
 // byte more to tell that the file goes on.
 constexpr std::size_t kHeadBytes = kMaxRecordBytes + 1;
-
-// Reads up to `limit` bytes of `fd` into `bytes`; false with the system's
-// reason.
-bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  constexpr std::size_t kChunk = 1 << 16;
-  bytes.clear();
-  while (bytes.size() < limit) {
-    const std::size_t old = bytes.size();
-    bytes.resize(old + std::min(kChunk, limit - old));
-    const ssize_t got = read(fd, bytes.data() + old, bytes.size() - old);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(old);
-      continue;
-    }
-    if (got < 0) {
-      reason = std::strerror(errno);
-      bytes.resize(old);
-      return false;
-    }
-    bytes.resize(old + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  return true;
-}
-
-// The first `limit` bytes of a regular file (never blocking on a FIFO), or
-// of standard input for "-".
-bool ReadHead(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
-              std::string& reason) {
-  if (path == "-") return ReadUpTo(STDIN_FILENO, limit, bytes, reason);
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  bool ok = fstat(fd, &status) == 0;
-  if (!ok) reason = std::strerror(errno);
-  else if (S_ISDIR(status.st_mode)) reason = std::strerror(EISDIR), ok = false;
-  else if (!S_ISREG(status.st_mode)) reason = "not a regular file", ok = false;
-  if (ok) ok = ReadUpTo(fd, limit, bytes, reason);
-  close(fd);
-  return ok;
-}
 
 FileOutcome Outcome(FileKind kind, ReadStatus status, std::string reason) {
   return FileOutcome{kind, status, std::move(reason), 0};
@@ -81,14 +34,15 @@ std::string NoDropReason(const Detection& found) {
 }
 
 FileOutcome ReadRecord(const std::vector<std::uint8_t>& bytes, const Detection& found,
-                       const SourceSink& take) {
+                       const ReadOptions& options, const SourceSink& take) {
   SourceCast source;
   source.report = std::make_unique<XbtReport>();
   const PackedReport packed{static_cast<std::int32_t>(bytes.size()), bytes.data()};
   if (!source.report->Unpack(packed))
     return Outcome(FileKind::kRecord, ReadStatus::kNoDrop,
                    "not an XBT record: it ends before its last field");
-  source.cast = CastOfReport(*source.report);
+  if (options.castsOfReports) source.cast = CastOfReport(*source.report);
+  source.cast.format = "record";
   source.kind = FileKind::kRecord;
   source.number = 1;
   source.check = found.record;
@@ -113,7 +67,7 @@ FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions
     return Outcome(kind, reading.failure ? ReadStatus::kUnreadable : ReadStatus::kRefused,
                    DescribeReading(reading, path));
   for (const std::string& warning : reading.warnings) notes("warning: " + warning);
-  source.cast = CastOfReport(report);
+  if (options.castsOfReports) source.cast = CastOfReport(report);
   source.cast.format = kind == FileKind::kEdfExport ? "edf" : "prf";
   source.kind = kind;
   source.number = 1;
@@ -126,14 +80,16 @@ FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions
   return outcome;
 }
 
-FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take) {
+FileOutcome ReadNetcdf(const std::string& path, const ReadOptions& options,
+                       const SourceSink& take) {
   FileOutcome outcome = Outcome(FileKind::kNetcdf, ReadStatus::kRead, {});
   std::string reason;
   const bool read = netcdf::ReadNetcdfProfiles(
       path,
       [&](netcdf::NetcdfProfile& profile) {
         SourceCast source;
-        source.cast = CastOfNetcdfProfile(profile);
+        if (options.castsOfReports) source.cast = CastOfNetcdfProfile(profile);
+        source.cast.format = profile.layout;
         source.kind = FileKind::kNetcdf;
         source.number = ++outcome.casts;
         source.report = std::move(profile.report);
@@ -183,7 +139,7 @@ FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const 
                      const NoteSink& notes) {
   std::vector<std::uint8_t> head;
   std::string reason;
-  if (!ReadHead(path, kHeadBytes, head, reason))
+  if (!ReadInputFile(path, kHeadBytes, head, reason))
     return Outcome(FileKind::kUnknown, ReadStatus::kUnreadable, reason);
   const bool whole = head.size() < kHeadBytes;
   const Detection found = DetectFileKind(head, whole);
@@ -196,12 +152,12 @@ FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const 
         return Outcome(found.kind, ReadStatus::kNoDrop, "empty: holds no drop");
       return Outcome(found.kind, ReadStatus::kRefused, found.record.reason);
     case FileKind::kRecord:
-      return ReadRecord(head, found, take);
+      return ReadRecord(head, found, options, take);
     case FileKind::kEdfExport:
     case FileKind::kPrfExport:
       return ReadExport(path, found.kind, options, take, notes);
     case FileKind::kNetcdf:
-      return ReadNetcdf(path, take);
+      return ReadNetcdf(path, options, take);
     case FileKind::kBufr:
       return Outcome(found.kind, ReadStatus::kNoDrop,
                      "BUFR messages, which this build does not read yet");

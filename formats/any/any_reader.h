@@ -32,6 +32,11 @@ struct ReadOptions {
   // How MK21 exports are read: the ship's identity, the default probe, the
   // year format and date order, the position of an export that gives none.
   RunOptions exports;
+  // False: a source that comes with its report (a record, an export, a drop
+  // of our netCDF layouts) hands over its report with a cast that holds only
+  // its format, for a caller that takes such drops by their reports alone;
+  // CastOfReport (CastOfNetcdfProfile) makes the cast when it is wanted.
+  bool castsOfReports = true;
 };
 
 // One cast as it was read, with what its source tells beyond the cast.
