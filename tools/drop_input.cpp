@@ -148,8 +148,11 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                           source.kind == FileKind::kEdfExport ||
                           source.kind == FileKind::kPrfExport;
         if (!ours || source.report == nullptr) {
-          console.Complain(path, std::string("a ") + formats::FileKindName(source.kind) +
-                                     " file: this command takes records and MK21 exports");
+          const char* what = source.kind == FileKind::kNetcdf ? "a netCDF file"
+                             : source.kind == FileKind::kBufr   ? "BUFR messages"
+                                                                : "WOD casts";
+          console.Complain(path, std::string(what) +
+                                     ", not a record or an MK21 export, which this command takes");
           loaded.status = kExitTrouble;
           return false;
         }
