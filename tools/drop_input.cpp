@@ -6,6 +6,7 @@
 
 #include "cast/report_cast.h"
 #include "converter/conversion.h"
+#include "tools/background_source.h"
 
 namespace xbt::tools {
 
@@ -88,6 +89,7 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
+  UseBackground(options, console);
   int status = kExitOk;
   const FileOutcome outcome = formats::ReadFile(
       path, ReadOptionsOf(options),
@@ -140,6 +142,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, std::unique_ptr<XbtReport>& report,
                       RecordFile& file, DamagedRecord damaged) {
+  UseBackground(options, console);
   LoadedRecord loaded{kExitOk, false};
   const FileOutcome outcome = formats::ReadFile(
       path, ReadOptionsOf(options),

@@ -87,8 +87,8 @@ TEST(AnyInput, AFileThatHoldsNoDropIsRefusedByEveryCommand) {
   for (const char* real : {"xbt/odf/oce-issues__1808_XBT_1992020_10_1_.ODF",
                            "xbt/ubt/oce-issues__2289_44687.ubt",
                            "xbt/short_samples/oce__xbt_noaa2.ubt"})
-    if (std::filesystem::exists(testing::RealDataPath(real)))
-      files.push_back(testing::RealDataPath(real));
+    if (std::filesystem::exists(testing::SharedDataPath(real)))
+      files.push_back(testing::SharedDataPath(real));
   const std::string out = dir.Path("out");
   for (const std::string& file : files) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
