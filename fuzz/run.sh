@@ -6,7 +6,7 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 #
 # TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21,
-# record_check, bulletin, edf, profile, file_kind (all by default). Each committed corpus
+# record_check, bulletin, edf, profile, file_kind, views (all by default). Each committed corpus
 # is copied into a scratch directory first, so the inputs libFuzzer adds never
 # land in fuzz/corpus/. Inputs that
 # break a property or crash are written to WORK/TARGET-findings/. The exit
@@ -25,7 +25,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile file_kind)
+[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile views file_kind)
 
 build=${XBT_FUZZ_BUILD:-build-fuzz}
 work=${XBT_FUZZ_WORK:-$build/work}
