@@ -48,6 +48,8 @@ commands=(
   "netcdf --per-profile --output-dir OUT FILE"
   "soundspeed FILE"
   "soundspeed --format caris --thin 0.1 -o OUT/drop.svp FILE"
+  "section -o OUT/section.svg FILE"
+  "report -o OUT/report.html FILE"
 )
 
 # Runs one command with one build in DIR: what it printed, its status, and

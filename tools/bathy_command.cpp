@@ -180,8 +180,8 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
   auto options = std::make_shared<BathyOptions>();
   CLI::App* command = app.add_subcommand(
       "bathy",
-      "Write the BATHY (JJVV) messages of records (.bin) or MK21 exports (EDF, .prf), one after "
-      "another or as one GTS bulletin.");
+      "Write the BATHY (JJVV) messages of drops (records, MK21 exports, netCDF, BUFR or WOD "
+      "casts), one after another or as one GTS bulletin.");
   CLI::Option* levels =
       command->add_flag("--levels", options->levels, "the profile at every second metre");
   CLI::Option* points =

@@ -104,7 +104,7 @@ int RunBufr(const BufrRun& run, Console& console) {
 
 void AddBufrCommand(CLI::App& app, Action& chosen) {
   CLI::App* command = app.add_subcommand(
-      "bufr", "Write each record as a WMO BUFR edition 4 message (template 3 15 004).");
+      "bufr", "Write each drop as a WMO BUFR edition 4 message (template 3 15 004).");
   const auto run = std::make_shared<BufrRun>();
   command->add_option("-o,--output", run->output, "The BUFR file to write (replaced whole)")
       ->required();
