@@ -18,13 +18,11 @@ inline std::string FixturePath(const std::string& relative) {
   return std::string(XBT_TEST_DATA_DIR) + "/" + relative;
 }
 
-#ifdef XBT_SHARED_DATA_DIR
-// A real file of the shared data folder, read in place; a test skips itself
+// A real file read in place (under XBT_REAL_DATA_DIR); a test skips itself
 // when the file is not there.
-inline std::string SharedDataPath(const std::string& relative) {
-  return std::string(XBT_SHARED_DATA_DIR) + "/" + relative;
+inline std::string RealDataPath(const std::string& relative) {
+  return std::string(XBT_REAL_DATA_DIR) + "/" + relative;
 }
-#endif
 
 inline std::vector<std::string> ReadLines(const std::string& relative) {
   std::ifstream in(FixturePath(relative));

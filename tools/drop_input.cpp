@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "cast/report_cast.h"
 #include "converter/conversion.h"
+#include "reports/launch_date.h"
 #include "tools/background_source.h"
 
 namespace xbt::tools {
@@ -87,6 +90,26 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
   return static_cast<bool>(reading);
 }
 
+LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
+                             const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded) {
+  if (!loaded.loaded) return loaded;
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::string why = ImpossibleLaunchDate(report, now);
+  if (why.empty()) return loaded;
+  switch (damaged) {
+    case DamagedRecord::kRefuse:
+      console.Complain(name, why + ", not passed on (--force passes it on)");
+      return {kExitFailed, false};
+    case DamagedRecord::kPassOn:
+      console.Complain(name, "warning: " + why + ", passed on (--force)");
+      return loaded;
+    case DamagedRecord::kShow:
+      break;
+  }
+  console.Complain(name, "warning: " + why);
+  return {Worse(loaded.status, kExitFailed), true};
+}
+
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
   UseBackground(options, console);
@@ -105,6 +128,10 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         const bool checked = record || source.kind == FileKind::kEdfExport ||
                              source.kind == FileKind::kPrfExport;
         if (source.report != nullptr) {
+          const LoadedRecord dated =
+              CheckLaunchDate(name, console, *source.report, damaged, {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (!dated.loaded) return true;
           status = Worse(status, take(Drop{.name = name,
                                            .report = *source.report,
                                            .cast = nullptr,
@@ -113,6 +140,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
                                            .reportNotes = {},
                                            .check = checked ? &source.check : nullptr,
                                            .salinity = source.salinity,
+                                           .launchSecond = source.launchSecond,
                                            .netcdf = source.netcdf}));
           return true;
         }
@@ -120,6 +148,9 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         auto made = std::make_unique<XbtReport>();
         std::vector<std::string> notes;
         ReportOfCast(source.cast, *made, notes);
+        const LoadedRecord dated = CheckLaunchDate(name, console, *made, damaged, {kExitOk, true});
+        status = Worse(status, dated.status);
+        if (!dated.loaded) return true;
         status = Worse(status, take(Drop{.name = name,
                                          .report = *made,
                                          .cast = &source.cast,
@@ -128,6 +159,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
                                          .reportNotes = std::move(notes),
                                          .check = nullptr,
                                          .salinity = std::nullopt,
+                                         .launchSecond = std::nullopt,
                                          .netcdf = nullptr}));
         return true;
       },
@@ -137,6 +169,15 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
     status = Worse(status, StatusOf(outcome.status));
   }
   return status;
+}
+
+std::vector<std::string> MetadataNotes(const Cast& cast) {
+  Cast metadata;
+  metadata.meta = cast.meta;
+  XbtReport scratch;
+  std::vector<std::string> notes;
+  ReportOfCast(metadata, scratch, notes);
+  return notes;
 }
 
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
@@ -164,6 +205,10 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
           loaded.status = handled.status;
           if (!handled.passed) return false;
         }
+        const LoadedRecord dated =
+            CheckLaunchDate(path, console, *source.report, damaged, {loaded.status, true});
+        loaded.status = dated.status;
+        if (!dated.loaded) return false;
         report = std::move(source.report);
         file.bytes = std::move(source.packed);
         file.check = source.check;

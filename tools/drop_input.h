@@ -43,6 +43,14 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
 // Adds --force to a command that passes data on: damaged records too.
 void AddForceFlag(CLI::App& command, bool& force);
 
+// A drop whose launch date does not exist or lies in the future
+// (reports/launch_date.h) is named on the console as `damaged` says of a
+// damaged record: refused (not loaded, status 1) by a command that passes
+// data on, passed on with a warning under --force, shown with a warning and
+// status 1 by one that shows it. `loaded` is what loading gave so far.
+LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
+                             const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded);
+
 // One drop handed over by ForEachDrop.
 struct Drop {
   std::string name;  // the path; "PATH#N" for the N-th cast (from 1) of a netCDF, BUFR or WOD file
@@ -58,7 +66,10 @@ struct Drop {
   // Records: the check of their bytes. Exports: that of the record they
   // pack to. Null for other sources.
   const RecordCheck* check = nullptr;
-  std::optional<double> salinity;         // the salinity an EDF export's header states
+  std::optional<double> salinity;  // the salinity an EDF export's header states
+  // The second of the launch time, when an export or a netCDF drop gives one
+  // (a record holds minutes only).
+  std::optional<int> launchSecond;
   const NetcdfProfile* netcdf = nullptr;  // the levels, flags and history a netCDF drop carries
 };
 
@@ -66,9 +77,15 @@ struct Drop {
 // status; the result is the worst of them and of reading: 2 for a file that
 // cannot be read or holds no drop (of no known kind or layout), 1 for one
 // whose drop is refused (an empty record, an export of another probe, a
-// netCDF file without drops) and for a damaged record as `damaged` says.
+// netCDF file without drops), and for a damaged record and an impossible
+// launch date (CheckLaunchDate) as `damaged` says.
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take);
+
+// What a report made of `cast` could not carry over of its metadata alone
+// (its levels left aside), one line each: for a command that writes the
+// cast's own levels beside the report's elements.
+std::vector<std::string> MetadataNotes(const Cast& cast);
 
 // The one drop of a record or an export at `path`, for commands that take
 // exactly those (compare): the report in `report`, its record and check in

@@ -51,12 +51,18 @@ void DumpDrop(const Drop& drop, const std::string& path, std::size_t number, boo
   static const RecordCheck kUnchecked;
   const std::optional<bool> valid = TagValid(drop.check != nullptr ? *drop.check : kUnchecked);
   if (json) {
+    // The record holds the launch time to the minute; an export may give
+    // its second.
     Json extra{{"file", path}, {"tagValid", valid ? Json(*valid) : Json(nullptr)}};
-    console.out << JsonLine(ReportJson(drop.report, std::move(extra))) << '\n';
+    Json document = ReportJson(drop.report, std::move(extra));
+    document["launchSecond"] = drop.launchSecond ? Json(*drop.launchSecond) : Json(nullptr);
+    console.out << JsonLine(document) << '\n';
   } else {
     console.out << gap << "file: " << path << '\n'
-                << "tag valid: " << TagValidText(valid) << '\n'
-                << ReportText(drop.report);
+                << "tag valid: " << TagValidText(valid) << '\n';
+    if (drop.launchSecond)
+      console.out << "launch second: " << *drop.launchSecond << " (the record holds minutes)\n";
+    console.out << ReportText(drop.report);
   }
 }
 

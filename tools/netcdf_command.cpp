@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -68,17 +69,28 @@ Levels LevelsToWrite(const NetcdfRun& run, const Drop& drop) {
   return levels;
 }
 
-// Hands every drop of `path` to `take` with its levels, until `take` fails;
-// the exit status. An archive passes the drop on: a damaged record only with
-// --force.
+// Hands every drop of `path` to `take` with its levels and launch second,
+// until `take` fails; the exit status. An archive passes the drop on: a
+// damaged record, or one of an impossible launch date, only with --force.
 int ForEachLevels(const NetcdfRun& run, const std::string& path, Console& console,
-                  const std::function<bool(XbtReport&, const Levels&)>& take) {
+                  const std::function<bool(XbtReport&, const Levels&, std::optional<int>)>& take) {
   bool failed = false;
   return ForEachDrop(path, run.conversion, console, PassOnIf(run.force), [&](const Drop& drop) {
     if (failed) return kExitOk;
-    for (const std::string& note : drop.reportNotes)
-      console.Complain(drop.name, "warning: " + note);
-    failed = !take(drop.report, LevelsToWrite(run, drop));
+    // A cast's own levels are written, and its launch second (whole) beside
+    // the report's minute; of the rest of its metadata, what the report's
+    // elements could not carry is told.
+    std::optional<int> second = drop.launchSecond;
+    if (!drop.ownReport) {
+      Cast metadata;
+      metadata.meta = drop.cast->meta;
+      const double s = metadata.meta.time.second;
+      if (s >= 0.0 && s < 60.0) second = static_cast<int>(std::floor(s));
+      metadata.meta.time.second = kNoValue;
+      for (const std::string& note : MetadataNotes(metadata))
+        console.Complain(drop.name, "warning: " + note);
+    }
+    failed = !take(drop.report, LevelsToWrite(run, drop), second);
     return kExitOk;
   });
 }
@@ -116,8 +128,9 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels) {
-                     failed = !writer.Add(report, levels, reason);
+    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
+                     failed = !writer.Add(report, levels, reason, launchSecond);
                      return !failed;
                    }));
     if (failed) break;
@@ -168,12 +181,14 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels) {
+    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
                      const std::string name = NceiFileName(report);
                      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
                      unlink(temporary.c_str());
                      std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason)) {
+                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
+                                           launchSecond)) {
                        unlink(temporary.c_str());
                        console.Complain(file, name + " not written: " + reason);
                        status = Worse(status, kExitFailed);

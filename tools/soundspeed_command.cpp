@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "reports/launch_date.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
 #include "survey/survey_formats.h"
@@ -77,8 +80,27 @@ struct SoundSpeedOptions {
   bool noQc = false;
   std::string output;
   std::string outputDir;
+  // --time: the launch time of a drop that gives none.
+  std::optional<survey::CastTime> time;
   ProfileOptions conversion;
 };
+
+// "" when `text` is a launch time YYYY-MM-DDTHH:MM[:SS] (UTC) of a date the
+// calendar has and not in the future, with `time` set; else why not.
+std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
+  int consumed = 0;
+  time = {};
+  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n:%2d%n", &time.year,
+                               &time.month, &time.day, &time.hour, &time.minute, &consumed,
+                               &time.second, &consumed);
+  const bool whole = (read == 5 || read == 6) && static_cast<std::size_t>(consumed) == text.size();
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  if (!whole || time.year < 0 || time.month < 0 || time.day < 0 || time.hour < 0 ||
+      time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    return "a launch time is YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (UTC), not " + text;
+  return ImpossibleLaunchDate(time.year, time.month, time.day, now);
+}
 
 // The drop's name for file headers and output names: the input's file name
 // without its extension, with "_N" for the N-th cast of a file that may hold
@@ -140,11 +162,12 @@ std::size_t KeepUsableLevels(const std::string& path, const Console& console,
 int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOptions& options,
                  Console& console, survey::SoundSpeedProfile& profile) {
   const std::string& path = in.name;
-  XbtReport& report = in.report;
+  XbtReport* report = &in.report;
   DropLevels drop;
   qc::Result result;
+  std::optional<int> launchSecond = in.launchSecond;
   if (in.ownReport) {
-    RecordProfile record = ReadRecordProfile(report);
+    RecordProfile record = ReadRecordProfile(*report);
     if (record.type < 1 || record.type > 3) {
       console.Complain(path, "no profile: the type of data is not 1, 2 or 3");
       return kExitFailed;
@@ -153,32 +176,50 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
       console.Complain(path, "no depths: the probe type has no fall rate");
       return kExitFailed;
     }
-    if (!options.noQc) result = qc::CheckRecordProfile(report, record);
+    if (!options.noQc) result = qc::CheckRecordProfile(*report, record);
     drop = {std::move(record.depth), std::move(record.temperature)};
   } else {
     drop = {in.cast->levels.depth, in.cast->levels.temperature};
-    if (!options.noQc) result = qc::CheckLevels(report, drop.depth, drop.temperature);
+    if (!options.noQc) result = qc::CheckLevels(*report, drop.depth, drop.temperature);
+    const double second = in.cast->meta.time.second;
+    if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
   }
   const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, result, drop);
-  const CalendarTime time = report.GetDateTime();
-  const double latitude = report.GetLatitude();
-  const double longitude = report.GetLongitude();
-  if (time.tm_year == -1 || time.tm_mon == -1 || time.tm_mday == -1 || time.tm_hour == -1 ||
-      time.tm_min == -1 || latitude == -9999.0 || longitude == -9999.0) {
-    console.Complain(path, "no date, time or position: a survey profile needs them");
-    return kExitFailed;
-  }
+  // The drop's launch time, to the second when an export gives it, else
+  // --time; its position, else --latitude and --longitude (which an export
+  // has taken already). What is still missing is named by the formats that
+  // need it.
+  const CalendarTime time = report->GetDateTime();
   profile.name = name;
-  profile.probe = ProbeText(report);
-  profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, 0};
-  profile.latitude = latitude;
-  profile.longitude = longitude;
+  profile.probe = ProbeText(*report);
+  profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
+                    time.tm_hour != -1 && time.tm_min != -1;
+  if (profile.hasTime)
+    profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
+                    time.tm_hour,        time.tm_min,    launchSecond.value_or(0)};
+  else if (options.time)
+    profile.time = *options.time;
+  profile.hasTime = profile.hasTime || options.time.has_value();
+  profile.latitude = report->GetLatitude();
+  profile.longitude = report->GetLongitude();
+  profile.hasPosition = profile.latitude != kMissingValue && profile.longitude != kMissingValue;
+  if (!profile.hasPosition && options.conversion.latitude && options.conversion.longitude) {
+    profile.latitude = *options.conversion.latitude;
+    profile.longitude = *options.conversion.longitude;
+    profile.hasPosition = true;
+  }
+  if (!profile.hasPosition) {
+    profile.latitude = 0.0;
+    profile.longitude = 0.0;
+  }
+  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
+  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   profile.notes.clear();
   const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
   // Salinity: the one asked for, else the export's own, else the
   // climatology's at each level, else 35.
   const std::optional<double> asked = SalinityValue(options.salinity);
-  const std::optional<qc::Background> background = RunBackgroundOf(report);
+  const std::optional<qc::Background> background = RunBackgroundOf(*report);
   std::vector<double> salinities;
   if (!asked && !in.salinity && background)
     salinities = survey::ClimatologicalSalinities(*background, drop.depth);
@@ -224,6 +265,15 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
     }
   }
   return kExitOk;
+}
+
+// What a format's header lacks, and the options that give it.
+std::string WhatGivesIt(const std::string& lacks, const std::string& format) {
+  const std::string header = ": the " + format + " header needs ";
+  if (lacks == "no position")
+    return lacks + header + "one (--latitude and --longitude give it)";
+  if (lacks == "no date and time") return lacks + header + "them (--time gives them)";
+  return lacks + header + "them (--time, --latitude and --longitude give them)";
 }
 
 // The inputs by device and inode, looked up once, so that checking every
@@ -280,6 +330,10 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
                                          profile);
           built != kExitOk)
         return built;
+      if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
+        console.Complain(drop.name, WhatGivesIt(lacks, options.format));
+        return kExitFailed;
+      }
       survey::WriteSurveyProfile(format, profile, text);
       std::string path = options.output;
       if (!options.outputDir.empty())
@@ -356,6 +410,17 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", options->noQc,
                     "take every level, even below a level that quality control rejects");
   command->add_option("--format", options->format, FormatHelp())->check(CLI::IsMember(formats));
+  command
+      ->add_option_function<std::string>(
+          "--time",
+          [options](const std::string& text) {
+            survey::CastTime time;
+            if (const std::string why = ReadLaunchTime(text, time); !why.empty())
+              throw CLI::ValidationError("--time", why);
+            options->time = time;
+          },
+          "launch time (UTC) of a drop that gives none, for the formats whose header needs it")
+      ->type_name("YYYY-MM-DDTHH:MM[:SS]");
   CLI::Option* output =
       command->add_option("-o,--output", options->output, "the file to write (default stdout)");
   command

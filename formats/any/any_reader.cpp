@@ -74,6 +74,7 @@ FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions
   source.packed = report.packedBuffer;
   source.check = CheckRecord(source.packed.data(), source.packed.size());
   source.salinity = reading.salinity;
+  source.launchSecond = reading.launchSecond;
   take(source);
   FileOutcome outcome = Outcome(kind, ReadStatus::kRead, {});
   outcome.casts = 1;
@@ -92,6 +93,7 @@ FileOutcome ReadNetcdf(const std::string& path, const ReadOptions& options,
         source.cast.format = profile.layout;
         source.kind = FileKind::kNetcdf;
         source.number = ++outcome.casts;
+        source.launchSecond = profile.launchSecond;
         source.report = std::move(profile.report);
         source.netcdf = &profile;
         return take(source);

@@ -54,6 +54,9 @@ struct SourceCast {
   RecordCheck check;
   std::vector<std::uint8_t> packed;
   std::optional<double> salinity;  // the salinity an EDF export's header states
+  // The second of the launch time, when an export or a netCDF drop gives one
+  // (its report holds minutes only).
+  std::optional<int> launchSecond;
   // The drop as the netCDF reader gives it: the levels, flags and history of
   // the file beside its report.
   const netcdf::NetcdfProfile* netcdf = nullptr;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/cli_testing.h"
@@ -87,8 +88,8 @@ TEST(AnyInput, AFileThatHoldsNoDropIsRefusedByEveryCommand) {
   for (const char* real : {"xbt/odf/oce-issues__1808_XBT_1992020_10_1_.ODF",
                            "xbt/ubt/oce-issues__2289_44687.ubt",
                            "xbt/short_samples/oce__xbt_noaa2.ubt"})
-    if (std::filesystem::exists(testing::SharedDataPath(real)))
-      files.push_back(testing::SharedDataPath(real));
+    if (std::filesystem::exists(testing::RealDataPath(real)))
+      files.push_back(testing::RealDataPath(real));
   const std::string out = dir.Path("out");
   for (const std::string& file : files) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -109,6 +110,38 @@ TEST(AnyInput, AFileThatHoldsNoDropIsRefusedByEveryCommand) {
     }
     for (const char* ending : {".svg", ".bufr", ".nc"})
       EXPECT_FALSE(std::filesystem::exists(out + ending)) << file << ending;
+  }
+}
+
+// One rule for every command that reads drops: an empty file (the empty
+// record of an incomplete drop) fails with status 1; one that holds no drop
+// (random bytes, a record cut short) and one that cannot be read are
+// trouble, 2.
+TEST(AnyInput, EveryCommandGivesOneStatusForAFileThatHoldsNoRecord) {
+  const ScratchDir dir;
+  const Bytes record = ExampleRecord("T7_00103.prf");
+  std::mt19937 random(20270104);
+  Bytes noise(10240);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  const std::vector<std::pair<std::string, int>> files = {
+      {dir.Write("empty.bin", Bytes{}), kExitFailed},
+      {dir.Write("random.bin", noise), kExitTrouble},
+      {dir.Write("cut.bin", Bytes(record.begin(), record.begin() + 100)), kExitTrouble},
+      {dir.Path("missing.bin"), kExitTrouble},
+  };
+  for (const auto& [file, status] : files) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", file},
+             {"profile", file},
+             {"qc", file},
+             {"bathy", file},
+             {"bufr", "-o", dir.Path("out.bufr"), file},
+             {"netcdf", "-o", dir.Path("out.nc"), file},
+             {"plot", "-o", dir.Path("out.svg"), file},
+             {"soundspeed", file}}) {
+      const CliRun run = RunXbt(args);
+      EXPECT_EQ(run.status, status) << args[0] << " " << file << ": " << run.err;
+    }
   }
 }
 
@@ -155,7 +188,7 @@ TEST(Program, ExitStatusesAndStandardInput) {
             std::string::npos);
 
   const CliRun decoded = Shell("printf 'SOVX01 KWBC 151200\\r\\r\\nJJVV 05034 1407/ 745123 "
-                               "012346 88888 05211 ABCD=\\r\\r\\n' | " +
+                               "012346 88888 05211 02215 ABCD=\\r\\r\\n' | " +
                                xbt + " decode --json --reference-year 2024 -");
   EXPECT_EQ(decoded.status, kExitOk);
   EXPECT_NE(decoded.out.find("\"callSign\":\"ABCD\""), std::string::npos) << decoded.out;

@@ -152,7 +152,7 @@ TEST(ReadFile, ForeignRealFilesAreRefusedByName) {
   for (const char* name : {"xbt/odf/oce-issues__1808_XBT_1992020_10_1_.ODF",
                            "xbt/ubt/oce-issues__2289_44687.ubt",
                            "xbt/short_samples/oce__xbt_noaa2.ubt"}) {
-    const std::string path = testing::SharedDataPath(name);
+    const std::string path = testing::RealDataPath(name);
     if (!std::filesystem::exists(path)) continue;
     const Read read = ReadAll(path);
     EXPECT_EQ(read.outcome.status, ReadStatus::kNoDrop) << name;
@@ -162,12 +162,12 @@ TEST(ReadFile, ForeignRealFilesAreRefusedByName) {
         << name;
     ++seen;
   }
-  if (seen == 0) GTEST_SKIP() << "no shared data under " << testing::SharedDataPath("");
+  if (seen == 0) GTEST_SKIP() << "no shared data under " << testing::RealDataPath("");
 }
 
 TEST(ReadFile, NetcdfDropsComeWithTheFilesFlagsAndHistory) {
   const std::string path =
-      testing::SharedDataPath("xbt/mqnc_imos/aodn__CSIROXBT2018_89_00_97_78ed.nc");
+      testing::RealDataPath("xbt/mqnc_imos/aodn__CSIROXBT2018_89_00_97_78ed.nc");
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
   const Read read = ReadAll(path);
   ASSERT_TRUE(read.outcome) << read.outcome.reason;

@@ -170,7 +170,7 @@ TEST(DetectFileKind, RealFilesOfTheSharedData) {
   };
   std::size_t seen = 0;
   for (const Folder& f : folders) {
-    const fs::path folder = testing::SharedDataPath(f.folder);
+    const fs::path folder = testing::RealDataPath(f.folder);
     if (!fs::is_directory(folder)) continue;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const auto bytes = testing::ReadBytes(entry.path().string());
@@ -185,7 +185,7 @@ TEST(DetectFileKind, RealFilesOfTheSharedData) {
       ++seen;
     }
   }
-  const fs::path wod = testing::SharedDataPath("wod");
+  const fs::path wod = testing::RealDataPath("wod");
   if (fs::is_directory(wod)) {
     for (const auto& entry : fs::directory_iterator(wod)) {
       const auto bytes = testing::ReadBytes(entry.path().string());
@@ -198,7 +198,7 @@ TEST(DetectFileKind, RealFilesOfTheSharedData) {
       ++seen;
     }
   }
-  if (seen == 0) GTEST_SKIP() << "no shared data under " << testing::SharedDataPath("");
+  if (seen == 0) GTEST_SKIP() << "no shared data under " << testing::RealDataPath("");
 }
 
 }  // namespace
