@@ -127,40 +127,30 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         }
         const bool checked = record || source.kind == FileKind::kEdfExport ||
                              source.kind == FileKind::kPrfExport;
-        if (source.report != nullptr) {
-          const LoadedRecord dated =
-              CheckLaunchDate(name, console, *source.report, damaged, {kExitOk, true});
-          status = Worse(status, dated.status);
-          if (!dated.loaded) return true;
-          status = Worse(status, take(Drop{.name = name,
-                                           .report = *source.report,
-                                           .cast = nullptr,
-                                           .kind = source.kind,
-                                           .ownReport = true,
-                                           .reportNotes = {},
-                                           .check = checked ? &source.check : nullptr,
-                                           .salinity = source.salinity,
-                                           .launchSecond = source.launchSecond,
-                                           .netcdf = source.netcdf}));
-          return true;
-        }
-        // A cast of another source: a report made of it for what needs one.
-        auto made = std::make_unique<XbtReport>();
+        // The drop's report: its own, the netCDF reader's, or one made of
+        // the cast for what needs one.
         std::vector<std::string> notes;
-        ReportOfCast(source.cast, *made, notes);
-        const LoadedRecord dated = CheckLaunchDate(name, console, *made, damaged, {kExitOk, true});
+        if (source.report == nullptr) {
+          source.report = std::make_unique<XbtReport>();
+          ReportOfCast(source.cast, *source.report, notes);
+        }
+        const LoadedRecord dated =
+            CheckLaunchDate(name, console, *source.report, damaged, {kExitOk, true});
         status = Worse(status, dated.status);
         if (!dated.loaded) return true;
+        // A record's or an export's cast is made of its report where it is
+        // wanted; every other source's is the cast as read.
+        const bool castRead = !checked;
         status = Worse(status, take(Drop{.name = name,
-                                         .report = *made,
-                                         .cast = &source.cast,
+                                         .report = *source.report,
+                                         .cast = castRead ? &source.cast : nullptr,
                                          .kind = source.kind,
-                                         .ownReport = false,
+                                         .ownReport = source.ownReport,
                                          .reportNotes = std::move(notes),
-                                         .check = nullptr,
-                                         .salinity = std::nullopt,
-                                         .launchSecond = std::nullopt,
-                                         .netcdf = nullptr}));
+                                         .check = checked ? &source.check : nullptr,
+                                         .salinity = source.salinity,
+                                         .launchSecond = source.launchSecond,
+                                         .netcdf = source.netcdf}));
         return true;
       },
       [&](const std::string& note) { console.Complain(path, note); });
@@ -169,15 +159,6 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
     status = Worse(status, StatusOf(outcome.status));
   }
   return status;
-}
-
-std::vector<std::string> MetadataNotes(const Cast& cast) {
-  Cast metadata;
-  metadata.meta = cast.meta;
-  XbtReport scratch;
-  std::vector<std::string> notes;
-  ReportOfCast(metadata, scratch, notes);
-  return notes;
 }
 
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,

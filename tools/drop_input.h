@@ -54,12 +54,17 @@ LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
 // One drop handed over by ForEachDrop.
 struct Drop {
   std::string name;  // the path; "PATH#N" for the N-th cast (from 1) of a netCDF, BUFR or WOD file
-  // The source's own report (a record, an export, a drop of our netCDF
-  // layouts: `ownReport`), which is then the drop; or one ReportOfCast made
-  // of the cast of another source.
+  // The drop's report: a record's or an export's own, the one the netCDF
+  // reader gives a drop, or one ReportOfCast made of a cast of BUFR or WOD.
   XbtReport& report;
-  const Cast* cast = nullptr;  // the cast of another source; null with the source's own report
+  // The cast as read; null for a record or an export, whose report is the
+  // drop (CastOfReport makes its cast).
+  const Cast* cast = nullptr;
   formats::FileKind kind = formats::FileKind::kUnknown;
+  // The report is the drop itself, as every command has always taken it: a
+  // record, an export, a drop of the netCDF layouts this toolkit writes or of
+  // MQNC. False: the cast is the drop, and the report serves only what needs
+  // one.
   bool ownReport = true;
   // What ReportOfCast could not carry over into a made report, one line each.
   std::vector<std::string> reportNotes;
@@ -81,11 +86,6 @@ struct Drop {
 // launch date (CheckLaunchDate) as `damaged` says.
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take);
-
-// What a report made of `cast` could not carry over of its metadata alone
-// (its levels left aside), one line each: for a command that writes the
-// cast's own levels beside the report's elements.
-std::vector<std::string> MetadataNotes(const Cast& cast);
 
 // The one drop of a record or an export at `path`, for commands that take
 // exactly those (compare): the report in `report`, its record and check in

@@ -1,13 +1,15 @@
 // xbt netcdf -o CRUISE.nc FILE...: every drop in one CF netCDF file (a
 // contiguous ragged array of profiles); with --per-profile --output-dir DIR,
 // one NCEI profile-template file per drop. Inputs are records (.bin), MK21
-// exports read as xbt convert reads them, and the casts of netCDF, BUFR and
-// WOD files.
+// exports read as xbt convert reads them, and the casts of netCDF files of
+// every layout, BUFR and WOD files, each with the flags, history and coded
+// values its file gives.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,21 +17,22 @@
 #include <string>
 #include <vector>
 
-#include "tools/command.h"
+#include "cast/report_cast.h"
 #include "formats/netcdf/netcdf_layout.h"
-#include "tools/output_file.h"
+#include "tools/command.h"
 #include "tools/drop_input.h"
+#include "tools/output_file.h"
 #include "tools/record_input.h"
 
 namespace xbt::tools {
 
+using netcdf::CruiseWriter;
 using netcdf::Levels;
 using netcdf::LevelsOf;
-using netcdf::CruiseWriter;
-using netcdf::WriteNceiProfile;
 using netcdf::NceiFileName;
-using netcdf::TemperatureFlags;
 using netcdf::SoundSpeeds;
+using netcdf::TemperatureFlags;
+using netcdf::WriteNceiProfile;
 
 namespace {
 
@@ -49,48 +52,53 @@ struct NetcdfRun {
   ProfileOptions conversion;
 };
 
-// The levels a drop is written with: a record's or an export's profile, a
-// netCDF drop's as its report holds them (the file's own when they fit no
-// record form), any other cast's own levels; each with its flags and, when
-// asked, its sound speed.
-Levels LevelsToWrite(const NetcdfRun& run, const Drop& drop) {
+// One cast to write, with the report it came from when it is one of our
+// records or exports (null otherwise), and its name on the command line.
+struct CastToWrite {
+  Cast& cast;
+  XbtReport* report;
+  const std::string& name;
+};
+
+// Our automatic quality control's flags and, when asked, the sound speed of
+// each level, added to `cast`; `report` is the drop's own, or one made of
+// the cast for the launch metadata the checks need.
+void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
+                std::optional<double> salinity) {
   Levels levels;
-  if (drop.ownReport) {
-    levels = LevelsOf(drop.report);
-    if (levels.depth.empty() && drop.netcdf != nullptr) levels = drop.netcdf->levels;
-  } else {
-    levels.depth = drop.cast->levels.depth;
-    levels.temperature = drop.cast->levels.temperature;
+  levels.depth = cast.levels.depth;
+  levels.temperature = cast.levels.temperature;
+  // With --no-qc, a cast without flags of its own on the IOC scale is
+  // flagged 0, no QC performed, as every drop always was.
+  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
+    return c.variable == "temperature" && (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
+  });
+  if (!run.noQc || !flagged) {
+    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
+                     netcdf::kAutomaticFlagsOrigin, {}};
+    for (signed char flag : TemperatureFlags(report, levels, !run.noQc))
+      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+    cast.levels.flags.push_back(std::move(flags));
   }
-  levels.flags = TemperatureFlags(drop.report, levels, !run.noQc);
   if (run.soundSpeed)
-    levels.soundSpeed =
-        SoundSpeeds(drop.report, levels, drop.salinity.value_or(kDefaultSalinity));
-  return levels;
+    cast.levels.soundSpeed = SoundSpeeds(report, levels, salinity.value_or(kDefaultSalinity));
 }
 
-// Hands every drop of `path` to `take` with its levels and launch second,
-// until `take` fails; the exit status. An archive passes the drop on: a
-// damaged record, or one of an impossible launch date, only with --force.
-int ForEachLevels(const NetcdfRun& run, const std::string& path, Console& console,
-                  const std::function<bool(XbtReport&, const Levels&, std::optional<int>)>& take) {
+// Hands every cast of `path` to `take`, until `take` fails; the exit status
+// of reading. A record or an export goes as the cast of its report (with the
+// launch second an export gives), the report beside it; a drop of any other
+// source as its cast alone. An archive passes the drop on: a damaged record,
+// or one of an impossible launch date, only with --force.
+int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
+                const std::function<bool(const CastToWrite&)>& take) {
   bool failed = false;
   return ForEachDrop(path, run.conversion, console, PassOnIf(run.force), [&](const Drop& drop) {
     if (failed) return kExitOk;
-    // A cast's own levels are written, and its launch second (whole) beside
-    // the report's minute; of the rest of its metadata, what the report's
-    // elements could not carry is told.
-    std::optional<int> second = drop.launchSecond;
-    if (!drop.ownReport) {
-      Cast metadata;
-      metadata.meta = drop.cast->meta;
-      const double s = metadata.meta.time.second;
-      if (s >= 0.0 && s < 60.0) second = static_cast<int>(std::floor(s));
-      metadata.meta.time.second = kNoValue;
-      for (const std::string& note : MetadataNotes(metadata))
-        console.Complain(drop.name, "warning: " + note);
-    }
-    failed = !take(drop.report, LevelsToWrite(run, drop), second);
+    const bool record = drop.cast == nullptr;
+    Cast cast = record ? CastOfReport(drop.report) : *drop.cast;
+    if (record && drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
+    AddDerived(run, cast, drop.report, record ? drop.salinity : std::nullopt);
+    failed = !take({cast, record ? &drop.report : nullptr, drop.name});
     return kExitOk;
   });
 }
@@ -111,9 +119,21 @@ std::string TemporaryBeside(const fs::path& target) {
       .string();
 }
 
+void TellNotes(Console& console, const std::string& name, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) console.Complain(name, "warning: " + note);
+}
+
 int WriteCruise(const NetcdfRun& run, Console& console) {
   if (const std::string input = InputAt(run.output, run.files); !input.empty()) {
     console.Complain(run.output, "is the input " + input + ", not written over");
+    return kExitTrouble;
+  }
+  // The output is a regular file or absent, as for every writer: never a
+  // link, a FIFO or a device, and a file replaced keeps its mode.
+  struct stat existing {};
+  const bool replaces = lstat(run.output.c_str(), &existing) == 0;
+  if (replaces && !S_ISREG(existing.st_mode)) {
+    console.Complain(run.output, S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return kExitTrouble;
   }
   const std::string temporary = TemporaryBeside(run.output);
@@ -123,28 +143,35 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   if (!writer.Open(temporary, {CommandLine(run), ""}, reason, run.soundSpeed)) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
-    return kExitTrouble;
+    return kExitFailed;
   }
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels,
-                                                               std::optional<int> launchSecond) {
-                     failed = !writer.Add(report, levels, reason, launchSecond);
-                     return !failed;
-                   }));
+    const int read = ForEachCast(run, file, console, [&](const CastToWrite& c) {
+      std::vector<std::string> notes;
+      failed = !writer.Add(c.cast, c.report, reason, &notes);
+      TellNotes(console, c.name, notes);
+      return !failed;
+    });
+    status = Worse(status, read);
     if (failed) break;
   }
   const std::size_t drops = writer.ProfileCount();
   if (!writer.Finish(reason) || failed) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
-    return kExitTrouble;
+    return kExitFailed;
   }
   if (drops == 0) {
     console.Complain(run.output, "not written: no drop could be read");
     unlink(temporary.c_str());
     return Worse(status, kExitFailed);
+  }
+  if (replaces && chmod(temporary.c_str(), existing.st_mode & 07777) != 0) {
+    console.Complain(run.output, std::strerror(errno));
+    unlink(temporary.c_str());
+    return kExitFailed;
   }
   if (std::rename(temporary.c_str(), run.output.c_str()) != 0) {
     console.Complain(run.output, std::strerror(errno));
@@ -181,30 +208,34 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachLevels(run, file, console, [&](XbtReport& report, const Levels& levels,
-                                                               std::optional<int> launchSecond) {
-                     const std::string name = NceiFileName(report);
-                     const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
-                     unlink(temporary.c_str());
-                     std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
-                                           launchSecond)) {
-                       unlink(temporary.c_str());
-                       console.Complain(file, name + " not written: " + reason);
-                       status = Worse(status, kExitFailed);
-                       return true;
-                     }
-                     const std::string placed =
-                         PlaceArchiveFile(temporary, run.outputDir, name, reason);
-                     if (placed.empty()) {
-                       console.Complain(file, name + " not written: " + reason);
-                       status = Worse(status, kExitTrouble);
-                     } else if (fs::path(placed).filename() != name) {
-                       console.Complain(file, "warning: " + name + " exists; written as " +
-                                                  fs::path(placed).filename().string());
-                     }
-                     return true;
-                   }));
+    // The status of the writes, kept apart from that of the reading.
+    int written = kExitOk;
+    const int read = ForEachCast(run, file, console, [&](const CastToWrite& c) {
+      const std::string name = c.report != nullptr ? NceiFileName(*c.report) : NceiFileName(c.cast);
+      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
+      unlink(temporary.c_str());
+      std::string reason;
+      std::vector<std::string> notes;
+      const bool wrote =
+          WriteNceiProfile(temporary, c.cast, c.report, {CommandLine(run), ""}, reason, &notes);
+      TellNotes(console, c.name, notes);
+      if (!wrote) {
+        unlink(temporary.c_str());
+        console.Complain(file, name + " not written: " + reason);
+        written = Worse(written, kExitFailed);
+        return true;
+      }
+      const std::string placed = PlaceArchiveFile(temporary, run.outputDir, name, reason);
+      if (placed.empty()) {
+        console.Complain(file, name + " not written: " + reason);
+        written = Worse(written, kExitTrouble);
+      } else if (fs::path(placed).filename() != name) {
+        console.Complain(file, "warning: " + name + " exists; written as " +
+                                   fs::path(placed).filename().string());
+      }
+      return true;
+    });
+    status = Worse(status, Worse(read, written));
   }
   return status;
 }

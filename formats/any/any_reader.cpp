@@ -44,6 +44,7 @@ FileOutcome ReadRecord(const std::vector<std::uint8_t>& bytes, const Detection& 
   if (options.castsOfReports) source.cast = CastOfReport(*source.report);
   source.cast.format = "record";
   source.kind = FileKind::kRecord;
+  source.ownReport = true;
   source.number = 1;
   source.check = found.record;
   source.packed = bytes;
@@ -69,6 +70,7 @@ FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions
   for (const std::string& warning : reading.warnings) notes("warning: " + warning);
   if (options.castsOfReports) source.cast = CastOfReport(report);
   source.cast.format = kind == FileKind::kEdfExport ? "edf" : "prf";
+  source.ownReport = true;
   source.kind = kind;
   source.number = 1;
   source.packed = report.packedBuffer;
@@ -81,24 +83,29 @@ FileOutcome ReadExport(const std::string& path, FileKind kind, const ReadOptions
   return outcome;
 }
 
-FileOutcome ReadNetcdf(const std::string& path, const ReadOptions& options,
-                       const SourceSink& take) {
+// The layouts whose drops this toolkit writes, and MQNC's: their report is
+// the drop (every command's output of them as it always was).
+bool IsOwnLayout(std::string_view layout) {
+  return layout == "cf-ragged" || layout == "ncei-orthogonal" || layout == "mqnc";
+}
+
+FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take, const NoteSink& notes) {
   FileOutcome outcome = Outcome(FileKind::kNetcdf, ReadStatus::kRead, {});
   std::string reason;
   const bool read = netcdf::ReadNetcdfProfiles(
       path,
       [&](netcdf::NetcdfProfile& profile) {
         SourceCast source;
-        if (options.castsOfReports) source.cast = CastOfNetcdfProfile(profile);
-        source.cast.format = profile.layout;
+        source.cast = std::move(profile.cast);
         source.kind = FileKind::kNetcdf;
         source.number = ++outcome.casts;
+        source.ownReport = IsOwnLayout(profile.layout);
         source.launchSecond = profile.launchSecond;
         source.report = std::move(profile.report);
         source.netcdf = &profile;
         return take(source);
       },
-      reason);
+      reason, notes);
   if (!read) return Outcome(FileKind::kNetcdf, ReadStatus::kUnreadable, reason);
   if (outcome.casts == 0) {
     outcome.status = ReadStatus::kRefused;
@@ -108,34 +115,6 @@ FileOutcome ReadNetcdf(const std::string& path, const ReadOptions& options,
 }
 
 }  // namespace
-
-Cast CastOfNetcdfProfile(const netcdf::NetcdfProfile& profile) {
-  Cast cast = CastOfReport(*profile.report);
-  cast.format = profile.layout;
-  const netcdf::Levels& levels = profile.levels;
-  cast.levels = {};
-  cast.levels.depth = levels.depth;
-  cast.levels.temperature = levels.temperature;
-  cast.levels.temperature.resize(cast.levels.depth.size(), kNoValue);
-  if (levels.soundSpeed.size() == levels.depth.size()) cast.levels.soundSpeed = levels.soundSpeed;
-  const bool mqnc = std::string_view(profile.layout) == "mqnc";
-  FlagColumn flags{"temperature", mqnc ? FlagScheme::kMqnc : FlagScheme::kIode,
-                   mqnc ? FlagSource::kExpert : FlagSource::kFile,
-                   mqnc ? "ProfQP" : "temperature_qc",
-                   {}};
-  bool any = false;
-  for (std::size_t i = 0; i < levels.depth.size(); ++i) {
-    const int flag = i < levels.flags.size() ? levels.flags[i] : -1;
-    flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
-    any = any || flag >= 0;
-  }
-  if (any) cast.levels.flags.push_back(std::move(flags));
-  for (const netcdf::SurfaceCode& code : profile.surfaceCodes)
-    cast.meta.codes.push_back({code.code, code.value});
-  cast.meta.comments = profile.comments;
-  cast.history = profile.history;
-  return cast;
-}
 
 FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const SourceSink& take,
                      const NoteSink& notes) {
@@ -159,7 +138,7 @@ FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const 
     case FileKind::kPrfExport:
       return ReadExport(path, found.kind, options, take, notes);
     case FileKind::kNetcdf:
-      return ReadNetcdf(path, options, take);
+      return ReadNetcdf(path, take, notes);
     case FileKind::kBufr:
       return Outcome(found.kind, ReadStatus::kNoDrop,
                      "BUFR messages, which this build does not read yet");

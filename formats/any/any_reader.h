@@ -6,9 +6,10 @@
 // of range"), for the caller to prefix with the file's name.
 //
 // A cast of one of our own records, of an MK21 export or of a drop of the
-// netCDF layouts this toolkit writes comes with the report it was made from,
-// so that what needs a report (a BATHY message, a record) takes that report
-// itself; a cast of any other source comes alone, and ReportOfCast
+// netCDF layouts this toolkit writes (and MQNC's) comes with its report, so
+// that what needs a report (a BATHY message, a record) takes that report
+// itself; a netCDF drop of another layout comes with the report the netCDF
+// reader makes of it, a cast of BUFR or WOD alone, and ReportOfCast
 // (cast/report_cast.h) makes a report of it where one is needed.
 #pragma once
 
@@ -32,10 +33,9 @@ struct ReadOptions {
   // How MK21 exports are read: the ship's identity, the default probe, the
   // year format and date order, the position of an export that gives none.
   RunOptions exports;
-  // False: a source that comes with its report (a record, an export, a drop
-  // of our netCDF layouts) hands over its report with a cast that holds only
-  // its format, for a caller that takes such drops by their reports alone;
-  // CastOfReport (CastOfNetcdfProfile) makes the cast when it is wanted.
+  // False: a record or an export hands over its report with a cast that
+  // holds only its format, for a caller that takes such drops by their
+  // reports alone; CastOfReport makes the cast when it is wanted.
   bool castsOfReports = true;
 };
 
@@ -44,10 +44,15 @@ struct SourceCast {
   Cast cast;
   FileKind kind = FileKind::kUnknown;
   std::size_t number = 0;  // its place in the file, from 1
-  // The report the cast was made from (a record, an export, a drop of our
-  // netCDF layouts), which the sink may take; null for a cast of another
-  // source.
+  // The report of the drop, which the sink may take: the record's or the
+  // export's own (the cast is made of it), or the one the netCDF reader gives
+  // a drop; null for a cast of BUFR or WOD.
   std::unique_ptr<XbtReport> report;
+  // The report is the drop itself, as every command of this toolkit has
+  // always taken it: a record, an export, a drop of the netCDF layouts this
+  // toolkit writes or of MQNC. False: the cast is the drop, and a report of
+  // it serves only what needs one.
+  bool ownReport = false;
   // A record: its bytes and their check (sound, or damaged: its tag alone
   // wrong). An export: the record its report packs to (empty without a call
   // sign, position or date) and that record's check.
@@ -58,7 +63,7 @@ struct SourceCast {
   // (its report holds minutes only).
   std::optional<int> launchSecond;
   // The drop as the netCDF reader gives it: the levels, flags and history of
-  // the file beside its report.
+  // the file beside its report (whose cast and report are the two above).
   const netcdf::NetcdfProfile* netcdf = nullptr;
 };
 
@@ -87,10 +92,5 @@ struct FileOutcome {
 // bytes give an outcome.
 FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const SourceSink& take,
                      const NoteSink& notes);
-
-// The cast of a drop as the netCDF reader gives it: the report's elements
-// as CastOfReport makes them, and the levels, flags, surface codes, history
-// and comments as the file holds them.
-Cast CastOfNetcdfProfile(const netcdf::NetcdfProfile& profile);
 
 }  // namespace xbt::formats
