@@ -172,6 +172,10 @@ int Bathy(const BathyOptions& options, Console& console) {
     status = Worse(status, ForEachDrop(path, options.conversion, console,
                                        PassOnIf(options.force),
                                        [&](const Drop& drop) {
+      // A cast's message is made from a report of it: what that report
+      // could not carry is told.
+      for (const std::string& note : drop.reportNotes)
+        console.Complain(drop.name, "warning: " + note);
       if (!options.noQc) KeepUsableSamples(drop.name, console, drop.report);
       const std::string message =
           drop.report.EncodeBathy(options.levels ? kEverySecondMetre : kInflectionPoints);

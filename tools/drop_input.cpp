@@ -129,7 +129,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
                              source.kind == FileKind::kPrfExport;
         // The drop's report: its own, the netCDF reader's, or one made of
         // the cast for what needs one.
-        std::vector<std::string> notes;
+        std::vector<std::string> notes = std::move(source.reportNotes);
         if (source.report == nullptr) {
           source.report = std::make_unique<XbtReport>();
           ReportOfCast(source.cast, *source.report, notes);

@@ -66,7 +66,7 @@ struct Drop {
   // MQNC. False: the cast is the drop, and the report serves only what needs
   // one.
   bool ownReport = true;
-  // What ReportOfCast could not carry over into a made report, one line each.
+  // What a report made of the cast could not carry, one line each.
   std::vector<std::string> reportNotes;
   // Records: the check of their bytes. Exports: that of the record they
   // pack to. Null for other sources.

@@ -91,22 +91,29 @@ bool IsOwnLayout(std::string_view layout) {
 
 FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take, const NoteSink& notes) {
   FileOutcome outcome = Outcome(FileKind::kNetcdf, ReadStatus::kRead, {});
-  std::string reason;
-  const bool read = netcdf::ReadNetcdfProfiles(
+  const ReadOutcome read = netcdf::ReadNetcdfCasts(
       path,
-      [&](netcdf::NetcdfProfile& profile) {
+      [&](Cast& cast) {
+        netcdf::NetcdfProfile profile;
         SourceCast source;
+        netcdf::ProfileOfNetcdfCast(cast, profile, source.reportNotes);
         source.cast = std::move(profile.cast);
         source.kind = FileKind::kNetcdf;
         source.number = ++outcome.casts;
         source.ownReport = IsOwnLayout(profile.layout);
+        // What the report of a drop of ours could not carry is told, as
+        // every command has told it.
+        if (source.ownReport) {
+          for (const std::string& line : source.reportNotes) notes("warning: " + line);
+          source.reportNotes.clear();
+        }
         source.launchSecond = profile.launchSecond;
         source.report = std::move(profile.report);
         source.netcdf = &profile;
         return take(source);
       },
-      reason, notes);
-  if (!read) return Outcome(FileKind::kNetcdf, ReadStatus::kUnreadable, reason);
+      notes);
+  if (!read) return Outcome(FileKind::kNetcdf, ReadStatus::kUnreadable, read.reason);
   if (outcome.casts == 0) {
     outcome.status = ReadStatus::kRefused;
     outcome.reason = "no drops in the file";

@@ -48,6 +48,9 @@ struct SourceCast {
   // export's own (the cast is made of it), or the one the netCDF reader gives
   // a drop; null for a cast of BUFR or WOD.
   std::unique_ptr<XbtReport> report;
+  // What a report the reader made of the cast could not carry, one line
+  // each (a netCDF drop of another layout than ours).
+  std::vector<std::string> reportNotes;
   // The report is the drop itself, as every command of this toolkit has
   // always taken it: a record, an export, a drop of the netCDF layouts this
   // toolkit writes or of MQNC. False: the cast is the drop, and a report of
