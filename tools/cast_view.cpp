@@ -260,8 +260,10 @@ Json LevelsJson(const CastLevels& levels) {
 // ---- correction state, codes, history -------------------------------------------
 
 std::string CorrectionText(const CorrectionState& c) {
-  std::string text = std::string("correction: depths by the ") + DepthEquationName(c.equation) +
-                     " equation";
+  std::string text = c.equation == DepthEquation::kUnknown
+                         ? std::string("correction: the equation behind the depths is not known")
+                         : std::string("correction: depths by the ") +
+                               DepthEquationName(c.equation) + " equation";
   if (!std::isnan(c.fallRateA) && !std::isnan(c.fallRateB))
     text += " (" + Shortest(c.fallRateA) + " m/s, " + Shortest(c.fallRateB) + " m/s2)";
   if (!c.basis.empty()) text += ", " + Printable(c.basis);

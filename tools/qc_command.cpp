@@ -337,7 +337,8 @@ bool HoldsBadLevel(const qc::Result& result) { return result.profileFlag == qc::
 bool IsReject(int flag) { return flag == qc::kProbablyBad || flag == qc::kBad; }
 
 // Whether a flag of `scheme` rejects its level: 3 or 4 on the IODE-like
-// scales (IODE, IQuOD, GTSPP, MQNC), anything but 0 on WOD's.
+// scales (IODE, IQuOD, GTSPP, MQNC), anything but 0 on WOD's. (What an
+// originator's own scale means is not known.)
 bool Rejects(FlagScheme scheme, std::uint8_t flag) {
   if (scheme == FlagScheme::kWod) return flag != 0;
   return IsReject(flag);
@@ -347,20 +348,24 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
 using Verdicts = std::vector<int>;
 
 // The flags the file gives a drop's temperatures: a netCDF drop's as the
-// reader gives them, a cast's first column of temperature flags that our
-// quality control did not set. Empty when there are none.
+// reader gives them; a cast's column of temperature flags on a scale whose
+// rejections are known, an expert's before the file's own before its
+// automatic quality control's. Empty when there are none.
 Verdicts FileVerdicts(const Drop& drop) {
   Verdicts verdicts;
   if (drop.netcdf != nullptr) {
     for (const signed char flag : drop.netcdf->levels.flags)
       verdicts.push_back(flag < 0 ? -1 : IsReject(flag) ? 1 : 0);
   } else if (drop.cast != nullptr) {
-    for (const FlagColumn& column : drop.cast->levels.flags) {
-      if (column.variable != "temperature" || column.source == FlagSource::kAutomatic) continue;
-      for (const std::uint8_t flag : column.values)
-        verdicts.push_back(flag == kNoFlag ? -1 : Rejects(column.scheme, flag) ? 1 : 0);
-      break;
-    }
+    const FlagColumn* chosen = nullptr;
+    for (const FlagSource source : {FlagSource::kExpert, FlagSource::kFile, FlagSource::kAutomatic})
+      for (const FlagColumn& column : drop.cast->levels.flags)
+        if (chosen == nullptr && column.variable == "temperature" && column.source == source &&
+            column.scheme != FlagScheme::kOriginator)
+          chosen = &column;
+    if (chosen != nullptr)
+      for (const std::uint8_t flag : chosen->values)
+        verdicts.push_back(flag == kNoFlag ? -1 : Rejects(chosen->scheme, flag) ? 1 : 0);
   }
   if (std::none_of(verdicts.begin(), verdicts.end(), [](int v) { return v >= 0; })) return {};
   return verdicts;

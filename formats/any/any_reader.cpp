@@ -10,6 +10,8 @@
 #include "cast/report_cast.h"
 #include "converter/conversion.h"
 #include "formats/any/input_file.h"
+#include "formats/bufr/bufr_reader.h"
+#include "formats/wod/wod_reader.h"
 
 namespace xbt::formats {
 
@@ -121,6 +123,30 @@ FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take, const No
   return outcome;
 }
 
+// The casts a reader of another source hands over, each alone (no report).
+FileOutcome ReadCasts(FileKind kind,
+                      const std::function<ReadOutcome(const CastSink&, const NoteSink&)>& read,
+                      const SourceSink& take, const NoteSink& notes) {
+  FileOutcome outcome = Outcome(kind, ReadStatus::kRead, {});
+  const ReadOutcome read_ = read(
+      [&](Cast& cast) {
+        SourceCast source;
+        source.cast = std::move(cast);
+        source.kind = kind;
+        source.number = ++outcome.casts;
+        return take(source);
+      },
+      notes);
+  if (!read_) {
+    outcome.status = ReadStatus::kUnreadable;
+    outcome.reason = read_.reason;
+  } else if (outcome.casts == 0) {
+    outcome.status = ReadStatus::kRefused;
+    outcome.reason = "no casts in the file";
+  }
+  return outcome;
+}
+
 }  // namespace
 
 FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const SourceSink& take,
@@ -147,11 +173,19 @@ FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const 
     case FileKind::kNetcdf:
       return ReadNetcdf(path, take, notes);
     case FileKind::kBufr:
-      return Outcome(found.kind, ReadStatus::kNoDrop,
-                     "BUFR messages, which this build does not read yet");
+      return ReadCasts(
+          found.kind,
+          [&](const CastSink& casts, const NoteSink& said) {
+            return bufr::ReadBufrFile(path, casts, said);
+          },
+          take, notes);
     case FileKind::kWodAscii:
-      return Outcome(found.kind, ReadStatus::kNoDrop,
-                     "WOD native ASCII, which this build does not read yet");
+      return ReadCasts(
+          found.kind,
+          [&](const CastSink& casts, const NoteSink& said) {
+            return wod::ReadWodFile(path, casts, said);
+          },
+          take, notes);
     case FileKind::kUnknown:
       break;
   }

@@ -1,13 +1,12 @@
 #include "formats/any/file_kind.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
 #include "converter/edf_reader.h"
+#include "formats/bufr/bufr_reader.h"
+#include "formats/wod/wod_reader.h"
 
 namespace xbt::formats {
 
@@ -31,21 +30,6 @@ bool IsNetcdf(std::span<const std::uint8_t> head) {
 
 bool IsGzip(std::span<const std::uint8_t> head) {
   return head.size() >= 2 && head[0] == 0x1F && head[1] == 0x8B;
-}
-
-// Section 0 of a BUFR message: "BUFR", the message's length in three bytes
-// (at least sections 0 and 5, 12 bytes) and the edition.
-bool IsBufr(std::span<const std::uint8_t> head) {
-  const std::string_view text = AsText(head.first(std::min(head.size(), kLookedAt)));
-  for (std::size_t at = text.find("BUFR"); at != std::string_view::npos;
-       at = text.find("BUFR", at + 1)) {
-    if (at + 8 > head.size()) return false;
-    const std::size_t length = std::size_t{head[at + 4]} << 16 | std::size_t{head[at + 5]} << 8 |
-                               std::size_t{head[at + 6]};
-    const int edition = head[at + 7];
-    if (length >= 12 && edition >= 2 && edition <= 4) return true;
-  }
-  return false;
 }
 
 // The lines of the first bytes, LF, CR LF or CR CR LF ended.
@@ -76,60 +60,6 @@ bool IsPrf(std::string_view text) {
     return found;
   });
   return found;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The opening fields of a cast's primary header, on its first line.
-bool IsWodAscii(std::string_view text) {
-  const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-  if (end > 80) return false;
-  const std::string_view line = text.substr(0, end);
-  std::size_t at = 0;
-  if (line.empty() || std::string_view("ABCQ").find(line[0]) == std::string_view::npos) return false;
-  at = 1;
-  // A sized integer: one digit n of 1..9, then n digits.
-  const auto sized = [&] {
-    if (at >= line.size() || !IsDigit(line[at]) || line[at] == '0') return false;
-    const std::size_t n = static_cast<std::size_t>(line[at] - '0');
-    if (at + 1 + n > line.size()) return false;
-    for (std::size_t i = at + 1; i <= at + n; ++i)
-      if (!IsDigit(line[i])) return false;
-    at += 1 + n;
-    return true;
-  };
-  // A fixed-width integer, right-justified: leading blanks, then digits.
-  const auto number = [&](std::size_t digits, int least, int most) {
-    if (at + digits > line.size()) return false;
-    int value = 0;
-    std::size_t i = at;
-    while (i + 1 < at + digits && line[i] == ' ') ++i;
-    for (; i < at + digits; ++i) {
-      if (!IsDigit(line[i])) return false;
-      value = value * 10 + (line[i] - '0');
-    }
-    at += digits;
-    return value >= least && value <= most;
-  };
-  if (!sized() || !sized()) return false;  // bytes in the cast, unique cast number
-  at += 2;                                 // the country code
-  return sized() && number(4, 0, 9999) && number(2, 1, 12) && number(2, 0, 31);
-}
-
-// The start of what a gzip stream holds; empty when it does not inflate.
-std::vector<std::uint8_t> Inflated(std::span<const std::uint8_t> head) {
-  std::vector<std::uint8_t> out(4096);
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
-  stream.next_in = const_cast<Bytef*>(head.data());
-  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(head.size(), kLookedAt));
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&stream, Z_SYNC_FLUSH);
-  out.resize(status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR ? stream.total_out
-                                                                                : 0);
-  inflateEnd(&stream);
-  return out;
 }
 
 // Text: no control byte but tab, line ends and form feed, and nine bytes in
@@ -194,13 +124,13 @@ Detection DetectFileKind(std::span<const std::uint8_t> head, bool whole) {
   if (IsNetcdf(head)) return is(FileKind::kNetcdf);
   if (IsGzip(head)) {
     found.compressed = true;
-    return is(IsWodAscii(AsText(Inflated(head))) ? FileKind::kWodAscii : FileKind::kUnknown);
+    return is(wod::LooksLikeWod(AsText(head)) ? FileKind::kWodAscii : FileKind::kUnknown);
   }
-  if (IsBufr(head)) return is(FileKind::kBufr);
+  if (bufr::LooksLikeBufr(AsText(head))) return is(FileKind::kBufr);
   const std::string_view text = AsText(head.first(std::min(head.size(), kLookedAt)));
   if (DetectEdfLayout(text) != EdfLayout::kNone) return is(FileKind::kEdfExport);
   if (IsPrf(text)) return is(FileKind::kPrfExport);
-  if (IsWodAscii(text)) return is(FileKind::kWodAscii);
+  if (wod::LooksLikeWod(text)) return is(FileKind::kWodAscii);
   if (found.record.tagChecked) return is(FileKind::kRecord);  // damaged: its tag alone is wrong
   found.text = IsText(head);
   return is(FileKind::kUnknown);

@@ -10,19 +10,16 @@
 //   netCDF      "CDF" 1, 2 or 5 (classic, 64-bit offset, 64-bit data), or
 //               the HDF5 signature 89 "HDF" 0D 0A 1A 0A (netCDF-4)
 //   gzip        1F 8B: the start of what it holds is looked at as below
-//   BUFR        "BUFR" anywhere in the first bytes (GTS headings and other
-//               bytes may come first), then a message length of at least a
-//               section 0, and edition 2, 3 or 4
+//   BUFR        the start of a message of edition 2 to 4 within the first
+//               512 bytes, as the BUFR reader tells it (formats/bufr/
+//               bufr_reader.h: GTS headings and other bytes may come first)
 //   EDF         the first line of an MK21 export (converter/edf_reader.h)
 //   .prf        a line that starts with the banner "// OVRA MK21 Data File",
 //               the data marker "// Data" or a launch label
 //               ("Launch Date            :")
-//   WOD ASCII   a first line of at most 80 characters opening as a cast's
-//               primary header does: the version character (A, B, C, or Q
-//               for IQuOD 0.1), the sized byte count and unique cast number,
-//               a country code, the sized cruise number, then the year, a
-//               month of 1..12 and a day of 0..31 (each right-justified in
-//               its width, blanks before its digits)
+//   WOD ASCII   a cast's primary header as the WOD reader tells it
+//               (formats/wod/wod_reader.h: the version character A, B, C or
+//               Q, the sized byte count and unique cast number, a country)
 #pragma once
 
 #include <cstddef>

@@ -91,8 +91,8 @@ TEST(DetectFileKind, EachKindByWhatMarksIt) {
       {"WOD18 cast", Of(kWodCast), FileKind::kWodAscii},
       {"IQuOD cast", Of("Q3373813393621JP5371812000 1 4332370664345883-7741342433-150 2110101\n"),
        FileKind::kWodAscii},
-      {"WOD month 13", Of("C41303567064US5112031934138744210374426193562\n"), FileKind::kUnknown},
-      {"WOD line longer than 80", Of(kWodCast.substr(0, 80) + "0123\n"), FileKind::kUnknown},
+      {"no WOD version character", Of("D41303567064US5112031934 8 7442103744261935\n"),
+       FileKind::kUnknown},
       {"ODF text", Of("ODF_HEADER,\n  FILE_SPECIFICATION = 'XBT_1992020_10_1_',\n"),
        FileKind::kUnknown},
   };
