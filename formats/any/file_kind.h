@@ -5,11 +5,10 @@
 // holds no export is no export.
 //
 // The bytes are looked at in this order, each kind by what marks it:
-//   record      the whole file passes the record check (or fails it only
-//               by its unique tag: a damaged record, read with a warning)
+//   record      the whole file passes the record check
 //   netCDF      "CDF" 1, 2 or 5 (classic, 64-bit offset, 64-bit data), or
 //               the HDF5 signature 89 "HDF" 0D 0A 1A 0A (netCDF-4)
-//   gzip        1F 8B: the start of what it holds is looked at as below
+//   gzip        1F 8B: WOD ASCII when what it holds starts as below
 //   BUFR        the start of a message of edition 2 to 4 within the first
 //               512 bytes, as the BUFR reader tells it (formats/bufr/
 //               bufr_reader.h: GTS headings and other bytes may come first)
@@ -20,6 +19,9 @@
 //   WOD ASCII   a cast's primary header as the WOD reader tells it
 //               (formats/wod/wod_reader.h: the version character A, B, C or
 //               Q, the sized byte count and unique cast number, a country)
+//   damaged     last, bytes that fail the record check by their unique tag
+//   record      alone: a record whose tag does not match, read with a
+//               warning
 #pragma once
 
 #include <cstddef>
