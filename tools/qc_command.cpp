@@ -347,16 +347,13 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
 // The file's verdict on each level: -1 no flag, 0 accepted, 1 rejected.
 using Verdicts = std::vector<int>;
 
-// The flags the file gives a drop's temperatures: a netCDF drop's as the
-// reader gives them; a cast's column of temperature flags on a scale whose
-// rejections are known, an expert's before the file's own before its
-// automatic quality control's. Empty when there are none.
+// The flags the file gives a drop's temperatures: the cast's column of
+// temperature flags on a scale whose rejections are known, an expert's
+// before the file's own before its automatic quality control's. Empty when
+// there are none (a record, an export).
 Verdicts FileVerdicts(const Drop& drop) {
   Verdicts verdicts;
-  if (drop.netcdf != nullptr) {
-    for (const signed char flag : drop.netcdf->levels.flags)
-      verdicts.push_back(flag < 0 ? -1 : IsReject(flag) ? 1 : 0);
-  } else if (drop.cast != nullptr) {
+  if (drop.cast != nullptr) {
     const FlagColumn* chosen = nullptr;
     for (const FlagSource source : {FlagSource::kExpert, FlagSource::kFile, FlagSource::kAutomatic})
       for (const FlagColumn& column : drop.cast->levels.flags)
@@ -440,10 +437,8 @@ int CompareDrop(const Drop& drop, const QcOptions& options, const Console& conso
     console.Complain(drop.name, "no per-level flags in the file to compare with");
     return kExitFailed;
   }
-  const std::vector<double>& depth =
-      drop.netcdf != nullptr ? drop.netcdf->levels.depth : drop.cast->levels.depth;
-  const std::vector<double>& temperature =
-      drop.netcdf != nullptr ? drop.netcdf->levels.temperature : drop.cast->levels.temperature;
+  const std::vector<double>& depth = drop.cast->levels.depth;
+  const std::vector<double>& temperature = drop.cast->levels.temperature;
   Checked checked;
   checked.result = qc::CheckLevels(drop.report, depth, temperature);
   checked.depth = depth;

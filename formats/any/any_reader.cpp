@@ -1,10 +1,7 @@
 #include "formats/any/any_reader.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "cast/report_cast.h"
@@ -125,10 +122,10 @@ FileOutcome ReadNetcdf(const std::string& path, const SourceSink& take, const No
 
 // The casts a reader of another source hands over, each alone (no report).
 FileOutcome ReadCasts(FileKind kind,
-                      const std::function<ReadOutcome(const CastSink&, const NoteSink&)>& read,
+                      const std::function<ReadOutcome(const CastSink&, const NoteSink&)>& readCasts,
                       const SourceSink& take, const NoteSink& notes) {
   FileOutcome outcome = Outcome(kind, ReadStatus::kRead, {});
-  const ReadOutcome read_ = read(
+  const ReadOutcome read = readCasts(
       [&](Cast& cast) {
         SourceCast source;
         source.cast = std::move(cast);
@@ -137,9 +134,9 @@ FileOutcome ReadCasts(FileKind kind,
         return take(source);
       },
       notes);
-  if (!read_) {
+  if (!read) {
     outcome.status = ReadStatus::kUnreadable;
-    outcome.reason = read_.reason;
+    outcome.reason = read.reason;
   } else if (outcome.casts == 0) {
     outcome.status = ReadStatus::kRefused;
     outcome.reason = "no casts in the file";
@@ -150,7 +147,10 @@ FileOutcome ReadCasts(FileKind kind,
 }  // namespace
 
 FileOutcome ReadFile(const std::string& path, const ReadOptions& options, const SourceSink& take,
-                     const NoteSink& notes) {
+                     const NoteSink& givenNotes) {
+  // Neither sink may be empty: a caller that gives none hears nothing.
+  const NoteSink notes = givenNotes ? givenNotes : [](const std::string&) {};
+  if (!take) return Outcome(FileKind::kUnknown, ReadStatus::kUnreadable, "no sink for the casts");
   std::vector<std::uint8_t> head;
   std::string reason;
   if (!ReadInputFile(path, kHeadBytes, head, reason))
