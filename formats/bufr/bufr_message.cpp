@@ -125,7 +125,7 @@ std::optional<std::size_t> SlotOf(const char* name) {
     name = std::strchr(name + 1, '#') + 1;
   }
   for (std::size_t k = 0; k < kFixedSlots; ++k)
-    if (std::strcmp(kSlots[k].key, name) == 0 && (kSlots[k].rank == rank || kSlots[k].rank == 0))
+    if (std::strcmp(kSlots[k].key, name) == 0 && kSlots[k].rank == rank)
       return k;
   return std::nullopt;
 }
