@@ -1328,20 +1328,30 @@ Levels LevelsOf(const XbtReport& report) {
 }
 
 std::vector<double> SoundSpeeds(const XbtReport& report, const Levels& levels, double salinity) {
-  std::vector<double> speeds(levels.depth.size(), kNaN);
+  return SoundSpeeds(report, levels.depth, levels.temperature, salinity);
+}
+
+std::vector<double> SoundSpeeds(const XbtReport& report, std::span<const double> depth,
+                                std::span<const double> temperature, double salinity) {
+  std::vector<double> speeds(depth.size(), kNaN);
   const double latitude = report.GetLatitude();
   if (latitude == kMissingValue) return speeds;
-  for (std::size_t i = 0; i < speeds.size() && i < levels.temperature.size(); ++i)
-    if (std::isfinite(levels.depth[i]) && std::isfinite(levels.temperature[i]))
+  for (std::size_t i = 0; i < speeds.size() && i < temperature.size(); ++i)
+    if (std::isfinite(depth[i]) && std::isfinite(temperature[i]))
       speeds[i] = seawater::SoundSpeedAtDepth(seawater::SoundSpeedEquation::kUnesco, salinity,
-                                              levels.temperature[i], levels.depth[i], latitude);
+                                              temperature[i], depth[i], latitude);
   return speeds;
 }
 
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
                                           bool checked) {
-  if (!checked) return std::vector<signed char>(levels.depth.size(), kNoQcPerformed);
-  const qc::Result result = qc::CheckLevels(report, levels.depth, levels.temperature);
+  return TemperatureFlags(report, levels.depth, levels.temperature, checked);
+}
+
+std::vector<signed char> TemperatureFlags(const XbtReport& report, std::span<const double> depth,
+                                          std::span<const double> temperature, bool checked) {
+  if (!checked) return std::vector<signed char>(depth.size(), kNoQcPerformed);
+  const qc::Result result = qc::CheckLevels(report, depth, temperature);
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
