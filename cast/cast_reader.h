@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "cast/cast.h"
+#include "cast.h"
 
 namespace xbt {
 

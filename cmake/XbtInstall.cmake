@@ -20,6 +20,21 @@ install(FILES ${PROJECT_BINARY_DIR}/include/xbt/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt)
 
 install(EXPORT xbtTargets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
+
+# Each outside format is a component with a targets file of its own, read
+# only when the component is asked for, after its dependency has been found:
+# a user of the core library alone needs neither netCDF nor ecCodes.
+get_property(XBT_FORMATS GLOBAL PROPERTY XBT_FORMATS)
+set(XBT_FORMAT_DEPENDENCIES "")
+foreach(format IN LISTS XBT_FORMATS)
+  install(TARGETS xbt_${format} EXPORT xbt_${format}Targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT xbt_${format}Targets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/formats/${format}/*.h)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/formats/${format})
+  get_property(dependency GLOBAL PROPERTY XBT_FORMAT_DEPENDENCY_${format})
+  string(APPEND XBT_FORMAT_DEPENDENCIES "set(_xbt_dependency_${format} \"${dependency}\")\n")
+endforeach()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
   ${PROJECT_BINARY_DIR}/xbtConfig.cmake
   INSTALL_DESTINATION ${XBT_CMAKE_DIR})

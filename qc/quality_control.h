@@ -22,6 +22,7 @@
 
 namespace xbt {
 class XbtReport;
+struct RecordProfile;
 }
 
 namespace xbt::qc {
@@ -134,6 +135,14 @@ Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt);
 // Check() over the report's samples.
 Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
                    std::span<const Threshold> table = DefaultThresholds());
+
+// The flags of levels at `depth` with `temperature` (NaN where missing),
+// with the report's launch metadata, checked now.
+Result CheckLevels(const XbtReport& report, std::span<const double> depth,
+                   std::span<const double> temperature);
+// The flags of every entry of the profile a record carries (ReadRecordProfile
+// of `report`), checked now.
+Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile);
 
 // Keeps the first `count` samples of a full-resolution report and forgets the
 // series derived from the others (running median, one-metre levels, end of

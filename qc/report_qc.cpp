@@ -1,8 +1,10 @@
 // Quality control of a report's full-resolution samples.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
+#include "cast/report_cast.h"
 #include "qc/quality_control.h"
 #include "reports/xbt_report.h"
 
@@ -74,6 +76,18 @@ Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
   ReportProfile profile;
   ReadReportProfile(report, checkedAt, profile);
   return Check(profile.profile, table);
+}
+
+Result CheckLevels(const XbtReport& report, std::span<const double> depth,
+                   std::span<const double> temperature) {
+  Profile checked = LaunchOf(report, static_cast<std::int64_t>(std::time(nullptr)));
+  checked.depth = depth;
+  checked.temperature = temperature;
+  return Check(checked);
+}
+
+Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile) {
+  return CheckLevels(report, profile.depth, profile.temperature);
 }
 
 void KeepSamples(XbtReport& report, std::size_t count) {

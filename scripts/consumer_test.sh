@@ -37,6 +37,16 @@ actual=$("$scratch/consumer/pack_unpack") || fail "pack_unpack exited with statu
 [ "$actual" = "$consumer_output" ] ||
   fail "pack_unpack printed \"$actual\", not \"$consumer_output\""
 
+# The format components, each found with the library it needs from the
+# system, the package itself from the prefix alone.
+quietly "$logs/consumer_formats.log" "building tests/consumer_formats against $prefix" bash -c '
+  cmake -S tests/consumer_formats -B "$2" -Dxbt_DIR="$1/lib/cmake/xbt" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" &&
+  cmake --build "$2"' _ "$prefix" "$scratch/consumer_formats"
+actual=$("$scratch/consumer_formats/cast_to_bufr") || fail "cast_to_bufr exited with status $?"
+[ "$actual" = "$consumer_formats_output" ] ||
+  fail "cast_to_bufr printed \"$actual\", not \"$consumer_formats_output\""
+
 headers=0
 while IFS= read -r header; do
   echo "#include <xbt/${header#"$prefix/include/xbt/"}>" |
@@ -49,5 +59,5 @@ done < <(find "$prefix/include/xbt" -name '*.h' | sort)
 
 check_programs "$prefix/bin" installed
 
-echo "consumer test passed: pack_unpack built against the installed package;" \
+echo "consumer test passed: pack_unpack and cast_to_bufr built against the installed package;" \
   "$headers headers compile alone; $programs run"

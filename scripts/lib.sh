@@ -51,6 +51,11 @@ build_consumer() {
 # 6.691 x 0.2 - 0.00225 x 0.2^2 = 1.338 m.
 consumer_output="VLMJ: 83 bytes, 3 samples, 20.75 C at 1.34 m"
 
+# What tests/consumer_formats prints: its three levels at 12.5 m and 40 m are
+# no fall-rate samples, so they become inflection points, their depths
+# rounded to whole metres (one note).
+consumer_formats_output="1 notes, BUFR message of 215 bytes, not netCDF"
+
 # check_programs BIN_DIR WHERE: the programs installed in BIN_DIR run: the
 # converter prints its usage line and xbt, when the tree has it, names the
 # project's version. Sets $programs to what ran.

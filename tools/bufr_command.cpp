@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/bufr_message.h"
+#include "formats/bufr/bufr_message.h"
 #include "tools/command.h"
-#include "tools/record_qc.h"
+#include "qc/quality_control.h"
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
-#include "tools/record_profile.h"
+#include "cast/report_cast.h"
 
 namespace xbt::tools {
+
+using bufr::BufrEncoder;
+using bufr::BufrOptions;
 
 namespace {
 
@@ -63,7 +66,7 @@ int RunBufr(const BufrRun& run, Console& console) {
       const RecordProfile profile = ReadRecordProfile(drop.report);
       BufrOptions options = run.options;
       if (!run.noQc) {
-        for (const std::uint8_t flag : CheckRecordProfile(drop.report, profile).flag)
+        for (const std::uint8_t flag : qc::CheckRecordProfile(drop.report, profile).flag)
           options.temperatureFlags.push_back(qc::GtsppFlag(flag));
       }
       int dropStatus = kExitOk;

@@ -11,6 +11,10 @@
 
 namespace xbt::tools {
 
+using netcdf::NetcdfProfile;
+using netcdf::ReadNetcdfProfiles;
+using netcdf::IsNetcdfFile;
+
 namespace {
 
 bool EndsWithIgnoringCase(const std::string& path, std::string_view ending) {

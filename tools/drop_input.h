@@ -11,7 +11,7 @@
 
 #include "reports/xbt_report.h"
 #include "tools/command.h"
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "tools/profile_options.h"
 #include "tools/record_input.h"
 
@@ -20,6 +20,8 @@ class App;
 }
 
 namespace xbt::tools {
+
+using netcdf::NetcdfProfile;
 
 // True for a name ending in ".prf" or ".edf", in any letter case.
 bool IsProfileExport(const std::string& path);

@@ -9,11 +9,13 @@
 
 #include "tools/command.h"
 #include "tools/drop_input.h"
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "tools/netcdf_view.h"
 #include "tools/report_view.h"
 
 namespace xbt::tools {
+
+using netcdf::IsNetcdfFile;
 
 namespace {
 

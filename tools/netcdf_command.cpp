@@ -14,13 +14,24 @@
 #include <vector>
 
 #include "tools/command.h"
-#include "tools/netcdf_layout.h"
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_layout.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
 
 namespace xbt::tools {
+
+using netcdf::NetcdfProfile;
+using netcdf::Levels;
+using netcdf::LevelsOf;
+using netcdf::CruiseWriter;
+using netcdf::WriteNceiProfile;
+using netcdf::NceiFileName;
+using netcdf::ReadNetcdfProfiles;
+using netcdf::IsNetcdfFile;
+using netcdf::TemperatureFlags;
+using netcdf::SoundSpeeds;
 
 namespace {
 

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <ostream>
 
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "tools/report_view.h"
 
 namespace xbt::tools {
+
+using netcdf::NetcdfProfile;
+using netcdf::Levels;
+using netcdf::ReadNetcdfProfiles;
+using netcdf::SurfaceCode;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tools/command.h"
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
-#include "tools/record_profile.h"
-#include "tools/record_qc.h"
+#include "cast/report_cast.h"
+#include "qc/quality_control.h"
 #include "tools/svg_plot.h"
 
 namespace xbt::tools {
@@ -32,7 +32,7 @@ struct PlotRun {
 // The entries of the record's profile that quality control rejects below
 // the surface layer.
 std::vector<bool> RejectedLevels(const XbtReport& report) {
-  const qc::Result result = CheckRecordProfile(report, ReadRecordProfile(report));
+  const qc::Result result = qc::CheckRecordProfile(report, ReadRecordProfile(report));
   std::vector<bool> rejected(result.flag.size());
   for (std::size_t i = 0; i < rejected.size(); ++i) rejected[i] = qc::IsRejected(result, i);
   return rejected;

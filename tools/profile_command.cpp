@@ -9,8 +9,8 @@
 
 #include "tools/command.h"
 #include "tools/drop_input.h"
-#include "tools/record_profile.h"
-#include "tools/record_qc.h"
+#include "cast/report_cast.h"
+#include "qc/quality_control.h"
 #include "tools/report_view.h"
 
 namespace xbt::tools {
@@ -41,7 +41,7 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
       if (named || drop.netcdf != nullptr)
         console.out << (first ? "" : "\n") << "file: " << drop.name << '\n';
       if (options.qualityControl) {
-        const qc::Result result = CheckRecordProfile(drop.report, ReadRecordProfile(drop.report));
+        const qc::Result result = qc::CheckRecordProfile(drop.report, ReadRecordProfile(drop.report));
         console.out << ProfileTable(profile, options.csv, result.flag);
       } else {
         console.out << ProfileTable(profile, options.csv);

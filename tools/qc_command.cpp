@@ -19,10 +19,12 @@
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
-#include "tools/record_profile.h"
-#include "tools/record_qc.h"
+#include "cast/report_cast.h"
+#include "qc/quality_control.h"
 
 namespace xbt::tools {
+
+using netcdf::Levels;
 
 namespace {
 
@@ -110,7 +112,7 @@ struct Checked {
 Checked CheckLoaded(const XbtReport& report) {
   RecordProfile profile = ReadRecordProfile(report);
   Checked checked;
-  checked.result = CheckRecordProfile(report, profile);
+  checked.result = qc::CheckRecordProfile(report, profile);
   checked.depth = std::move(profile.depth);
   checked.temperature = std::move(profile.temperature);
   return checked;
@@ -263,7 +265,7 @@ int CompareDrop(const Drop& drop, const QcOptions& options, const Console& conso
   }
   const Levels& levels = drop.netcdf->levels;
   Checked checked;
-  checked.result = CheckLevels(drop.report, levels.depth, levels.temperature);
+  checked.result = qc::CheckLevels(drop.report, levels.depth, levels.temperature);
   checked.depth = levels.depth;
   checked.temperature = levels.temperature;
   const Confusion x = Compare(checked, levels.flags);

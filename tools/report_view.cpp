@@ -72,7 +72,6 @@ InstrumentType InstrumentRow(const ElementView& view) {
   return static_cast<const FXY22067&>(*view.element).FindInstrument(view.element->GetRaw());
 }
 
-long long Hundredths(double value) { return std::llround(value * 100.0); }
 
 }  // namespace
 
@@ -189,48 +188,6 @@ Json ValueJson(const ElementView& view) {
   }
   if (element.GetScale() <= 0) return static_cast<long long>(std::llround(Physical(element)));
   return Physical(element);
-}
-
-ProfileView ProfileOf(const XbtReport& report) {
-  ProfileView profile;
-  profile.type = report.GetTypeOfData();
-  const auto temperature = [](const Descriptor& sample) -> std::optional<long long> {
-    if (IsMissing(sample)) return std::nullopt;
-    // Hundredths exactly: raw + reference, for an element of scale 2.
-    return static_cast<long long>(Raw(sample)) + sample.GetReference();
-  };
-  if (profile.type == 1) {
-    profile.form = "samples";
-    profile.byElapsedTime = report.GetProfileMaxDepth() == -1;
-    const int count = report.GetSampleCount();
-    profile.depthCm.reserve(static_cast<std::size_t>(count));
-    profile.temperatureCentidegrees.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const float depth = report.GetSampleDepth(i);
-      profile.depthCm.push_back(depth == static_cast<float>(kMissingValue)
-                                    ? std::nullopt
-                                    : std::optional(Hundredths(depth)));
-      profile.temperatureCentidegrees.push_back(
-          temperature(report.samples[static_cast<std::size_t>(i)]));
-    }
-  } else if (profile.type == 2) {
-    // Level n (n metres) stands at index n - 1; the record carries 2, 4, ...
-    profile.form = "levels";
-    for (std::size_t i = 1; i < report.levels.size(); i += 2) {
-      profile.depthCm.push_back(static_cast<long long>(i + 1) * 100);
-      profile.temperatureCentidegrees.push_back(temperature(report.levels[i]));
-    }
-  } else if (profile.type == 3) {
-    profile.form = "points";
-    for (const DepTemp& point : report.inflections) {
-      profile.depthCm.push_back(point.depth < 0 ? std::nullopt
-                                                : std::optional(point.depth * 100LL));
-      const bool missing = point.temperature == static_cast<float>(kMissingValue);
-      profile.temperatureCentidegrees.push_back(
-          missing ? std::nullopt : std::optional(Hundredths(point.temperature)));
-    }
-  }
-  return profile;
 }
 
 std::string HundredthsText(long long hundredths) {

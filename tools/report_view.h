@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cast/report_cast.h"
 #include "reports/xbt_report.h"
 
 namespace xbt::tools {
@@ -51,20 +52,6 @@ std::string ValueText(const ElementView& view);
 // null when missing (and for an identifier of 0).
 Json ValueJson(const ElementView& view);
 
-// The profile the report holds, by its type of data: samples with the depth
-// from the fall rate at i / 10 s (1), every second metre (2) or the
-// inflection points (3). Absent values (no fall rate, a missing sample) are
-// empty. Depths and temperatures are in hundredths.
-struct ProfileView {
-  int type = -1;
-  const char* form = "";  // "samples", "levels", "points"
-  // Samples of a probe without a usable fall rate: no depth can be known, and
-  // sample i is placed by its elapsed time since launch, i / 10 s.
-  bool byElapsedTime = false;
-  std::vector<std::optional<long long>> depthCm;
-  std::vector<std::optional<long long>> temperatureCentidegrees;
-};
-ProfileView ProfileOf(const XbtReport& report);
 
 // Hundredths as text ("-1.25") or as the JSON number nearest to that text.
 std::string HundredthsText(long long hundredths);

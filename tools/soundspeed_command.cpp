@@ -22,8 +22,8 @@
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
-#include "tools/record_profile.h"
-#include "tools/record_qc.h"
+#include "cast/report_cast.h"
+#include "qc/quality_control.h"
 
 namespace xbt::tools {
 
@@ -74,7 +74,7 @@ std::string ProbeText(XbtReport& report) {
 // sound speed. What is left out is told on stderr.
 void KeepUsableLevels(const std::string& path, const Console& console, const XbtReport& report,
                       RecordProfile& drop) {
-  const std::size_t usable = qc::UsableLevelCount(CheckRecordProfile(report, drop));
+  const std::size_t usable = qc::UsableLevelCount(qc::CheckRecordProfile(report, drop));
   if (usable >= drop.depth.size()) return;
   char depth[32];
   std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);

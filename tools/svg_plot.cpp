@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/record_profile.h"
+#include "cast/report_cast.h"
 
 namespace xbt::tools {
 

@@ -19,6 +19,7 @@
 #include "tools/record_input.h"
 
 namespace xbt::tools {
+
 namespace {
 
 using testing::ScratchDirectory;

@@ -24,10 +24,15 @@
 #include "tests/tools/drop_records.h"
 #include "tests/tools/record_files.h"
 #include "seawater/profile_speed.h"
-#include "tools/netcdf_layout.h"
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_layout.h"
+#include "formats/netcdf/netcdf_reader.h"
 
 namespace xbt::tools {
+
+using netcdf::NetcdfProfile;
+using netcdf::LevelsOf;
+using netcdf::CruiseWriter;
+using netcdf::ReadNetcdfProfiles;
 namespace {
 
 using nlohmann::json;

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "tests/tools/cli_testing.h"
-#include "tools/bufr_message.h"
+#include "formats/bufr/bufr_message.h"
 #include "tools/record_input.h"
-#include "tools/record_profile.h"
+#include "cast/report_cast.h"
 #include "tools/svg_plot.h"
 #include "tests/tools/drop_records.h"
 
 namespace xbt::tools {
+
+using bufr::EncodeBufrMessage;
 namespace {
 
 using testing::ScratchDirectory;

@@ -1,4 +1,4 @@
-#include "tools/netcdf_layout.h"
+#include "formats/netcdf/netcdf_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -8,12 +8,12 @@
 #include <ctime>
 #include <limits>
 
+#include "cast/report_cast.h"
+#include "qc/quality_control.h"
 #include "seawater/profile_speed.h"
-#include "tools/record_qc.h"
-#include "tools/report_view.h"
 #include "xbt/version.h"
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 namespace {
 
@@ -399,7 +399,7 @@ std::vector<double> SoundSpeeds(const XbtReport& report, const Levels& levels, d
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
                                           bool checked) {
   if (!checked) return std::vector<signed char>(levels.depth.size(), kNoQcPerformed);
-  const qc::Result result = CheckLevels(report, levels.depth, levels.temperature);
+  const qc::Result result = qc::CheckLevels(report, levels.depth, levels.temperature);
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
@@ -626,4 +626,4 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
   return true;
 }
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf

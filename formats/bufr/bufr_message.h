@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/xbt_report.h"
-#include "tools/record_profile.h"
+#include "../../cast/report_cast.h"
+#include "../../reports/xbt_report.h"
 
-namespace xbt::tools {
+namespace xbt::bufr {
 
 // The missing value of the originating-centre table: the default, which
 // claims no centre.
@@ -90,4 +90,4 @@ bool EncodeBufrMessage(const XbtReport& report, const RecordProfile& profile,
                        const BufrOptions& options, std::vector<std::uint8_t>& message,
                        std::string& reason);
 
-}  // namespace xbt::tools
+}  // namespace xbt::bufr

@@ -1,6 +1,6 @@
-#include "tools/netcdf_file.h"
+#include "formats/netcdf/netcdf_file.h"
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 NetcdfFile::~NetcdfFile() {
   if (id_ >= 0) nc_close(id_);
@@ -164,4 +164,4 @@ int NetcdfFile::Format() {
   return format;
 }
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf

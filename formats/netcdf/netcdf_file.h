@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 class NetcdfFile {
  public:
@@ -87,4 +87,4 @@ class NetcdfFile {
   std::string error_;
 };
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf

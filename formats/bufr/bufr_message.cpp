@@ -1,4 +1,4 @@
-#include "tools/bufr_message.h"
+#include "formats/bufr/bufr_message.h"
 
 #include <eccodes.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace xbt::tools {
+namespace xbt::bufr {
 
 namespace {
 
@@ -367,4 +367,4 @@ bool EncodeBufrMessage(const XbtReport& report, const RecordProfile& profile,
   return encoder.Encode(report, profile, options, message, reason);
 }
 
-}  // namespace xbt::tools
+}  // namespace xbt::bufr

@@ -1,4 +1,4 @@
-#include "tools/netcdf_reader.h"
+#include "formats/netcdf/netcdf_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <limits>
 
 #include "descriptors/raw_value.h"
-#include "tools/netcdf_file.h"
+#include "formats/netcdf/netcdf_file.h"
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 namespace {
 
@@ -599,4 +599,4 @@ bool ReadNetcdfProfiles(const std::string& path,
   return false;
 }
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf

@@ -10,28 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "reports/xbt_report.h"
-#include "tools/netcdf_layout.h"
+#include "../../cast/cast.h"
+#include "../../reports/xbt_report.h"
+#include "netcdf_layout.h"
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 // A surface code of an MQNC file and its value: "CSID" "89009778", "PEQ$" "052".
 struct SurfaceCode {
   std::string code;
   std::string value;
-};
-
-// One action of an expert's edit, as an MQNC history record holds it.
-struct HistoryEntry {
-  std::string institution;    // Ident_Code: "CS"
-  std::string software;       // PRC_Code: "CSCB"
-  std::string version;        // Version
-  std::string date;           // PRC_Date, yyyymmdd
-  std::string action;         // Act_Code: "HB" hit bottom, "WB" wire break, "NG" no good, ...
-  std::string parameter;      // Act_Parm: "TEMP", "DEPH", "LATI"
-  double depth = 0.0;         // Aux_ID: the depth from which the action holds (m)
-  std::string previousValue;  // Previous_Val
-  int flag = 0;               // Flag_severity
 };
 
 // One drop read from a netCDF file.
@@ -59,4 +47,4 @@ bool IsNetcdfFile(const std::string& path);
 bool ReadNetcdfProfiles(const std::string& path,
                         const std::function<bool(NetcdfProfile&)>& take, std::string& reason);
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/xbt_report.h"
-#include "tools/netcdf_file.h"
+#include "../../reports/xbt_report.h"
+#include "netcdf_file.h"
 
-namespace xbt::tools {
+namespace xbt::netcdf {
 
 // Temperature quality flags (the IOC scheme that Argo and IMOS use):
 // rejects are 3 and 4.
@@ -129,4 +129,4 @@ std::optional<double> LaunchSeconds(const XbtReport& report);
 // The unique tag as profile_id: 8 upper-case hexadecimal digits; empty when missing.
 std::string ProfileId(const XbtReport& report);
 
-}  // namespace xbt::tools
+}  // namespace xbt::netcdf
