@@ -99,7 +99,7 @@ CorrectionState StateOfProbe(int probeCode, double a, double b) {
     const FallRateEquation table = row->Equation();
     state.fallRateA = IsMissing(a) ? table.a : a;
     state.fallRateB = IsMissing(b) ? table.b : b;
-    state.basis = "the probe code's equation (" + ProbeWords(probeCode) + ")";
+    state.basis = "the probe code's equation";
     return state;
   }
   if (probeCode >= 780) {

@@ -223,11 +223,12 @@ CorrectionResult CorrectFallRate(const CastMetadata& meta, const CastLevels& lev
                        "the depths are not from a fall-rate equation (" + result.state.basis + ")");
     case kHanawa1995:
       return Unchanged(result, Outcome::kRefused,
-                       "the depths are already on the new equation (" + result.state.basis + ")");
+                       "the depths are already on the new equation (" + result.probe + ": " +
+                           result.state.basis + ")");
     case kKizu2005:
       return Unchanged(result, Outcome::kRefused,
                        "the depths are already on the Kizu et al. (2005) equation (" +
-                           result.state.basis + ")");
+                           result.probe + ": " + result.state.basis + ")");
     case kUnknown: {
       if (const auto inferred = InferState(levels.depth)) {
         result.state = *inferred;
@@ -269,10 +270,12 @@ CorrectionResult CorrectFallRate(const CastMetadata& meta, const CastLevels& lev
   }
 
   const NewEquation* target = NewEquationOf(meta.probeCode);
-  if (result.state.equation == kManufacturer && (target == nullptr || target->code < 0))
+  if (result.state.equation == kManufacturer && (target == nullptr || target->code < 0)) {
+    const std::string why = meta.probeCode >= 0 ? "" : " (" + result.state.basis + ")";
     return Unchanged(result, Outcome::kPassed,
-                     result.probe + " keeps its own equation (" + result.state.basis +
-                         "): Hanawa et al. (1995) covers the T-4, T-6, T-7 and Deep Blue");
+                     result.probe + " keeps its own equation" + why +
+                         ": Hanawa et al. (1995) covers the T-4, T-6, T-7 and Deep Blue");
+  }
   if (target == nullptr)
     return Unchanged(result, Outcome::kPassed,
                      "WMO table 1770 has no new equation for " + result.probe);

@@ -17,6 +17,7 @@
 
 #include "qc/quality_control.h"
 #include "tools/command.h"
+#include "tools/drop_correction.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
 #include "cast/report_cast.h"
@@ -35,6 +36,7 @@ struct QcOptions {
   bool levels = false;
   bool json = false;
   bool compare = false;  // --compare-to-file-flags
+  std::optional<corrections::Scheme> correct;
   std::vector<std::string> files;
   ProfileOptions conversion;
 };
@@ -115,6 +117,22 @@ Checked CheckLoaded(const XbtReport& report) {
   checked.result = qc::CheckRecordProfile(report, profile);
   checked.depth = std::move(profile.depth);
   checked.temperature = std::move(profile.temperature);
+  return checked;
+}
+
+// The drop's levels after `scheme`; a drop the scheme leaves unchanged is
+// checked as it is, with a warning that says why.
+Checked CheckCorrected(const Drop& drop, corrections::Scheme scheme, const Console& console) {
+  const CorrectedDrop corrected = CorrectDrop(drop, scheme);
+  if (corrected.result.outcome != corrections::Outcome::kApplied)
+    console.Complain(drop.name, std::string("warning: not corrected (") +
+                                    corrections::SchemeName(scheme) + " " +
+                                    corrections::OutcomeName(corrected.result.outcome) +
+                                    "): " + corrected.result.reason);
+  Checked checked;
+  checked.depth = corrected.cast.levels.depth;
+  checked.temperature = corrected.cast.levels.temperature;
+  checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
   return checked;
 }
 
@@ -322,7 +340,8 @@ int RunQc(const QcOptions& options, Console& console) {
         ForEachDrop(path, options.conversion, console, DamagedRecord::kShow, [&](const Drop& drop) {
           any = true;
           if (options.compare) return CompareDrop(drop, options, console, tally);
-          const Checked checked = CheckLoaded(drop.report);
+          const Checked checked = options.correct ? CheckCorrected(drop, *options.correct, console)
+                                                  : CheckLoaded(drop.report);
           if (options.json)
             WriteJson(drop.name, checked, options.levels, console.out);
           else
@@ -362,6 +381,8 @@ void AddQcCommand(CLI::App& app, Action& chosen) {
                     "for netCDF drops with per-level flags (MQNC ProfQP): our flags against the "
                     "file's on its levels, per level and per profile (rejected: 3 or 4), with "
                     "each side's first rejected level, and the totals over all drops");
+  AddCorrectOption(*command, options->correct);
+  command->get_option("--correct")->excludes("--compare-to-file-flags");
   command->add_option("FILE", options->files,
                       "records (.bin, - reads standard input), exports (.edf, .prf) or netCDF "
                       "files (FILE#N names the N-th drop)")

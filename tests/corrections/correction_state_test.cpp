@@ -34,7 +34,7 @@ TEST(CorrectionState, OfAProbeCode) {
   }
   // A file's own coefficients win over the table's (our recorder's Fast Deep).
   EXPECT_EQ(StateOfProbe(21, 6.39, -1.82e-3).fallRateA, 6.39);
-  EXPECT_EQ(StateOfProbe(41).basis, "the probe code's equation (041 Sippican T-7)");
+  EXPECT_EQ(StateOfProbe(41).basis, "the probe code's equation");
 }
 
 TEST(CorrectionState, OfWodSecondaryHeaders) {
@@ -53,7 +53,7 @@ TEST(CorrectionState, OfWodSecondaryHeaders) {
       {kNoValue, 1, -1, false, kOriginal, nullptr, "WOD secondary header 54 = 1 (the depths need a corrected equation)"},
       {kNoValue, 1, -1, true, kOriginal, "wod-depth-fix-1", "WOD secondary header 54 = 1 (fix applied)"},
       {kNoValue, 0, 11, false, kManufacturer, nullptr, "WOD secondary header 54 = 0 (no depth correction needed)"},
-      {kNoValue, kNoValue, 42, false, kHanawa1995, nullptr, "the probe code's equation (042 Sippican T-7)"},
+      {kNoValue, kNoValue, 42, false, kHanawa1995, nullptr, "the probe code's equation"},
       {kNoValue, kNoValue, -1, false, kUnknown, nullptr, "WOD cast without secondary headers 33 and 54"},
   };
   for (const Case& c : cases) {

@@ -117,9 +117,9 @@ struct Unchanged {
   const char* reason;
 };
 constexpr Unchanged kUnchanged[] = {
-  {42,  Scheme::kH95,       Outcome::kRefused, "the depths are already on the new equation (the probe code's equation (042 Sippican T-7))"},
-  {252, Scheme::kH95Linear, Outcome::kRefused, "the depths are already on the new equation (the probe code's equation (252 TSK Deep Blue))"},
-  {11,  Scheme::kH95,       Outcome::kPassed,  "011 Sippican T-5 keeps its own equation (the probe code's equation (011 Sippican T-5)): Hanawa et al. (1995) covers the T-4, T-6, T-7 and Deep Blue"},
+  {42,  Scheme::kH95,       Outcome::kRefused, "the depths are already on the new equation (042 Sippican T-7: the probe code's equation)"},
+  {252, Scheme::kH95Linear, Outcome::kRefused, "the depths are already on the new equation (252 TSK Deep Blue: the probe code's equation)"},
+  {11,  Scheme::kH95,       Outcome::kPassed,  "011 Sippican T-5 keeps its own equation: Hanawa et al. (1995) covers the T-4, T-6, T-7 and Deep Blue"},
   {421, Scheme::kH95,       Outcome::kPassed,  "WMO table 1770 has no new equation for 421 Sparton XBT-4"},
   {231, Scheme::kH95Linear, Outcome::kPassed,  "depth x 1.0336 stands for the 6.472 -> 6.691 equations only: 231 TSK T-5 moves onto Kizu et al. (2005) with h95"},
   {61,  Scheme::kCh14,      Outcome::kPassed,  "CH14 has no constants for T-10 (061)"},
@@ -379,7 +379,7 @@ TEST(Inference, AProbeCodeTellsTheEquationOfACastThatDoesNotSayIt) {
   const CorrectionResult result = CorrectCast(cast, Scheme::kH95);
   ASSERT_EQ(result.outcome, Outcome::kApplied) << result.reason;
   EXPECT_EQ(cast.meta.correction.basis,
-            "the probe code's equation (041 Sippican T-7); the file does not say");
+            "the probe code's equation; the file does not say");
 }
 
 TEST(Corrections, SchemesByName) {

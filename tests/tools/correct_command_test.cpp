@@ -1,0 +1,196 @@
+// xbt correct: what each drop came to, the report and JSON, the record a
+// corrected drop becomes, refusals and their exit status, the real exports
+// recorded on the original equation; and xbt qc --correct.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corrections/fall_rate.h"
+#include "tests/test_files.h"
+#include "tests/tools/cli_testing.h"
+#include "tests/tools/drop_records.h"
+
+namespace xbt::tools {
+namespace {
+
+using testing::ScratchDirectory;
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// A record of a Deep Blue drop on the original equation (51) or the new (52).
+std::string DeepBlue(const ScratchDirectory& dir, const std::string& name, int code,
+                     int samples = 600) {
+  return testing::WriteDrop((dir / name).string(), 1, samples, -1, code);
+}
+
+TEST(Correct, OneLinePerDropAndARefusalFailsTheRun) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  const std::string recent = DeepBlue(dir, "new.bin", 52);
+  const CliRun run = RunXbt({"correct", "--scheme", "h95", old, recent});
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(run.out,
+            old + ": h95 applied: 051 Sippican Deep Blue onto 052 Hanawa et al. (1995), largest "
+                  "depth change +12.80 m\n" +
+                recent + ": h95 refused: the depths are already on the new equation (052 "
+                         "Sippican Deep Blue: the probe code's equation)\n");
+  EXPECT_EQ(run.err, "xbt: " + recent +
+                         ": not corrected: the depths are already on the new equation (052 "
+                         "Sippican Deep Blue: the probe code's equation)\n");
+  // A probe the scheme does not cover passes, and the run succeeds.
+  const std::string t10 = testing::WriteDrop((dir / "t10.bin").string(), 1, 300, -1, 61);
+  const CliRun passed = RunXbt({"correct", "--scheme", "ch14", t10});
+  EXPECT_EQ(passed.status, kExitOk) << passed.err;
+  EXPECT_EQ(passed.out, t10 + ": ch14 passed: CH14 has no constants for T-10 (061)\n");
+}
+
+TEST(Correct, JsonKeepsTheRawLevelsBesideTheCorrectedOnes) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  const CliRun run = RunXbt({"correct", "--scheme", "h95", "--json", old});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const nlohmann::json drop = JsonLines(run.out).at(0);
+  EXPECT_EQ(drop["outcome"], "applied");
+  EXPECT_EQ(drop["state"]["equation"], "original");
+  EXPECT_EQ(drop["state"]["applied"][0]["scheme"], "h95");
+  const auto& depth = drop["levels"]["depth_m"];
+  const auto& raw = drop["levels"]["depth_raw_m"];
+  ASSERT_EQ(depth.size(), 600u);
+  ASSERT_EQ(raw.size(), 600u);
+  for (std::size_t i = 0; i < depth.size(); ++i) {
+    const double t = static_cast<double>(i) / 10.0;
+    EXPECT_NEAR(depth[i].get<double>(), corrections::DepthAtTime(corrections::kHanawa1995Equation, t),
+                0.00006);
+    EXPECT_NEAR(raw[i].get<double>(), corrections::DepthAtTime(corrections::kOriginalEquation, t),
+                0.005);
+  }
+  EXPECT_EQ(drop["levels"]["temperature_c"], drop["levels"]["temperature_raw_c"]);
+}
+
+TEST(Correct, ReportNamesTheGroupAndTheTermsOfCh14) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  const CliRun run = RunXbt({"correct", "--scheme", "ch14", "--report", old});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  for (const char* line :
+       {": ch14 applied\n", "  probe                        051 Sippican Deep Blue\n",
+        "  group                        G1 Sippican T-7/Deep Blue\n",
+        "  year of the tables           2007\n", "  A                            6.",
+        "  B                            0.", "  Offset                       ",
+        "  T100                         ", "  largest depth change         ",
+        "  largest temperature change   ", "  time                         each level's elapsed time\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+}
+
+TEST(Correct, ARecordHoldsADropPutOntoItsNewEquationCode) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  const std::string out = (dir / "corrected.bin").string();
+  const CliRun run = RunXbt({"correct", "--scheme", "h95", "-o", out, old});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  // The record reads back as a Deep Blue on the new equation, its depths those
+  // h95 gives.
+  const nlohmann::json dump = JsonLines(RunXbt({"dump", "--json", out}).out).at(0);
+  EXPECT_EQ(dump["instrumentType"]["code"], 52);
+  EXPECT_EQ(dump["tagValid"], true);
+  const nlohmann::json corrected =
+      JsonLines(RunXbt({"correct", "--scheme", "h95", "--json", old}).out).at(0);
+  const auto& depths = dump["profile"]["depth_m"];
+  ASSERT_EQ(depths.size(), 600u);
+  for (std::size_t i = 0; i < depths.size(); i += 37)
+    EXPECT_NEAR(depths[i].get<double>(), corrected["levels"]["depth_m"][i].get<double>(), 0.0051);
+
+  // CH14 depths are no probe's equation: no record, with the reason.
+  const CliRun ch14 = RunXbt({"correct", "--scheme", "ch14", "-o", (dir / "ch14.bin").string(), old});
+  EXPECT_EQ(ch14.status, kExitFailed);
+  EXPECT_NE(ch14.err.find("not written: a record holds depths only as a probe code's fall-rate "
+                          "equation"),
+            std::string::npos)
+      << ch14.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "ch14.bin"));
+  // Never over an input.
+  const CliRun over = RunXbt({"correct", "--scheme", "h95", "-o", old, old});
+  EXPECT_EQ(over.status, kExitTrouble);
+}
+
+TEST(Correct, UsageErrors) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  EXPECT_EQ(RunXbt({"correct", old}).status, kExitTrouble);  // no scheme
+  const CliRun unknown = RunXbt({"correct", "--scheme", "gr10", old});
+  EXPECT_EQ(unknown.status, kExitTrouble);
+  EXPECT_NE(unknown.err.find("unknown scheme \"gr10\" (h95, h95-linear or ch14)"), std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(RunXbt({"correct", "--scheme", "h95", (dir / "missing.bin").string()}).status,
+            kExitTrouble);
+}
+
+TEST(QcCorrect, ChecksTheCorrectedLevels) {
+  const ScratchDirectory dir;
+  const std::string old = DeepBlue(dir, "old.bin", 51);
+  const nlohmann::json plain = JsonLines(RunXbt({"qc", "--json", old}).out).at(0);
+  const CliRun run = RunXbt({"qc", "--json", "--correct", "h95", old});
+  ASSERT_EQ(run.err, "");
+  const nlohmann::json corrected = JsonLines(run.out).at(0);
+  // The same levels, deeper by the new equation.
+  EXPECT_EQ(corrected["levels"], plain["levels"]);
+  const double t = 59.9;
+  EXPECT_NEAR(corrected["usable_m"].get<double>(),
+              corrections::DepthAtTime(corrections::kHanawa1995Equation, t), 0.005);
+  EXPECT_NEAR(plain["usable_m"].get<double>(),
+              corrections::DepthAtTime(corrections::kOriginalEquation, t), 0.005);
+  // A drop the scheme leaves alone is checked as it is, with the reason.
+  const std::string recent = DeepBlue(dir, "new.bin", 52);
+  const CliRun left = RunXbt({"qc", "--correct", "h95", recent});
+  EXPECT_NE(left.err.find(": warning: not corrected (h95 refused): the depths are already on"),
+            std::string::npos)
+      << left.err;
+}
+
+// The real MK21 exports recorded on the original equation: h95 gives each
+// level the Hanawa et al. depth of its time, and an export on the new
+// equation is refused with the reason.
+TEST(CorrectRealExports, OldEquationExportsGetTheExactRecomputation) {
+  const std::string folder = testing::SharedDataPath("xbt/edf_mk21/hyo2ssm___T4_00080.EDF");
+  if (folder.empty()) GTEST_SKIP() << "shared data folder absent";
+  const char* old[] = {"hyo2ssm___T4_00080.EDF", "pythonctd__XBT.EDF", "hyo2ssm__T7_00070.EDF",
+                       "hyo2ssm__TD_00822.EDF", "hyo2ssm__TD_00831.edf"};
+  for (const char* name : old) {
+    const std::string path = testing::SharedDataPath(std::string("xbt/edf_mk21/") + name);
+    const CliRun run = RunXbt({"correct", "--scheme", "h95", "--json", path});
+    ASSERT_EQ(run.status, kExitOk) << name << run.err;
+    const nlohmann::json drop = JsonLines(run.out).at(0);
+    ASSERT_EQ(drop["outcome"], "applied") << name;
+    const auto& depth = drop["levels"]["depth_m"];
+    const auto& raw = drop["levels"]["depth_raw_m"];
+    ASSERT_GT(depth.size(), 100u) << name;
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+      const double t = static_cast<double>(i) / 10.0;
+      ASSERT_NEAR(depth[i].get<double>(),
+                  corrections::DepthAtTime(corrections::kHanawa1995Equation, t), 0.00006)
+          << name << " level " << i;
+      // The exact form of the recorded (centimetre) depth agrees to within
+      // what the centimetre leaves open.
+      ASSERT_NEAR(depth[i].get<double>(), corrections::Hanawa1995Exact(raw[i].get<double>()),
+                  0.0055)
+          << name << " level " << i;
+    }
+  }
+  const std::string recent = testing::SharedDataPath("xbt/edf_mk21/hyo2ssm__T7_00007.EDF");
+  const CliRun refused = RunXbt({"correct", "--scheme", "h95", recent});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_EQ(refused.out, recent + ": h95 refused: the depths are already on the new equation (042 "
+                                  "Sippican T-7: the probe code's equation)\n");
+}
+
+}  // namespace
+}  // namespace xbt::tools

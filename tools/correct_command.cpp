@@ -1,0 +1,172 @@
+// xbt correct --scheme h95|h95-linear|ch14 FILE...: the fall-rate and
+// temperature bias corrections of every drop. Per drop one line saying what
+// was applied, or why the drop passed unchanged or was refused; --report the
+// scheme, group, A, B, Offset, T100 and largest changes; --json one object
+// per drop with the corrected levels beside the raw ones; -o writes the
+// corrected drops (a record when the record can hold them). Exit 1 when a
+// drop was refused.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cast/report_cast.h"
+#include "corrections/fall_rate.h"
+#include "tools/command.h"
+#include "tools/drop_correction.h"
+#include "tools/drop_input.h"
+#include "tools/output_file.h"
+#include "tools/record_input.h"
+
+namespace xbt::tools {
+
+namespace {
+
+using corrections::Outcome;
+using corrections::Scheme;
+
+struct CorrectOptions {
+  Scheme scheme = Scheme::kH95;
+  bool report = false;
+  bool json = false;
+  bool force = false;
+  std::string output;
+  std::vector<std::string> files;
+  ProfileOptions conversion;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The record of a corrected drop, when a record holds it as corrected: its
+// depths must be the fall-rate depths of a probe code, which they are after
+// h95 onto a probe's new-equation twin (041 -> 042). Empty, with the reason,
+// otherwise.
+std::vector<std::uint8_t> RecordOf(const CorrectedDrop& drop, std::string& reason) {
+  const corrections::CorrectionResult& r = drop.result;
+  const corrections::NewEquation* twin = corrections::FindNewEquation(drop.cast.meta.probeCode);
+  if (r.outcome != Outcome::kApplied || r.scheme != Scheme::kH95 || twin == nullptr ||
+      twin->newCode < 0 || drop.cast.levels.elapsed.size() != drop.cast.levels.size()) {
+    reason = "a record holds depths only as a probe code's fall-rate equation: these are not "
+             "(write -o FILE.nc or --json)";
+    return {};
+  }
+  Cast onTwin = drop.cast;
+  onTwin.meta.probeCode = twin->newCode;
+  onTwin.meta.uniqueTag.reset();
+  auto report = std::make_unique<XbtReport>();
+  std::vector<std::string> notes;
+  if (!ReportOfCast(onTwin, *report, notes) || report->GetTypeOfData() != 1) {
+    reason = notes.empty() ? "the corrected drop is no record" : notes.front();
+    return {};
+  }
+  const PackedReport packed = report->TagAndPack();
+  if (packed.length <= 0) {
+    reason = "the drop has no complete header (call sign, position, date), so no record";
+    return {};
+  }
+  return {packed.bytes, packed.bytes + packed.length};
+}
+
+int WriteRecord(const CorrectOptions& options, const std::vector<CorrectedDrop>& drops,
+                Console& console) {
+  if (drops.size() != 1) {
+    console.Complain(options.output, "a record holds one drop; " + std::to_string(drops.size()) +
+                                         " were read");
+    return kExitTrouble;
+  }
+  std::string reason;
+  const std::vector<std::uint8_t> bytes = RecordOf(drops.front(), reason);
+  if (bytes.empty()) {
+    console.Complain(options.output, "not written: " + reason);
+    return kExitFailed;
+  }
+  AtomicOutput out(options.output);
+  if (!out.Open(reason) || !out.Write(bytes.data(), bytes.size(), reason) || !out.Commit(reason)) {
+    console.Complain(options.output, reason);
+    return kExitTrouble;
+  }
+  return kExitOk;
+}
+
+int RunCorrect(const CorrectOptions& options, Console& console) {
+  if (!options.output.empty()) {
+    if (const std::string input = InputAt(options.output, options.files); !input.empty()) {
+      console.Complain(options.output, "is the input " + input + ", not written over");
+      return kExitTrouble;
+    }
+    if (!EndsWith(options.output, ".bin")) {
+      console.Complain(options.output, "unknown output format (.bin)");
+      return kExitTrouble;
+    }
+  }
+  int status = kExitOk;
+  std::vector<CorrectedDrop> kept;
+  for (const std::string& path : options.files) {
+    bool any = false;
+    const int fileStatus = ForEachDrop(
+        path, options.conversion, console, PassOnIf(options.force), [&](const Drop& drop) {
+          any = true;
+          CorrectedDrop corrected = CorrectDrop(drop, options.scheme);
+          const corrections::CorrectionResult& r = corrected.result;
+          if (options.json)
+            console.out << JsonLine(CorrectionJson(drop.name, corrected)) << '\n';
+          else if (options.report)
+            console.out << CorrectionReport(drop.name, r);
+          else
+            console.out << CorrectionLine(drop.name, r) << '\n';
+          int dropStatus = kExitOk;
+          if (r.outcome == Outcome::kRefused) {
+            console.Complain(drop.name, std::string("not corrected: ") + r.reason);
+            dropStatus = kExitFailed;
+          }
+          if (!options.output.empty()) kept.push_back(std::move(corrected));
+          return dropStatus;
+        });
+    status = Worse(status, any ? fileStatus : Worse(fileStatus, kExitTrouble));
+  }
+  if (!options.output.empty() && !kept.empty())
+    status = Worse(status, WriteRecord(options, kept, console));
+  return status;
+}
+
+void AddCorrectCommand(CLI::App& app, Action& chosen) {
+  auto options = std::make_shared<CorrectOptions>();
+  CLI::App* command = app.add_subcommand(
+      "correct",
+      "Correct XBT drops for the fall-rate and temperature biases (Hanawa et al. 1995, Cheng et "
+      "al. 2014), keeping the raw values and the state of every drop.");
+  AddSchemeOption(*command, options->scheme);
+  command->add_flag("--report", options->report,
+                    "per drop the scheme, probe group, A, B, Offset, T100, the state and the "
+                    "largest depth and temperature change");
+  command->add_flag("--json", options->json,
+                    "one JSON object per drop (JSON Lines): outcome, terms, state, and the "
+                    "corrected levels beside the raw ones");
+  command->add_option("-o,--output", options->output,
+                      "write the corrected drop: a record (.bin) when a record holds it (h95 "
+                      "onto a probe's new-equation code)");
+  AddForceFlag(*command, options->force);
+  command->add_option("FILE", options->files,
+                      "records (.bin, - reads standard input), exports (.edf, .prf) or netCDF "
+                      "files (FILE#N names the N-th drop)")
+      ->required();
+  AddProfileOptions(*command, options->conversion);
+  command->footer(
+      "A drop a scheme does not cover (a probe without a new equation, a CH14 group without\n"
+      "constants) passes unchanged with the reason; a drop that already carries the correction,\n"
+      "or lacks what it needs (a launch year, a level above 100 m), is refused by name (exit 1).\n"
+      "A drop whose file does not say which equation made its depths has it inferred from the\n"
+      "depths (1.0336 x a 0.1 m grid, or Hanawa et al. of one), and says so.");
+  command->callback([options, &chosen] {
+    chosen = [options](Console& console) { return RunCorrect(*options, console); };
+  });
+}
+
+const CommandRegistration kRegistration{50, AddCorrectCommand};
+
+}  // namespace
+
+}  // namespace xbt::tools
