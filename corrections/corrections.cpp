@@ -194,7 +194,8 @@ std::optional<std::string> AlreadyCarried(const CorrectionState& state, Scheme s
       return "already corrected by " + by(done) +
              (scheme == Scheme::kCh14 ? std::string() : ", which replaces the fall-rate equation");
   if (scheme == Scheme::kCh14 || state.applied.empty()) return std::nullopt;
-  return "already corrected by " + by(state.applied.back()) + " (" + state.basis + ")";
+  const Correction& last = state.applied.back();
+  return "already corrected by " + by(last) + (last.detail.empty() ? "" : ": " + last.detail);
 }
 
 // The state of a cast whose file does not say it, as far as the probe code

@@ -3,16 +3,22 @@
 // was applied, or why the drop passed unchanged or was refused; --report the
 // scheme, group, A, B, Offset, T100 and largest changes; --json one object
 // per drop with the corrected levels beside the raw ones; -o writes the
-// corrected drops (a record when the record can hold them). Exit 1 when a
+// corrected drops: a CF netCDF cruise file with depth_raw and
+// temperature_raw, or a record when the record can hold them. Exit 1 when a
 // drop was refused.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cast/report_cast.h"
 #include "corrections/fall_rate.h"
+#include "formats/netcdf/netcdf_layout.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
 #include "tools/drop_input.h"
@@ -91,19 +97,82 @@ int WriteRecord(const CorrectOptions& options, const std::vector<CorrectedDrop>&
   return kExitOk;
 }
 
+// The cruise file -o FILE.nc writes, one corrected drop at a time.
+class CruiseOutput {
+ public:
+  CruiseOutput(const CorrectOptions& options, Console& console)
+      : options_(options), console_(console), temporary_(TemporaryBeside(options.output)) {}
+  ~CruiseOutput() {
+    if (!done_) std::remove(temporary_.c_str());
+  }
+
+  bool Open() {
+    std::remove(temporary_.c_str());
+    std::string line = std::string("xbt correct --scheme ") + corrections::SchemeName(options_.scheme) +
+                       " -o " + options_.output;
+    for (const std::string& file : options_.files) line += " " + file;
+    const netcdf::CorrectionNote note = NoteOf(options_.scheme);
+    std::string reason;
+    if (writer_.Open(temporary_, {line, ""}, reason, false, &note)) return true;
+    console_.Complain(options_.output, reason);
+    return false;
+  }
+  bool Add(const Drop& drop, const CorrectedDrop& corrected) {
+    netcdf::Levels levels = NetcdfLevelsOf(corrected.cast);
+    levels.flags = netcdf::TemperatureFlags(drop.report, levels, true);
+    std::string reason;
+    if (writer_.Add(drop.report, levels, reason)) return true;
+    console_.Complain(options_.output, reason);
+    failed_ = true;
+    return false;
+  }
+  // The exit status of writing the file.
+  int Finish() {
+    std::string reason;
+    const std::size_t drops = writer_.ProfileCount();
+    if (!writer_.Finish(reason) || failed_) {
+      if (!failed_) console_.Complain(options_.output, reason);
+      return kExitTrouble;
+    }
+    if (drops == 0) {
+      console_.Complain(options_.output, "not written: no drop could be read");
+      return kExitFailed;
+    }
+    if (std::rename(temporary_.c_str(), options_.output.c_str()) != 0) {
+      console_.Complain(options_.output, std::strerror(errno));
+      return kExitTrouble;
+    }
+    done_ = true;
+    return kExitOk;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  const CorrectOptions& options_;
+  Console& console_;
+  std::string temporary_;
+  netcdf::CruiseWriter writer_;
+  bool failed_ = false;
+  bool done_ = false;
+};
+
 int RunCorrect(const CorrectOptions& options, Console& console) {
+  const bool toRecord = EndsWith(options.output, ".bin");
+  const bool toCruise = EndsWith(options.output, ".nc");
+  std::optional<CruiseOutput> cruise;
   if (!options.output.empty()) {
     if (const std::string input = InputAt(options.output, options.files); !input.empty()) {
       console.Complain(options.output, "is the input " + input + ", not written over");
       return kExitTrouble;
     }
-    if (!EndsWith(options.output, ".bin")) {
-      console.Complain(options.output, "unknown output format (.bin)");
+    if (!toRecord && !toCruise) {
+      console.Complain(options.output, "unknown output format (.nc, .bin)");
       return kExitTrouble;
     }
+    if (toCruise && !cruise.emplace(options, console).Open()) return kExitTrouble;
   }
   int status = kExitOk;
-  std::vector<CorrectedDrop> kept;
+  std::vector<CorrectedDrop> records;
   for (const std::string& path : options.files) {
     bool any = false;
     const int fileStatus = ForEachDrop(
@@ -122,13 +191,14 @@ int RunCorrect(const CorrectOptions& options, Console& console) {
             console.Complain(drop.name, std::string("not corrected: ") + r.reason);
             dropStatus = kExitFailed;
           }
-          if (!options.output.empty()) kept.push_back(std::move(corrected));
+          if (cruise && !cruise->failed() && !cruise->Add(drop, corrected)) dropStatus = kExitTrouble;
+          if (toRecord) records.push_back(std::move(corrected));
           return dropStatus;
         });
     status = Worse(status, any ? fileStatus : Worse(fileStatus, kExitTrouble));
   }
-  if (!options.output.empty() && !kept.empty())
-    status = Worse(status, WriteRecord(options, kept, console));
+  if (cruise) status = Worse(status, cruise->Finish());
+  if (toRecord && !records.empty()) status = Worse(status, WriteRecord(options, records, console));
   return status;
 }
 
@@ -146,8 +216,9 @@ void AddCorrectCommand(CLI::App& app, Action& chosen) {
                     "one JSON object per drop (JSON Lines): outcome, terms, state, and the "
                     "corrected levels beside the raw ones");
   command->add_option("-o,--output", options->output,
-                      "write the corrected drop: a record (.bin) when a record holds it (h95 "
-                      "onto a probe's new-equation code)");
+                      "write the corrected drops: a CF netCDF cruise file (.nc) with depth_raw, "
+                      "temperature_raw and each drop's correction state, or a record (.bin) of "
+                      "one drop when a record holds it (h95 onto a probe's new-equation code)");
   AddForceFlag(*command, options->force);
   command->add_option("FILE", options->files,
                       "records (.bin, - reads standard input), exports (.edf, .prf) or netCDF "

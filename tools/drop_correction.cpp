@@ -40,6 +40,7 @@ std::string StateWords(const CorrectionState& state) {
   if (std::isfinite(state.fallRateA))
     words += Printed(" (%g, ", state.fallRateA) + Printed("%g)", state.fallRateB);
   words += ", " + state.basis;
+  if (!state.applied.empty()) words += "; applied since: " + netcdf::CorrectionsText(state);
   return words;
 }
 
@@ -56,14 +57,56 @@ CLI::Validator SchemeValidator() {
 
 Cast CastOfDrop(const Drop& drop) {
   Cast cast = CastOfReport(drop.report);
-  if (drop.netcdf != nullptr) {
-    for (const netcdf::SurfaceCode& code : drop.netcdf->surfaceCodes) {
-      cast.meta.codes.push_back({code.code, code.value});
-      if (code.code == "DPC$")
-        cast.meta.correction = corrections::StateOfGtsppDepthCode(code.value, cast.meta.probeCode);
-    }
+  if (drop.netcdf == nullptr) return cast;
+  for (const netcdf::SurfaceCode& code : drop.netcdf->surfaceCodes) {
+    cast.meta.codes.push_back({code.code, code.value});
+    if (code.code == "DPC$")
+      cast.meta.correction = corrections::StateOfGtsppDepthCode(code.value, cast.meta.probeCode);
+  }
+  const netcdf::Levels& file = drop.netcdf->levels;
+  if (!file.correction) return cast;
+  // The file's levels are the drop's: the report holds only the raw ones.
+  if (file.depth.size() != cast.levels.size()) cast.levels = CastLevels{};
+  cast.levels.depth = file.depth;
+  cast.levels.temperature = file.temperature;
+  cast.levels.depthRaw = file.depthRaw.size() == file.depth.size() ? file.depthRaw : file.depth;
+  cast.levels.temperatureRaw =
+      file.temperatureRaw.size() == file.temperature.size() ? file.temperatureRaw : file.temperature;
+  if (file.correction->applied.empty()) {
+    cast.levels.depthRaw.clear();
+    cast.levels.temperatureRaw.clear();
+  }
+  const double a = cast.meta.correction.fallRateA;
+  const double b = cast.meta.correction.fallRateB;
+  const DepthEquation probe = cast.meta.correction.equation;
+  cast.meta.correction = *file.correction;
+  // The file keeps the kind of equation; its coefficients are the probe's.
+  if (cast.meta.correction.equation == probe) {
+    cast.meta.correction.fallRateA = a;
+    cast.meta.correction.fallRateB = b;
   }
   return cast;
+}
+
+netcdf::Levels NetcdfLevelsOf(const Cast& cast) {
+  netcdf::Levels levels;
+  levels.depth = cast.levels.depth;
+  levels.temperature = cast.levels.temperature;
+  levels.depthRaw = cast.levels.depthRaw;
+  levels.temperatureRaw = cast.levels.temperatureRaw;
+  levels.correction = cast.meta.correction;
+  return levels;
+}
+
+netcdf::CorrectionNote NoteOf(Scheme scheme) {
+  switch (scheme) {
+    case Scheme::kH95:
+      return {"h95", "", "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5"};
+    case Scheme::kH95Linear: return {"h95-linear", "", "Hanawa et al. (1995), linear form: depth x 1.0336"};
+    case Scheme::kCh14:
+      return {"ch14", corrections::SchemeVersion(scheme), "Cheng et al. (2014), with the 2023 tables"};
+  }
+  return {};
 }
 
 CorrectedDrop CorrectDrop(const Drop& drop, Scheme scheme) {

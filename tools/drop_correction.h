@@ -9,6 +9,7 @@
 
 #include "cast/cast.h"
 #include "corrections/corrections.h"
+#include "formats/netcdf/netcdf_layout.h"
 #include "tools/drop_input.h"
 #include "tools/report_view.h"
 
@@ -19,7 +20,9 @@ class App;
 namespace xbt::tools {
 
 // The cast of a drop: its report's, with the state an MQNC file's DPC$
-// surface code gives, when it gives one.
+// surface code gives, when it gives one; for a drop of a netCDF file that
+// holds raw levels beside the corrected ones, those levels and the file's
+// correction state.
 Cast CastOfDrop(const Drop& drop);
 
 // A drop's cast after `scheme`, and what the correction came to.
@@ -28,6 +31,13 @@ struct CorrectedDrop {
   corrections::CorrectionResult result;
 };
 CorrectedDrop CorrectDrop(const Drop& drop, corrections::Scheme scheme);
+
+// The levels a netCDF file holds of a cast: the corrected ones, the raw ones
+// beside them and the correction state.
+netcdf::Levels NetcdfLevelsOf(const Cast& cast);
+
+// What a netCDF file of drops corrected by `scheme` says of it.
+netcdf::CorrectionNote NoteOf(corrections::Scheme scheme);
 
 // Adds --correct SCHEME (h95, h95-linear, ch14) to `command`; `scheme` is
 // empty unless it is given.

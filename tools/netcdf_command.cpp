@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/command.h"
+#include "tools/drop_correction.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "tools/output_file.h"
@@ -47,9 +48,36 @@ struct NetcdfRun {
   bool noQc = false;
   bool soundSpeed = false;
   bool force = false;
+  std::optional<corrections::Scheme> correct;
   std::vector<std::string> files;
   ProfileOptions conversion;
 };
+
+// The levels written of one drop: with --correct, the corrected ones beside
+// the raw ones, with the drop's correction state; else the report's form, or
+// a netCDF drop's own when they fit no record form or the file corrected them.
+Levels LevelsToWrite(const NetcdfRun& run, const std::string& name, XbtReport& report,
+                     const NetcdfProfile* profile, Console& console) {
+  if (run.correct) {
+    const CorrectedDrop corrected = CorrectDrop(Drop{name, report, profile}, *run.correct);
+    if (corrected.result.outcome != corrections::Outcome::kApplied)
+      console.Complain(name, std::string("warning: not corrected (") +
+                                 corrections::SchemeName(*run.correct) + " " +
+                                 corrections::OutcomeName(corrected.result.outcome) +
+                                 "): " + corrected.result.reason);
+    return NetcdfLevelsOf(corrected.cast);
+  }
+  Levels levels = LevelsOf(report);
+  if (profile != nullptr && (levels.depth.empty() ||
+                             (profile->levels.correction && !profile->levels.correction->applied.empty()))) {
+    if (!levels.depth.empty())
+      console.Complain(name, "warning: written as the file corrected it (" +
+                                 netcdf::CorrectionsText(*profile->levels.correction) +
+                                 "); its raw levels and correction state only with --correct");
+    levels = profile->levels;
+  }
+  return levels;
+}
 
 // Hands every drop of `path` to `take` with its levels; the exit status.
 int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
@@ -61,9 +89,8 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
         path,
         [&](NetcdfProfile& profile) {
           ++count;
-          Levels levels = LevelsOf(*profile.report);
-          // A drop whose levels fit no record form keeps the file's own.
-          if (levels.depth.empty()) levels = profile.levels;
+          Levels levels = LevelsToWrite(run, path + "#" + std::to_string(count), *profile.report,
+                                        &profile, console);
           levels.flags = TemperatureFlags(*profile.report, levels, !run.noQc);
           if (run.soundSpeed)
             levels.soundSpeed = SoundSpeeds(*profile.report, levels, kDefaultSalinity);
@@ -84,7 +111,7 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
       LoadDrop(path, run.conversion, console, *report, bytes,
                PassOnIf(run.force), &extras);
   if (!loaded.loaded) return loaded.status;
-  Levels levels = LevelsOf(*report);
+  Levels levels = LevelsToWrite(run, path, *report, nullptr, console);
   levels.flags = TemperatureFlags(*report, levels, !run.noQc);
   if (run.soundSpeed)
     levels.soundSpeed = SoundSpeeds(*report, levels, extras.salinity.value_or(kDefaultSalinity));
@@ -96,15 +123,9 @@ std::string CommandLine(const NetcdfRun& run) {
   if (run.perProfile) line += " --per-profile --output-dir " + run.outputDir;
   else line += " -o " + run.output;
   if (run.soundSpeed) line += " --sound-speed";
+  if (run.correct) line += std::string(" --correct ") + corrections::SchemeName(*run.correct);
   for (const std::string& file : run.files) line += " " + file;
   return line;
-}
-
-// A hidden name beside `target` for writing before the file is in place.
-std::string TemporaryBeside(const fs::path& target) {
-  return (target.parent_path() / ("." + target.filename().string() + ".xbt" +
-                                  std::to_string(getpid()) + ".tmp"))
-      .string();
 }
 
 int WriteCruise(const NetcdfRun& run, Console& console) {
@@ -116,7 +137,10 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   unlink(temporary.c_str());
   std::string reason;
   CruiseWriter writer;
-  if (!writer.Open(temporary, {CommandLine(run), ""}, reason, run.soundSpeed)) {
+  const std::optional<netcdf::CorrectionNote> note =
+      run.correct ? std::optional(NoteOf(*run.correct)) : std::nullopt;
+  if (!writer.Open(temporary, {CommandLine(run), ""}, reason, run.soundSpeed,
+                   note ? &*note : nullptr)) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
     return kExitTrouble;
@@ -178,10 +202,13 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   for (const std::string& file : run.files) {
     status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
                      const std::string name = NceiFileName(report);
-                     const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
+                     const std::string temporary = TemporaryBeside((fs::path(run.outputDir) / name).string());
                      unlink(temporary.c_str());
                      std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason)) {
+                     const std::optional<netcdf::CorrectionNote> note =
+                         run.correct ? std::optional(NoteOf(*run.correct)) : std::nullopt;
+                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
+                                           note ? &*note : nullptr)) {
                        unlink(temporary.c_str());
                        console.Complain(file, name + " not written: " + reason);
                        status = Worse(status, kExitFailed);
@@ -223,6 +250,7 @@ void AddNetcdfCommand(CLI::App& app, Action& chosen) {
                     "Add each level's sound speed (UNESCO 1983 at the drop's latitude, salinity "
                     "of an EDF export's header, else 35)");
   AddForceFlag(*command, run->force);
+  AddCorrectOption(*command, run->correct);
   command->add_option("files", run->files,
                       "Records (.bin), MK21 exports (.edf, .prf) or netCDF files")
       ->required();

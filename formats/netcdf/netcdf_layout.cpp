@@ -27,6 +27,9 @@ constexpr std::size_t kIdLength = 8;
 constexpr std::size_t kCallSignLength = 9;
 constexpr std::size_t kShipNameLength = 30;
 constexpr std::size_t kInstrumentNameLength = 64;
+constexpr std::size_t kEquationLength = 16;
+constexpr std::size_t kCorrectionsLength = 64;
+constexpr std::size_t kBasisLength = 192;
 
 // Drops and levels gathered before a block is written; they bound the memory
 // of a cruise, and they are the chunk lengths of the two dimensions.
@@ -286,6 +289,116 @@ void DefineDepthAttributes(NetcdfFile& nc, int var) {
   nc.Text(var, "axis", "Z");
 }
 
+// ---- corrected drops: the raw levels beside the corrected ones --------------
+//
+// Added to either layout when the drops went through a correction, after
+// IMOS's DEPTH and DEPTH_RAW: depth and temperature hold the corrected values,
+//   float depth_raw(<levels>) ;        m, positive down: the depth the probe's
+//                                      fall-rate equation gave
+//   float temperature_raw(<levels>) ;  degC: the temperature as the probe read it
+//   char depth_equation(profile, equation_strlen) ;      the fall-rate equation
+//                                      behind depth_raw ("original", "hanawa-1995", ...)
+//   char corrections(profile, corrections_strlen) ;      every correction applied
+//                                      since, "h95", "h95-linear; ch14 (2023)", "" none
+//   char correction_basis(profile, basis_strlen) ;       where the state comes from
+//   byte correction_inferred(profile) ; 1 when the state was inferred from the depths
+// with depth:comment and temperature:comment naming the correction, and the
+// global attributes xbt_correction_scheme, xbt_correction_version and
+// references. A drop the correction left unchanged has its raw values equal
+// to the others.
+
+struct CorrectionVariables {
+  int depthRaw = -1, temperatureRaw = -1, equation = -1, corrections = -1, basis = -1,
+      inferred = -1;
+  bool defined() const { return depthRaw != -1; }
+};
+
+// The per-drop texts of the correction state of a block of drops.
+struct CorrectionBlock {
+  std::vector<char> equation, corrections, basis;
+  std::vector<signed char> inferred;
+  void Clear() {
+    equation.clear();
+    corrections.clear();
+    basis.clear();
+    inferred.clear();
+  }
+  void Add(const Levels& levels) {
+    const CorrectionState state = levels.correction.value_or(CorrectionState{});
+    PutText(equation, DepthEquationName(state.equation), kEquationLength);
+    PutText(corrections, CorrectionsText(state), kCorrectionsLength);
+    PutText(basis, state.basis, kBasisLength);
+    inferred.push_back(state.inferred ? 1 : 0);
+  }
+};
+
+// The raw column of a drop: `raw` when the drop holds it, else the levels
+// themselves (nothing was corrected).
+const std::vector<double>& RawOr(const std::vector<double>& raw, const std::vector<double>& levels) {
+  return raw.size() == levels.size() ? raw : levels;
+}
+
+CorrectionVariables DefineCorrectionColumns(NetcdfFile& nc, int profile, std::size_t chunk,
+                                            const std::vector<int>& levelDims,
+                                            const std::vector<std::size_t>& levelChunk,
+                                            const char* coordinates, int depth, int temperature,
+                                            const CorrectionNote& note) {
+  CorrectionVariables v;
+  v.depthRaw = nc.DefineVariable("depth_raw", NC_FLOAT, levelDims, levelChunk, 1);
+  nc.Text(v.depthRaw, "long_name", "depth below the sea surface as the probe's fall-rate equation gave it");
+  nc.Text(v.depthRaw, "units", "m");
+  nc.Text(v.depthRaw, "positive", "down");
+  nc.Fill(v.depthRaw, NC_FLOAT, kFloatFill);
+  nc.Text(v.depthRaw, "comment", "before the correction of depth; depth_equation names the equation");
+  v.temperatureRaw = nc.DefineVariable("temperature_raw", NC_FLOAT, levelDims, levelChunk, 1);
+  nc.Text(v.temperatureRaw, "long_name", "sea water temperature as the probe read it");
+  nc.Text(v.temperatureRaw, "units", "degC");
+  nc.Fill(v.temperatureRaw, NC_FLOAT, kFloatFill);
+  nc.Text(v.temperatureRaw, "comment", "before the correction of temperature");
+  Coordinates(nc, v.temperatureRaw, coordinates);
+  const auto text = [&](const char* name, const char* dimension, std::size_t length,
+                        const char* longName) {
+    const int dim = nc.DefineDimension(dimension, length);
+    const int var = nc.DefineVariable(name, NC_CHAR, {profile, dim}, {chunk, length});
+    nc.Text(var, "long_name", longName);
+    Coordinates(nc, var, "time lat lon");
+    return var;
+  };
+  v.equation = text("depth_equation", "equation_strlen", kEquationLength,
+                    "fall-rate equation that produced depth_raw");
+  v.corrections = text("corrections", "corrections_strlen", kCorrectionsLength,
+                       "corrections applied to depth_raw and temperature_raw, in order, with the "
+                       "version of their tables");
+  v.basis = text("correction_basis", "basis_strlen", kBasisLength,
+                 "where the correction state of the drop comes from");
+  v.inferred = nc.DefineVariable("correction_inferred", NC_BYTE, {profile}, {chunk});
+  nc.Text(v.inferred, "long_name", "the correction state was inferred, not stated by the source");
+  nc.Attribute(v.inferred, "flag_values", NC_BYTE, {0, 1});
+  nc.Text(v.inferred, "flag_meanings", "stated inferred");
+  Coordinates(nc, v.inferred, "time lat lon");
+  const std::string by = note.scheme + (note.version.empty() ? "" : " (" + note.version + ")");
+  nc.Text(depth, "comment",
+          "corrected by " + by + " where the drop's corrections say so; depth_raw holds the depth "
+          "before");
+  nc.Text(temperature, "comment",
+          "corrected by " + by + " where the drop's corrections say so (h95 leaves temperature as "
+          "read); temperature_raw holds the temperature before");
+  nc.Text(NC_GLOBAL, "xbt_correction_scheme", note.scheme);
+  if (!note.version.empty()) nc.Text(NC_GLOBAL, "xbt_correction_version", note.version);
+  nc.Text(NC_GLOBAL, "references", note.reference);
+  return v;
+}
+
+void PutCorrectionBlock(NetcdfFile& nc, const CorrectionVariables& v, const CorrectionBlock& block,
+                        std::size_t first) {
+  const std::size_t n = block.inferred.size();
+  if (n == 0) return;
+  nc.Put(v.equation, {first, 0}, {n, kEquationLength}, block.equation.data());
+  nc.Put(v.corrections, {first, 0}, {n, kCorrectionsLength}, block.corrections.data());
+  nc.Put(v.basis, {first, 0}, {n, kBasisLength}, block.basis.data());
+  nc.Put(v.inferred, {first}, {n}, block.inferred.data());
+}
+
 // What both layouts say of themselves (ACDD-1.3).
 void DescribeFile(NetcdfFile& nc, const Provenance& provenance, const char* conventions,
                   const char* cdmDataType, const std::string& dateCreated) {
@@ -435,6 +548,8 @@ std::string NceiFileName(const XbtReport& report) {
 //   float temperature(obs) ;          degC, coordinates = "time lat lon depth"
 //   byte temperature_qc(obs) ;        flag_values, flag_meanings
 //   float sound_speed(obs) ;          m s-1, with --sound-speed
+//   (depth_raw, temperature_raw and the correction state of each drop, for
+//   corrected drops: above)
 // // global attributes: ACDD-1.3 and CF-1.8, featureType = "profile"
 // }
 
@@ -444,9 +559,11 @@ struct CruiseWriter::State {
   std::string dateCreated;
   ProfileVariables profile{};
   int rowSize = -1, depth = -1, temperature = -1, flags = -1, soundSpeed = -1;
+  CorrectionVariables correction;
   ProfileBlock block;
+  CorrectionBlock correctionBlock;
   std::size_t profilesWritten = 0;
-  std::vector<float> depths, temperatures, speeds;
+  std::vector<float> depths, temperatures, speeds, rawDepths, rawTemperatures;
   std::vector<signed char> levelFlags;
   std::size_t levelsWritten = 0;
   Coverage coverage;
@@ -458,9 +575,15 @@ struct CruiseWriter::State {
     nc.Put(temperature, {levelsWritten}, {n}, temperatures.data());
     nc.Put(flags, {levelsWritten}, {n}, levelFlags.data());
     if (soundSpeed != -1) nc.Put(soundSpeed, {levelsWritten}, {n}, speeds.data());
+    if (correction.defined()) {
+      nc.Put(correction.depthRaw, {levelsWritten}, {n}, rawDepths.data());
+      nc.Put(correction.temperatureRaw, {levelsWritten}, {n}, rawTemperatures.data());
+    }
     levelsWritten += n;
     depths.clear();
     temperatures.clear();
+    rawDepths.clear();
+    rawTemperatures.clear();
     levelFlags.clear();
     speeds.clear();
     return nc.ok();
@@ -470,8 +593,10 @@ struct CruiseWriter::State {
     if (n == 0) return nc.ok();
     PutProfileBlock(nc, profile, block, profilesWritten);
     nc.Put(rowSize, {profilesWritten}, {n}, block.rowSize.data());
+    if (correction.defined()) PutCorrectionBlock(nc, correction, correctionBlock, profilesWritten);
     profilesWritten += n;
     block.Clear();
+    correctionBlock.Clear();
     return nc.ok();
   }
 };
@@ -483,7 +608,7 @@ std::size_t CruiseWriter::ProfileCount() const {
 }
 
 bool CruiseWriter::Open(const std::string& path, const Provenance& provenance,
-                        std::string& reason, bool soundSpeed) {
+                        std::string& reason, bool soundSpeed, const CorrectionNote* correction) {
   State& s = *state_;
   NetcdfFile& nc = s.nc;
   s.path = path;
@@ -501,6 +626,10 @@ bool CruiseWriter::Open(const std::string& path, const Provenance& provenance,
     s.temperature = DefineTemperature(nc, {obs}, {kLevelBlock}, "time lat lon depth");
     s.flags = DefineFlags(nc, {obs}, {kLevelBlock}, "time lat lon depth");
     if (soundSpeed) s.soundSpeed = DefineSoundSpeed(nc, {obs}, {kLevelBlock}, "time lat lon depth");
+    if (correction != nullptr)
+      s.correction = DefineCorrectionColumns(nc, profile, kProfileBlock, {obs}, {kLevelBlock},
+                                             "time lat lon depth", s.depth, s.temperature,
+                                             *correction);
     DescribeFile(nc, provenance, "CF-1.8, ACDD-1.3", "Profile", s.dateCreated);
     nc.Text(NC_GLOBAL, "comment", "Contiguous ragged array representation of profiles, H.3.4");
     nc.EndDefine();
@@ -514,7 +643,16 @@ bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& rea
   s.block.Add(report);
   s.block.rowSize.push_back(static_cast<int>(levels.depth.size()));
   s.coverage.Add(report, levels);
+  if (s.correction.defined()) s.correctionBlock.Add(levels);
+  const std::vector<double>& rawDepth = RawOr(levels.depthRaw, levels.depth);
+  const std::vector<double>& rawTemperature = RawOr(levels.temperatureRaw, levels.temperature);
   for (std::size_t i = 0; i < levels.depth.size(); ++i) {
+    if (s.correction.defined()) {
+      s.rawDepths.push_back(std::isnan(rawDepth[i]) ? kFloatFill : static_cast<float>(rawDepth[i]));
+      s.rawTemperatures.push_back(std::isnan(rawTemperature[i])
+                                      ? kFloatFill
+                                      : static_cast<float>(rawTemperature[i]));
+    }
     s.depths.push_back(std::isnan(levels.depth[i]) ? kFloatFill
                                                    : static_cast<float>(levels.depth[i]));
     s.temperatures.push_back(std::isnan(levels.temperature[i])
@@ -559,6 +697,8 @@ bool CruiseWriter::Finish(std::string& reason) {
 //   float temperature(profile, z) ;   coordinates = "time lat lon z", grid_mapping = "crs"
 //   byte temperature_qc(profile, z) ;
 //   float sound_speed(profile, z) ;   m s-1, with --sound-speed
+//   (depth_raw(profile, z), temperature_raw(profile, z) and the correction
+//   state, for a corrected drop: above)
 //   int crs ;                         grid_mapping_name = "latitude_longitude", EPSG:4326
 // // global attributes: ncei_template_version =
 // //   "NCEI_NetCDF_Profile_Orthogonal_Template_v2.0", featureType = "profile",
@@ -566,7 +706,8 @@ bool CruiseWriter::Finish(std::string& reason) {
 // }
 
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason) {
+                      const Provenance& provenance, std::string& reason,
+                      const CorrectionNote* correction) {
   const std::size_t n = levels.depth.size();
   if (n == 0) {
     reason = "no levels to archive";
@@ -592,6 +733,11 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
                           ? -1
                           : DefineSoundSpeed(nc, {profile, z}, {}, "time lat lon z");
     if (speed != -1) nc.Text(speed, "grid_mapping", "crs");
+    const CorrectionVariables corrected =
+        correction == nullptr
+            ? CorrectionVariables{}
+            : DefineCorrectionColumns(nc, profile, 1, {profile, z}, {}, "time lat lon z", depth,
+                                      temperature, *correction);
     const int crs = nc.DefineVariable("crs", NC_INT, {});
     nc.Text(crs, "grid_mapping_name", "latitude_longitude");
     nc.Text(crs, "epsg_code", "EPSG:4326");
@@ -616,6 +762,14 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
       speeds.resize(n, kNaN);
       nc.Put(speed, {0, 0}, {1, n}, AsFloats(speeds).data());
     }
+    if (corrected.defined()) {
+      nc.Put(corrected.depthRaw, {0, 0}, {1, n}, AsFloats(RawOr(levels.depthRaw, levels.depth)).data());
+      nc.Put(corrected.temperatureRaw, {0, 0}, {1, n},
+             AsFloats(RawOr(levels.temperatureRaw, levels.temperature)).data());
+      CorrectionBlock state;
+      state.Add(levels);
+      PutCorrectionBlock(nc, corrected, state, 0);
+    }
     const int zero = 0;
     nc.Put(crs, {}, {}, &zero);
   }
@@ -624,6 +778,43 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
     return false;
   }
   return true;
+}
+
+std::string CorrectionsText(const CorrectionState& state) {
+  std::string text;
+  for (const Correction& c : state.applied) {
+    if (!text.empty()) text += "; ";
+    text += c.scheme;
+    if (!c.version.empty()) text += " (" + c.version + ")";
+  }
+  return text;
+}
+
+CorrectionState StateOfTexts(const std::string& equation, const std::string& corrections,
+                             const std::string& basis, bool inferred) {
+  CorrectionState state;
+  for (const DepthEquation kind :
+       {DepthEquation::kUnknown, DepthEquation::kOriginal, DepthEquation::kHanawa1995,
+        DepthEquation::kKizu2005, DepthEquation::kManufacturer, DepthEquation::kNotFallRate})
+    if (equation == DepthEquationName(kind)) state.equation = kind;
+  std::size_t at = 0;
+  while (at < corrections.size()) {
+    std::size_t end = corrections.find("; ", at);
+    if (end == std::string::npos) end = corrections.size();
+    std::string entry = corrections.substr(at, end - at);
+    Correction c;
+    const std::size_t open = entry.find(" (");
+    if (open != std::string::npos && entry.back() == ')') {
+      c.version = entry.substr(open + 2, entry.size() - open - 3);
+      entry.resize(open);
+    }
+    c.scheme = entry;
+    if (!c.scheme.empty()) state.applied.push_back(c);
+    at = end + 2;
+  }
+  state.basis = basis;
+  state.inferred = inferred;
+  return state;
 }
 
 }  // namespace xbt::netcdf

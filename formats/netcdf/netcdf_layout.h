@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../cast/cast.h"
 #include "../../reports/xbt_report.h"
 #include "netcdf_file.h"
 
@@ -63,6 +64,20 @@ struct Levels {
   // m/s per level (NaN where there is no temperature); empty when the file
   // carries no sound speed.
   std::vector<double> soundSpeed;
+  // A corrected drop's depth and temperature before the corrections (empty
+  // when they are those above), and the correction state of the drop; the
+  // state is absent when the file says none.
+  std::vector<double> depthRaw;
+  std::vector<double> temperatureRaw;
+  std::optional<CorrectionState> correction;
+};
+
+// What a file of corrected drops says of the correction asked for: the
+// scheme's name, the version of its tables and its source in words.
+struct CorrectionNote {
+  std::string scheme;     // "h95", "h95-linear", "ch14"
+  std::string version;    // "2023"; empty when none
+  std::string reference;  // "Cheng et al. (2014), updated 2023"
 };
 
 // The levels of the profile form the report's type of data names: samples
@@ -97,9 +112,11 @@ class CruiseWriter {
   CruiseWriter& operator=(const CruiseWriter&) = delete;
 
   // Creates `path` (which must not exist) and defines the layout, with a
-  // sound_speed variable when `soundSpeed` (each drop's Levels::soundSpeed).
+  // sound_speed variable when `soundSpeed` (each drop's Levels::soundSpeed),
+  // and with the raw depths and temperatures and each drop's correction
+  // state when `correction` names the correction the drops went through.
   bool Open(const std::string& path, const Provenance& provenance, std::string& reason,
-            bool soundSpeed = false);
+            bool soundSpeed = false, const CorrectionNote* correction = nullptr);
   // Appends one drop and its levels.
   bool Add(XbtReport& report, const Levels& levels, std::string& reason);
   // Writes what is gathered, the coverage attributes, and closes the file.
@@ -112,11 +129,18 @@ class CruiseWriter {
 };
 
 // Writes one drop as the NCEI orthogonal profile template into `path`, which
-// must not exist, with a sound_speed variable when the levels carry one.
-// False, with the reason, when the drop has no depths (no usable fall rate)
-// or the library refuses a step.
+// must not exist, with a sound_speed variable when the levels carry one, and
+// the raw depths and temperatures and the correction state when `correction`
+// is given. False, with the reason, when the drop has no depths (no usable
+// fall rate) or the library refuses a step.
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason);
+                      const Provenance& provenance, std::string& reason,
+                      const CorrectionNote* correction = nullptr);
+
+// The texts a file holds of a correction state, and the state they give back.
+std::string CorrectionsText(const CorrectionState& state);  // "h95-linear; ch14 (2023)"
+CorrectionState StateOfTexts(const std::string& equation, const std::string& corrections,
+                             const std::string& basis, bool inferred);
 
 // The name of a drop's archive file: XBT_<call sign>_<yyyymmddThhmm00Z>.nc,
 // the call sign kept to letters, digits and '-' ("UNKNOWN" when missing).

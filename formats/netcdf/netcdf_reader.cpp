@@ -238,6 +238,18 @@ void FillProfile(XbtReport& report, const Levels& levels) {
   }
 }
 
+// The levels a report holds of a corrected drop: the raw ones, which are
+// the probe's own (its record's depths follow from its fall rate).
+Levels RawLevels(const Levels& levels) {
+  if (levels.depthRaw.size() != levels.depth.size() ||
+      levels.temperatureRaw.size() != levels.temperature.size())
+    return levels;
+  Levels raw = levels;
+  raw.depth = levels.depthRaw;
+  raw.temperature = levels.temperatureRaw;
+  return raw;
+}
+
 // The report as its record reads back: packed and unpacked, so that what
 // packing derives (the replication count) is there too. A report that packs
 // to no record (an incomplete header) stays as it is.
@@ -251,6 +263,32 @@ void AsRecordReadsBack(XbtReport& report) {
 }
 
 // ---- our layouts --------------------------------------------------------------
+
+// A corrected drop's raw levels and correction state, when the file holds
+// them: `first` and `count` pick the drop's levels of a ragged array
+// (`orthogonal`: row `p` of a (profile, z) variable).
+void ReadCorrection(NetcdfFile& nc, std::size_t p, std::size_t first, std::size_t count,
+                    bool orthogonal, Levels& levels) {
+  const int depthRaw = nc.FindVariable("depth_raw");
+  const int temperatureRaw = nc.FindVariable("temperature_raw");
+  const int equation = nc.FindVariable("depth_equation");
+  if (depthRaw < 0 || temperatureRaw < 0 || equation < 0) return;
+  const auto column = [&](int var) {
+    if (!orthogonal) return Numbers(nc, var, first, count);
+    std::vector<double> row(count, kNaN);
+    if (count > 0 && nc.Dimensions(var).size() == 2) nc.Get(var, {p, 0}, {1, count}, row.data());
+    const double fill = nc.NumberAttribute(var, "_FillValue", NC_FILL_DOUBLE);
+    for (double& v : row) v = IsFill(v, fill) ? kNaN : AsWritten(static_cast<float>(v));
+    return row;
+  };
+  levels.depthRaw = column(depthRaw);
+  levels.temperatureRaw = column(temperatureRaw);
+  const std::vector<double> inferred = Numbers(nc, nc.FindVariable("correction_inferred"), p, 1);
+  levels.correction = StateOfTexts(TextRow(nc, equation, p),
+                                   TextRow(nc, nc.FindVariable("corrections"), p),
+                                   TextRow(nc, nc.FindVariable("correction_basis"), p),
+                                   inferred[0] == 1.0);
+}
 
 struct ProfileColumns {
   std::vector<double> time, lat, lon;
@@ -336,11 +374,12 @@ bool ReadRagged(NetcdfFile& nc, const std::function<bool(NetcdfProfile&)>& take,
     profile.levels.temperature = Numbers(nc, temperature, offset, n);
     for (double f : Numbers(nc, flags, offset, n))
       profile.levels.flags.push_back(std::isnan(f) ? -1 : static_cast<signed char>(f));
+    ReadCorrection(nc, p, offset, n, false, profile.levels);
     if (!nc.ok()) {
       reason = nc.error();
       return false;
     }
-    FillProfile(*profile.report, profile.levels);
+    FillProfile(*profile.report, RawLevels(profile.levels));
     AsRecordReadsBack(*profile.report);
     offset += n;
     if (!take(profile)) break;
@@ -380,11 +419,12 @@ bool ReadOrthogonal(NetcdfFile& nc, const std::function<bool(NetcdfProfile&)>& t
     profile.levels.temperature = row;
     for (double f : flagRow)
       profile.levels.flags.push_back(std::isnan(f) ? -1 : static_cast<signed char>(f));
+    ReadCorrection(nc, p, 0, levels, true, profile.levels);
     if (!nc.ok()) {
       reason = nc.error();
       return false;
     }
-    FillProfile(*profile.report, profile.levels);
+    FillProfile(*profile.report, RawLevels(profile.levels));
     AsRecordReadsBack(*profile.report);
     if (!take(profile)) break;
   }

@@ -149,7 +149,7 @@ TEST(Corrections, ACorrectionTheCastCarriesIsRefusedByName) {
   for (const Scheme again : {Scheme::kH95, Scheme::kH95Linear}) {
     const CorrectionResult result = CorrectCast(cast, again);
     EXPECT_EQ(result.outcome, Outcome::kRefused);
-    EXPECT_TRUE(Has(result.reason, "already corrected by h95 ("));
+    EXPECT_TRUE(Has(result.reason, "already corrected by h95: original equation (6.472, -0.00216) -> 042"));
   }
   EXPECT_EQ(cast.levels.depth, once);
 

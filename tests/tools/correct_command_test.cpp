@@ -1,10 +1,14 @@
 // xbt correct: what each drop came to, the report and JSON, the record a
 // corrected drop becomes, refusals and their exit status, the real exports
-// recorded on the original equation; and xbt qc --correct.
+// recorded on the original equation; the netCDF files of corrected drops;
+// and xbt qc --correct.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +194,128 @@ TEST(CorrectRealExports, OldEquationExportsGetTheExactRecomputation) {
   EXPECT_EQ(refused.status, kExitFailed);
   EXPECT_EQ(refused.out, recent + ": h95 refused: the depths are already on the new equation (042 "
                                   "Sippican T-7: the probe code's equation)\n");
+}
+
+}  // namespace
+}  // namespace xbt::tools
+
+namespace xbt::tools {
+namespace {
+
+using testing::ScratchDirectory;
+
+std::vector<nlohmann::json> Lines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::string GlobalText(int nc, const char* name) {
+  std::size_t length = 0;
+  if (nc_inq_attlen(nc, NC_GLOBAL, name, &length) != NC_NOERR) return "(none)";
+  std::string text(length, '\0');
+  nc_get_att_text(nc, NC_GLOBAL, name, text.data());
+  return text;
+}
+
+bool HasVariable(int nc, const char* name) {
+  int id = -1;
+  return nc_inq_varid(nc, name, &id) == NC_NOERR;
+}
+
+// The cruise file keeps the corrected levels, the raw ones and each drop's
+// state, and reads back into the same: a second h95 is refused by name.
+TEST(CorrectNetcdf, CruiseFileRoundTripKeepsRawAndCorrectedValuesAndTheState) {
+  const ScratchDirectory dir;
+  const std::string old = testing::WriteDrop((dir / "old.bin").string(), 1, 600, -1, 51);
+  const std::string recent = testing::WriteDrop((dir / "new.bin").string(), 1, 600, -1, 52);
+  const std::string cruise = (dir / "cruise.nc").string();
+  const CliRun run = RunXbt({"correct", "--scheme", "h95", "--json", "-o", cruise, old, recent});
+  ASSERT_EQ(run.status, kExitFailed) << run.err;  // the new-equation drop is refused
+  const std::vector<nlohmann::json> written = Lines(run.out);
+
+  int nc = -1;
+  ASSERT_EQ(nc_open(cruise.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  for (const char* name : {"depth", "depth_raw", "temperature", "temperature_raw", "depth_equation",
+                           "corrections", "correction_basis", "correction_inferred"})
+    EXPECT_TRUE(HasVariable(nc, name)) << name;
+  EXPECT_EQ(GlobalText(nc, "xbt_correction_scheme"), "h95");
+  EXPECT_NE(GlobalText(nc, "references").find("Hanawa et al. (1995)"), std::string::npos);
+  nc_close(nc);
+
+  const CliRun back = RunXbt({"correct", "--scheme", "h95", "--json", cruise});
+  EXPECT_EQ(back.status, kExitFailed);
+  const std::vector<nlohmann::json> read = Lines(back.out);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]["outcome"], "refused");
+  EXPECT_EQ(read[0]["reason"], "already corrected by h95");
+  EXPECT_EQ(read[0]["state"]["equation"], "original");
+  EXPECT_EQ(read[0]["state"]["applied"][0]["scheme"], "h95");
+  EXPECT_EQ(read[1]["state"]["equation"], "hanawa-1995");
+  EXPECT_TRUE(read[1]["state"]["applied"].empty());
+  // Float storage: the values come back to the float's precision.
+  const auto& depth = read[0]["levels"]["depth_m"];
+  const auto& wrote = written[0]["levels"]["depth_m"];
+  ASSERT_EQ(depth.size(), wrote.size());
+  for (std::size_t i = 0; i < depth.size(); ++i)
+    EXPECT_NEAR(depth[i].get<double>(), wrote[i].get<double>(), 1e-4 + 1e-7 * wrote[i].get<double>());
+  // Read back, ch14 starts from the times the corrected file still knows.
+  const nlohmann::json ch14 = Lines(RunXbt({"correct", "--scheme", "ch14", "--json", cruise}).out).at(0);
+  const nlohmann::json direct = Lines(RunXbt({"correct", "--scheme", "ch14", "--json", old}).out).at(0);
+  EXPECT_EQ(ch14["outcome"], "applied");
+  for (std::size_t i = 0; i < depth.size(); i += 53)
+    EXPECT_NEAR(ch14["levels"]["depth_m"][i].get<double>(), direct["levels"]["depth_m"][i].get<double>(),
+                0.001);
+}
+
+TEST(CorrectNetcdf, NetcdfCorrectWritesBothLayoutsWithTheRawColumns) {
+  const ScratchDirectory dir;
+  const std::string old = testing::WriteDrop((dir / "old.bin").string(), 1, 600, -1, 51);
+  const std::string cruise = (dir / "cruise.nc").string();
+  ASSERT_EQ(RunXbt({"netcdf", "--correct", "ch14", "-o", cruise, old}).status, kExitOk);
+  const nlohmann::json drop = Lines(RunXbt({"correct", "--scheme", "ch14", "--json", cruise}).out).at(0);
+  EXPECT_EQ(drop["reason"], "already corrected by ch14 (2023)");
+  EXPECT_NE(drop["levels"]["temperature_c"], drop["levels"]["temperature_raw_c"]);
+
+  const std::filesystem::path archive = dir / "archive";
+  std::filesystem::create_directory(archive);
+  ASSERT_EQ(RunXbt({"netcdf", "--correct", "h95", "--per-profile", "--output-dir", archive.string(), old})
+                .status,
+            kExitOk);
+  const auto file = std::filesystem::directory_iterator(archive)->path().string();
+  int nc = -1;
+  ASSERT_EQ(nc_open(file.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  EXPECT_TRUE(HasVariable(nc, "depth_raw"));
+  nc_close(nc);
+  const nlohmann::json archived = Lines(RunXbt({"correct", "--scheme", "h95", "--json", file}).out).at(0);
+  EXPECT_EQ(archived["reason"], "already corrected by h95");
+
+  // Without --correct the layouts are as they always were.
+  const std::string plain = (dir / "plain.nc").string();
+  ASSERT_EQ(RunXbt({"netcdf", "-o", plain, old}).status, kExitOk);
+  ASSERT_EQ(nc_open(plain.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+  EXPECT_FALSE(HasVariable(nc, "depth_raw"));
+  nc_close(nc);
+}
+
+// The cruise file opens with xarray, both depth variables on the levels.
+TEST(CorrectNetcdf, OpensWithXarrayWithBothDepthVariables) {
+  if (std::system("/usr/bin/python3 -c 'import xarray' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no xarray for /usr/bin/python3";
+  const ScratchDirectory dir;
+  const std::string old = testing::WriteDrop((dir / "old.bin").string(), 1, 600, -1, 51);
+  const std::string cruise = (dir / "cruise.nc").string();
+  ASSERT_EQ(RunXbt({"correct", "--scheme", "h95", "-o", cruise, old}).status, kExitOk);
+  const std::string script =
+      "import sys, xarray\n"
+      "d = xarray.open_dataset(sys.argv[1])\n"
+      "assert d['depth'].dims == ('obs',) and d['depth_raw'].dims == ('obs',)\n"
+      "change = float((d['depth'] - d['depth_raw']).max())\n"
+      "assert 12 < change < 14, change\n"
+      "assert d['corrections'].values[0].decode() == 'h95'\n";
+  const std::filesystem::path path = dir.Write("check.py", script);
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + path.string() + " " + cruise).c_str()), 0);
 }
 
 }  // namespace
