@@ -31,7 +31,7 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc bufr bufr-large
-netcdf soundspeed bathy qc (default: all). `self` sets the floor against
+netcdf correct soundspeed bathy qc (default: all). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -417,6 +417,35 @@ class Harness:
             programs.append(self.with_before(netcdf(build), settle, suffix))
         self.measure("xbt netcdf of %d records into one cruise file" % len(names), programs)
 
+    def case_correct(self):
+        """Correcting the records against reading and writing them alone, into the same layout."""
+        folder, names, settle = self.record_inputs()
+        out = self.path("corrected.nc")
+
+        def batch(build, scheme):
+            label = "reading and writing alone (none)" if scheme == "none" else "correcting by " + scheme
+            return Program(label, [self.bench("xbt_correct_batch", build), scheme, out] + names, folder,
+                           before=settle)
+
+        def netcdf(build, *more):
+            return Program(" ".join(["xbt netcdf"] + list(more)), [self.xbt(build), "netcdf"] + list(more) +
+                           ["-o", out] + names, folder, before=settle)
+        for more in [("--correct", "h95"), ("--correct", "ch14")]:
+            self.check("xbt netcdf %s cruise file" % " ".join(more), lambda b: netcdf(b, *more), out, "netcdf")
+        programs = []
+        for suffix, build in self.builds():
+            for scheme in ["none", "h95", "h95-linear", "ch14"]:
+                programs.append(self.with_before(batch(build, scheme), settle, suffix))
+        self.measure("correcting %d records, written into one cruise file of the corrected layout "
+                     "(depth_raw, temperature_raw, the state)" % len(names), programs)
+        programs = []
+        for suffix, build in self.builds():
+            programs.append(self.with_before(netcdf(build), settle, suffix))
+            for scheme in ["h95", "ch14"]:
+                programs.append(self.with_before(netcdf(build, "--correct", scheme), settle, suffix))
+        self.measure("xbt netcdf --correct against xbt netcdf, %d records: the corrections and the raw "
+                     "columns they add to the file" % len(names), programs)
+
     def text_case(self, title, name, command, folder, names, settle, reference=None):
         """A command writing one text to standard output, against the floor writing as many bytes."""
         out = self.path(name + ".txt")
@@ -469,7 +498,7 @@ class Harness:
 
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "bufr", "bufr-large", "netcdf",
-         "soundspeed", "bathy", "qc"]
+         "correct", "soundspeed", "bathy", "qc"]
 
 
 def main():

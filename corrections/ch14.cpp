@@ -125,12 +125,4 @@ Ch14Terms Ch14TermsFor(int group, int year, double meanTemperature100) {
   return terms;
 }
 
-double Ch14Depth(const Ch14Terms& terms, double t) {
-  return terms.a * t - terms.b * t * t - terms.offset;
-}
-
-double Ch14Temperature(const Ch14Terms& terms, double temperature) {
-  return temperature - (terms.temperatureTerm + terms.c1 * temperature + terms.c2);
-}
-
 }  // namespace xbt::corrections

@@ -90,9 +90,13 @@ struct Ch14Terms {
 Ch14Terms Ch14TermsFor(int group, int year, double meanTemperature100);
 
 // The corrected depth of a level reached after `t` seconds.
-double Ch14Depth(const Ch14Terms& terms, double t);
+inline double Ch14Depth(const Ch14Terms& terms, double t) {
+  return terms.a * t - terms.b * t * t - terms.offset;
+}
 
 // The corrected temperature of a level that read `temperature`.
-double Ch14Temperature(const Ch14Terms& terms, double temperature);
+inline double Ch14Temperature(const Ch14Terms& terms, double temperature) {
+  return temperature - (terms.temperatureTerm + terms.c1 * temperature + terms.c2);
+}
 
 }  // namespace xbt::corrections

@@ -1,8 +1,10 @@
 #include "corrections/corrections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 
 #include "corrections/fall_rate.h"
 
@@ -98,7 +100,8 @@ FallRateEquation CoefficientsOf(const CorrectionState& state, int probeCode) {
 
 // Each level's time since launch.
 struct LevelTimes {
-  std::vector<double> t;
+  std::span<const double> t;  // the cast's elapsed times, or `computed`
+  std::vector<double> computed;
   std::string source;
   std::string failure;  // why there are none
 };
@@ -112,9 +115,8 @@ LevelTimes TimesOf(const CastMetadata& meta, const CastLevels& levels,
   LevelTimes times;
   const std::size_t n = levels.depth.size();
   if (levels.elapsed.size() == n && n > 0) {
-    bool any = false;
-    for (const double t : levels.elapsed) any = any || std::isfinite(t);
-    if (any) {
+    if (std::any_of(levels.elapsed.begin(), levels.elapsed.end(),
+                    [](double t) { return std::isfinite(t); })) {
       times.t = levels.elapsed;
       times.source = "each level's elapsed time";
       return times;
@@ -156,29 +158,35 @@ LevelTimes TimesOf(const CastMetadata& meta, const CastLevels& levels,
                     "), which cannot be undone";
     return times;
   }
-  times.t.resize(n);
+  times.computed.resize(n);
   for (std::size_t i = 0; i < n; ++i)
-    times.t[i] = TimeAtDepth(equation, levels.depth[i] / factor);
+    times.computed[i] = TimeAtDepth(equation, levels.depth[i] / factor);
+  times.t = times.computed;
   times.source = "each depth taken back through " + words;
   if (factor != 1.0) times.source += ", after undoing depth x 1.0336";
   return times;
 }
 
-// The corrected columns and the size of the change.
-void Finish(CorrectionResult& result, const CastLevels& levels) {
-  const auto largest = [](const std::vector<double>& after, const std::vector<double>& before) {
-    double change = 0.0;
-    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
-      const double d = after[i] - before[i];
-      if (std::isfinite(d) && std::fabs(d) > std::fabs(change)) change = d;
-    }
-    return change;
-  };
-  result.largestDepthChange = largest(result.depth, levels.depth);
-  result.largestTemperatureChange = largest(result.temperature, levels.temperature);
-  result.levelsAboveSurface = 0;
-  for (const double z : result.depth)
-    if (z < 0.0) ++result.levelsAboveSurface;
+// The largest change of depth and temperature and the levels above the
+// surface, gathered level by level as the corrected values are made.
+struct Changes {
+  double depth = 0.0;
+  double temperature = 0.0;
+  std::size_t above = 0;
+
+  void Add(double z, double zBefore, double t, double tBefore) {
+    const double dz = z - zBefore;
+    const double dt = t - tBefore;
+    if (std::fabs(dz) > std::fabs(depth)) depth = dz;  // false for NaN
+    if (std::fabs(dt) > std::fabs(temperature)) temperature = dt;
+    above += z < 0.0;
+  }
+};
+
+void Finish(CorrectionResult& result, const Changes& changes) {
+  result.largestDepthChange = changes.depth;
+  result.largestTemperatureChange = changes.temperature;
+  result.levelsAboveSurface = changes.above;
   result.outcome = Outcome::kApplied;
   result.reason.clear();
 }
@@ -291,16 +299,22 @@ CorrectionResult CorrectFallRate(const CastMetadata& meta, const CastLevels& lev
   const std::size_t n = levels.depth.size();
   result.depth.resize(n);
   result.temperature = levels.temperature;
+  Changes changes;
   if (scheme == Scheme::kH95Linear) {
-    for (std::size_t i = 0; i < n; ++i) result.depth[i] = kHanawa1995Factor * levels.depth[i];
+    for (std::size_t i = 0; i < n; ++i) {
+      result.depth[i] = kHanawa1995Factor * levels.depth[i];
+      changes.Add(result.depth[i], levels.depth[i], 0.0, 0.0);
+    }
     result.correction = {kH95Linear, "", "depth x 1.0336 (Hanawa et al. 1995, linear form)"};
   } else {
     const LevelTimes times = TimesOf(meta, levels, result.state, false);
     if (!times.failure.empty()) return Unchanged(result, Outcome::kRefused, times.failure);
     result.timeSource = times.source;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
       result.depth[i] = std::isfinite(levels.depth[i]) ? DepthAtTime(target->equation, times.t[i])
                                                        : kNoValue;
+      changes.Add(result.depth[i], levels.depth[i], 0.0, 0.0);
+    }
     const FallRateEquation from = CoefficientsOf(result.state, meta.probeCode);
     result.correction = {kH95, "",
                          Format("%s equation (%s) -> %s (%s), through each level's time",
@@ -308,7 +322,7 @@ CorrectionResult CorrectFallRate(const CastMetadata& meta, const CastLevels& lev
                                 EquationWords(from).c_str(), onto.c_str(),
                                 EquationWords(target->equation).c_str())};
   }
-  Finish(result, levels);
+  Finish(result, changes);
   return result;
 }
 
@@ -328,6 +342,7 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
 struct Mean100 {
   std::size_t count = 0;
   double mean = kNoValue;
+  bool reaches100 = false;  // some level is 100 m deep or deeper
 };
 
 // T100: the mean temperature of the levels shallower than 100 m that hold
@@ -335,13 +350,14 @@ struct Mean100 {
 // it is the one the group's reference equation gives its time, so that the
 // mean is the same whichever equation, or earlier correction, the depths
 // are on.
-Mean100 MeanTemperature100(const CastLevels& levels, const std::vector<double>& times,
+Mean100 MeanTemperature100(const CastLevels& levels, std::span<const double> times,
                            const FallRateEquation& reference) {
   Mean100 result;
   double sum = 0.0;
   for (std::size_t i = 0; i < levels.depth.size(); ++i) {
     const double z = DepthAtTime(reference, times[i]);
     const double t = levels.temperature[i];
+    if (z >= 100.0) result.reaches100 = true;
     if (!(z < 100.0) || !std::isfinite(t)) continue;
     bool bad = false;
     for (const FlagColumn& column : levels.flags)
@@ -364,7 +380,9 @@ CorrectionResult CorrectCh14(const CastMetadata& meta, const CastLevels& levels)
   if (const auto carried = AlreadyCarried(result.state, Scheme::kCh14))
     return Unchanged(result, Outcome::kRefused, *carried);
 
-  const double deepest = Deepest(levels.depth);
+  // The deepest level decides the group of an unknown probe; for the others
+  // it is looked for only when the profile ends above 100 m.
+  const double deepest = meta.probeCode >= 0 ? kNoValue : Deepest(levels.depth);
   int group = 0;
   if (meta.probeCode >= 0) {
     group = Ch14GroupOfProbe(meta.probeCode);
@@ -416,19 +434,25 @@ CorrectionResult CorrectCh14(const CastMetadata& meta, const CastLevels& levels)
   const std::size_t n = levels.depth.size();
   result.depth.resize(n);
   result.temperature.resize(n);
+  Changes changes;
   for (std::size_t i = 0; i < n; ++i) {
-    result.depth[i] = std::isfinite(levels.depth[i]) ? Ch14Depth(terms, times.t[i]) : kNoValue;
-    result.temperature[i] = Ch14Temperature(terms, levels.temperature[i]);
+    const double z = levels.depth[i];
+    const double t = levels.temperature[i];
+    result.depth[i] = std::isfinite(z) ? Ch14Depth(terms, times.t[i]) : kNoValue;
+    result.temperature[i] = Ch14Temperature(terms, t);
+    changes.Add(result.depth[i], z, result.temperature[i], t);
   }
   std::string year = Format("%d", terms.tableYear);
   if (terms.tableYear != meta.time.year) year += Format(" (for %d)", meta.time.year);
   std::string over = Format("%zu levels", mean.count);
-  if (deepest < 100.0) over += Format(", the profile ending at %.1f m", deepest);
+  if (!mean.reaches100)
+    over += Format(", the profile ending at %.1f m",
+                   std::isfinite(deepest) ? deepest : Deepest(levels.depth));
   result.correction = {kCh14, SchemeVersion(Scheme::kCh14),
                        Format("%s, year %s: A %.5f, B %.6f, Offset %.4f, T100 %.3f C over %s",
                               result.group.c_str(), year.c_str(), terms.a, terms.b, terms.offset,
                               terms.meanTemperature100, over.c_str())};
-  Finish(result, levels);
+  Finish(result, changes);
   return result;
 }
 
@@ -471,24 +495,36 @@ CorrectionResult Correct(const CastMetadata& meta, const CastLevels& levels, Sch
   return scheme == Scheme::kCh14 ? CorrectCh14(meta, levels) : CorrectFallRate(meta, levels, scheme);
 }
 
-void Apply(const CorrectionResult& result, Cast& cast) {
+namespace {
+
+// Apply, taking the corrected columns from `depth` and `temperature`.
+void Store(const CorrectionResult& result, std::vector<double>&& depth,
+           std::vector<double>&& temperature, Cast& cast) {
   if (result.outcome != Outcome::kApplied) {
     if (result.state.inferred) cast.meta.correction = result.state;
     return;
   }
   CastLevels& levels = cast.levels;
-  if (levels.depthRaw.empty()) levels.depthRaw = levels.depth;
-  if (levels.temperatureRaw.empty()) levels.temperatureRaw = levels.temperature;
-  levels.depth = result.depth;
-  levels.temperature = result.temperature;
+  if (levels.depthRaw.empty()) levels.depthRaw.swap(levels.depth);
+  if (levels.temperatureRaw.empty()) levels.temperatureRaw.swap(levels.temperature);
+  levels.depth = std::move(depth);
+  levels.temperature = std::move(temperature);
   levels.soundSpeed.clear();
   cast.meta.correction = result.state;
   cast.meta.correction.applied.push_back(result.correction);
 }
 
+}  // namespace
+
+void Apply(const CorrectionResult& result, Cast& cast) {
+  Store(result, std::vector<double>(result.depth), std::vector<double>(result.temperature), cast);
+}
+
 CorrectionResult CorrectCast(Cast& cast, Scheme scheme) {
   CorrectionResult result = Correct(cast.meta, cast.levels, scheme);
-  Apply(result, cast);
+  Store(result, std::move(result.depth), std::move(result.temperature), cast);
+  result.depth.clear();
+  result.temperature.clear();
   return result;
 }
 

@@ -104,7 +104,8 @@ CorrectionResult Correct(const CastMetadata& meta, const CastLevels& levels, Sch
 // dropped. Not applied: only an inferred state is recorded.
 void Apply(const CorrectionResult& result, Cast& cast);
 
-// Correct() then Apply() on `cast`.
+// Correct() then Apply() on `cast`; the corrected columns move into the
+// cast, and the result's are left empty.
 CorrectionResult CorrectCast(Cast& cast, Scheme scheme);
 
 }  // namespace xbt::corrections

@@ -43,10 +43,6 @@ constexpr NewEquation kNewEquations[] = {
 
 }  // namespace
 
-double DepthAtTime(const FallRateEquation& equation, double t) {
-  return equation.a * t + equation.b * t * t;
-}
-
 double TimeAtDepth(const FallRateEquation& equation, double z) {
   const double a = equation.a;
   const double b = equation.b;

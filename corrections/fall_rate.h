@@ -23,7 +23,9 @@ inline constexpr FallRateEquation kHanawa1995Equation{6.691, -2.25e-3};
 inline constexpr FallRateEquation kKizu2005Equation{6.54071, -0.0018691};
 
 // The depth the equation gives after `t` seconds.
-double DepthAtTime(const FallRateEquation& equation, double t);
+inline double DepthAtTime(const FallRateEquation& equation, double t) {
+  return equation.a * t + equation.b * t * t;
+}
 
 // The time at which the equation reaches depth `z`: the smaller root, which
 // is the probe's way down. NaN when the equation never reaches `z` (past

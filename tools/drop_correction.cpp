@@ -98,6 +98,16 @@ netcdf::Levels NetcdfLevelsOf(const Cast& cast) {
   return levels;
 }
 
+netcdf::Levels NetcdfLevelsOf(Cast&& cast) {
+  netcdf::Levels levels;
+  levels.depth = std::move(cast.levels.depth);
+  levels.temperature = std::move(cast.levels.temperature);
+  levels.depthRaw = std::move(cast.levels.depthRaw);
+  levels.temperatureRaw = std::move(cast.levels.temperatureRaw);
+  levels.correction = std::move(cast.meta.correction);
+  return levels;
+}
+
 netcdf::CorrectionNote NoteOf(Scheme scheme) {
   switch (scheme) {
     case Scheme::kH95:

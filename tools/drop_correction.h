@@ -35,6 +35,8 @@ CorrectedDrop CorrectDrop(const Drop& drop, corrections::Scheme scheme);
 // The levels a netCDF file holds of a cast: the corrected ones, the raw ones
 // beside them and the correction state.
 netcdf::Levels NetcdfLevelsOf(const Cast& cast);
+// The same, taking the columns out of `cast`.
+netcdf::Levels NetcdfLevelsOf(Cast&& cast);
 
 // What a netCDF file of drops corrected by `scheme` says of it.
 netcdf::CorrectionNote NoteOf(corrections::Scheme scheme);

@@ -59,13 +59,13 @@ struct NetcdfRun {
 Levels LevelsToWrite(const NetcdfRun& run, const std::string& name, XbtReport& report,
                      const NetcdfProfile* profile, Console& console) {
   if (run.correct) {
-    const CorrectedDrop corrected = CorrectDrop(Drop{name, report, profile}, *run.correct);
+    CorrectedDrop corrected = CorrectDrop(Drop{name, report, profile}, *run.correct);
     if (corrected.result.outcome != corrections::Outcome::kApplied)
       console.Complain(name, std::string("warning: not corrected (") +
                                  corrections::SchemeName(*run.correct) + " " +
                                  corrections::OutcomeName(corrected.result.outcome) +
                                  "): " + corrected.result.reason);
-    return NetcdfLevelsOf(corrected.cast);
+    return NetcdfLevelsOf(std::move(corrected.cast));
   }
   Levels levels = LevelsOf(report);
   if (profile != nullptr && (levels.depth.empty() ||

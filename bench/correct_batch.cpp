@@ -1,0 +1,64 @@
+// The cost of correcting drops, apart from the cost of the file a corrected
+// cruise is: reads records, makes each drop's cast, corrects it (or not) and
+// writes one cruise file of the corrected layout (depth_raw, temperature_raw
+// and the correction state beside the levels), as `xbt netcdf --correct`
+// does. With `none` the casts go uncorrected into the same layout, their raw
+// columns equal to the levels: the same reading and writing, no correction.
+//
+//   xbt_correct_batch none|h95|h95-linear|ch14 OUT.nc RECORD...
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corrections/corrections.h"
+#include "formats/netcdf/netcdf_layout.h"
+#include "tools/drop_correction.h"
+#include "tools/record_input.h"
+
+int main(int argc, char** argv) {
+  using namespace xbt;
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: xbt_correct_batch none|h95|h95-linear|ch14 OUT.nc RECORD...\n");
+    return 2;
+  }
+  const std::string name = argv[1];
+  const std::optional<corrections::Scheme> scheme = corrections::SchemeNamed(name);
+  if (!scheme && name != "none") {
+    std::fprintf(stderr, "xbt_correct_batch: no scheme %s\n", name.c_str());
+    return 2;
+  }
+  std::ostringstream out, err;
+  tools::Console console{out, err};
+  netcdf::CruiseWriter writer;
+  const netcdf::CorrectionNote note = tools::NoteOf(scheme.value_or(corrections::Scheme::kH95));
+  std::string reason;
+  std::remove(argv[2]);
+  if (!writer.Open(argv[2], {"xbt_correct_batch", ""}, reason, false, &note)) {
+    std::fprintf(stderr, "xbt_correct_batch: %s\n", reason.c_str());
+    return 2;
+  }
+  std::size_t applied = 0;
+  for (int i = 3; i < argc; ++i) {
+    auto report = std::make_unique<XbtReport>();
+    tools::RecordFile file;
+    const tools::LoadedRecord loaded =
+        tools::LoadRecord(argv[i], console, *report, file, tools::DamagedRecord::kRefuse);
+    if (!loaded.loaded) continue;
+    const tools::Drop drop{argv[i], *report};
+    Cast cast = tools::CastOfDrop(drop);
+    if (scheme) {
+      applied += corrections::CorrectCast(cast, *scheme).outcome == corrections::Outcome::kApplied;
+    }
+    netcdf::Levels levels = tools::NetcdfLevelsOf(std::move(cast));
+    levels.flags = netcdf::TemperatureFlags(*report, levels, true);
+    if (!writer.Add(*report, levels, reason)) break;
+  }
+  if (!writer.Finish(reason)) {
+    std::fprintf(stderr, "xbt_correct_batch: %s\n", reason.c_str());
+    return 2;
+  }
+  std::fprintf(stderr, "%zu drops written, %zu corrected\n", writer.ProfileCount(), applied);
+  return 0;
+}
