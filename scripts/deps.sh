@@ -5,7 +5,10 @@
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
-# its check need (dpkg-shlibdeps, groff to check the man pages). With --fuzz also clang,
+# its check need (dpkg-shlibdeps, groff to check the man pages); the Levitus
+# climatology and ETOPO5 sea floor of ferret-datasets (without Ferret itself,
+# which it only recommends) for quality control and sound speed, and
+# python3-netcdf4 for the script that writes the background test's table. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -31,6 +34,8 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
+need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
@@ -43,5 +48,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # ferret-datasets recommends Ferret itself and its desktop, which nothing
+  # here needs: it goes in on its own, without what it recommends.
+  others=() data=()
+  for package in "${missing[@]}"; do
+    if [[ $package == ferret-datasets ]]; then data+=("$package"); else others+=("$package"); fi
+  done
+  if [ ${#others[@]} -gt 0 ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${others[@]}"
+  fi
+  if [ ${#data[@]} -gt 0 ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${data[@]}"
+  fi
 fi
