@@ -6,9 +6,9 @@
 #   fuzz/run.sh SECONDS [TARGET...]
 #
 # TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21,
-# record_check, bulletin, edf, profile, correct (all by default). Each
-# committed corpus is copied into a scratch directory first, so the inputs
-# libFuzzer adds never land in fuzz/corpus/. Inputs that
+# record_check, bulletin, edf, profile, correct, views (all by default).
+# Each committed corpus is copied into a scratch directory first, so the
+# inputs libFuzzer adds never land in fuzz/corpus/. Inputs that
 # break a property or crash are written to WORK/TARGET-findings/. The exit
 # status is 1 when any target had a finding.
 #
@@ -25,7 +25,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile correct)
+[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile correct views)
 
 build=${XBT_FUZZ_BUILD:-build-fuzz}
 work=${XBT_FUZZ_WORK:-$build/work}

@@ -8,7 +8,9 @@
 # its check need (dpkg-shlibdeps, groff to check the man pages); the Levitus
 # climatology and ETOPO5 sea floor of ferret-datasets (without Ferret itself,
 # which it only recommends) for quality control and sound speed, and
-# python3-netcdf4 for the script that writes the background test's table. With --fuzz also clang,
+# python3-netcdf4 for the script that writes the background test's table;
+# GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
+# Chromium, in which the report is rendered and checked. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -36,6 +38,8 @@ need dpkg-dev dpkg-shlibdeps
 need groff-base groff
 need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
+need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
+need chromium chromium
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)

@@ -753,11 +753,21 @@ TEST(NetcdfInput, EachDropOfACruiseIsWhatItsRecordGives) {
     ASSERT_EQ(RunXbt({"plot", "-o", dir.Path("one.svg"), records[i]}).status, kExitOk);
     EXPECT_EQ(ReadBytesOf(drawn), ReadBytesOf(dir.Path("one.svg"))) << drawn;
   }
-  // -o draws one drop: a file of several is refused and nothing is written.
+  // -o draws the drops of a file of several overlaid, a group each; a drop
+  // without depths among drops with them is counted in the legend instead.
   const CliRun several = RunXbt({"plot", "-o", dir.Path("several.svg"), cruise});
-  EXPECT_EQ(several.status, kExitTrouble);
-  EXPECT_NE(several.err.find("--output-dir"), std::string::npos) << several.err;
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("several.svg")));
+  EXPECT_EQ(several.status, kExitOk) << several.err;
+  const Bytes bytes = ReadBytesOf(dir.Path("several.svg"));
+  const std::string overlaid(bytes.begin(), bytes.end());
+  std::size_t lines = 0;
+  for (std::size_t at = overlaid.find("<g class=\"drop\""); at != std::string::npos;
+       at = overlaid.find("<g class=\"drop\"", at + 1))
+    ++lines;
+  const std::size_t note = overlaid.find(" drops not drawn: no usable fall rate");
+  const std::size_t notDrawn =
+      note == std::string::npos ? 0 : std::stoul(overlaid.substr(overlaid.rfind('>', note) + 1));
+  EXPECT_EQ(lines + notDrawn, records.size());
+  EXPECT_GE(lines, 2u);
 }
 
 TEST(NetcdfInput, MqncDropsGoThroughEveryCommand) {

@@ -17,7 +17,7 @@
 #include "formats/bufr/bufr_message.h"
 #include "tools/record_input.h"
 #include "cast/report_cast.h"
-#include "tools/svg_plot.h"
+#include "views/profile_plot.h"
 #include "tests/tools/drop_records.h"
 
 namespace xbt::tools {
@@ -186,7 +186,8 @@ TEST(QcOnOutput, PlotDrawsRejectedLevelsOverTheLineAndNoQcKeepsTodaysPicture) {
   std::ostringstream quiet;
   Console console{quiet, quiet};
   ASSERT_EQ(LoadRecord(broken, console, report, file, DamagedRecord::kShow).status, kExitOk);
-  EXPECT_EQ(testing::ReadFileText(dir / "unchecked.svg"), RenderProfileSvg(report));
+  const views::Drop unchecked = views::DropOfReport(report, broken, false);
+  EXPECT_EQ(testing::ReadFileText(dir / "unchecked.svg"), views::ProfileSvg({&unchecked}));
 }
 
 // The temperature flags (0 33 050) of the one message in a BUFR file: per
