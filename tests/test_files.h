@@ -18,17 +18,10 @@ inline std::string FixturePath(const std::string& relative) {
   return std::string(XBT_TEST_DATA_DIR) + "/" + relative;
 }
 
-// The path of a file of the shared real data (read in place, never copied),
-// or empty when the shared folder or the file is not there: tests skip then.
-inline std::string SharedDataPath(const std::string& relative) {
-#ifdef XBT_SHARED_DATA_DIR
-  const std::string folder = XBT_SHARED_DATA_DIR;
-#else
-  const std::string folder;
-#endif
-  if (folder.empty()) return {};
-  const std::string path = folder + "/" + relative;
-  return std::ifstream(path).good() ? path : std::string();
+// A real file read in place (under XBT_REAL_DATA_DIR); a test skips itself
+// when the file is not there.
+inline std::string RealDataPath(const std::string& relative) {
+  return std::string(XBT_REAL_DATA_DIR) + "/" + relative;
 }
 
 inline std::vector<std::string> ReadLines(const std::string& relative) {

@@ -4,6 +4,7 @@
 // tests skip when it is absent.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -17,6 +18,12 @@
 
 namespace xbt::corrections {
 namespace {
+
+// A real file read in place; empty when it is not there (the test skips).
+std::string RealFile(const std::string& relative) {
+  const std::string path = xbt::testing::RealDataPath(relative);
+  return std::filesystem::exists(path) ? path : std::string();
+}
 
 // The fields of one CSV line, quotes taken off ("ARVOR_C, SBE ..." is one).
 std::vector<std::string> CsvFields(const std::string& line) {
@@ -58,8 +65,8 @@ std::map<int, PublishedRow> PublishedFallRates(const std::string& path) {
 }
 
 TEST(ReferenceTables, FallRateTableHoldsEveryRowOfWmoTable1770WithCoefficients) {
-  const std::string path = testing::SharedDataPath("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
-  if (path.empty()) GTEST_SKIP() << "shared data folder absent";
+  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::map<int, PublishedRow> published = PublishedFallRates(path);
   ASSERT_GT(published.size(), 40u);
 
@@ -79,8 +86,8 @@ TEST(ReferenceTables, FallRateTableHoldsEveryRowOfWmoTable1770WithCoefficients) 
 // Every pair of rows that share a probe name with two equations is a probe
 // with a first and a new equation; the compiled pairs are exactly those.
 TEST(ReferenceTables, NewEquationPairsAreTheTablesProbesWithTwoEquations) {
-  const std::string path = testing::SharedDataPath("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
-  if (path.empty()) GTEST_SKIP() << "shared data folder absent";
+  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   std::map<std::string, std::vector<int>> codesOfName;
   for (const auto& [code, row] : PublishedFallRates(path)) codesOfName[row.name].push_back(code);
   std::set<std::pair<int, int>> published;
@@ -121,8 +128,8 @@ std::vector<PublishedYear> PublishedCh14(const std::string& path) {
 }
 
 void ExpectEqualToPublished(std::span<const Ch14YearRow> compiled, const std::string& file) {
-  const std::string path = testing::SharedDataPath("reference/" + file);
-  if (path.empty()) GTEST_SKIP() << "shared data folder absent";
+  const std::string path = RealFile("reference/" + file);
+  if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::vector<PublishedYear> published = PublishedCh14(path);
   ASSERT_EQ(compiled.size(), published.size()) << file;
   for (std::size_t i = 0; i < published.size(); ++i) {
@@ -145,8 +152,8 @@ TEST(ReferenceTables, Ch14TemperatureTermsEqualTable2Of2023) {
 // Each probe code of the group table names, in the published fall-rate
 // table, a probe of its group's maker and model.
 TEST(ReferenceTables, EachGroupedProbeCodeIsOfItsGroupsMakeAndModel) {
-  const std::string path = testing::SharedDataPath("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
-  if (path.empty()) GTEST_SKIP() << "shared data folder absent";
+  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::map<int, PublishedRow> published = PublishedFallRates(path);
   // group -> the probe names of the table that belong to it
   const std::map<int, std::set<std::string>> members = {

@@ -238,6 +238,28 @@ TEST(Plot, MissingSamplesAreNotDrawn) {
   EXPECT_EQ(TemperatureTicks(empty), (std::vector<double>{0, 5, 10, 15, 20, 25, 30}));
 }
 
+std::vector<double> DepthTicks(const Svg& svg) {
+  std::vector<double> ticks;
+  for (const Element* e : svg.All("text"))
+    if (!e->attributes.count("class") && e->attributes.at("x") == "70.00")
+      ticks.push_back(std::stod(e->text));
+  return ticks;
+}
+
+// A range of exactly eight whole steps takes that step: inflection points
+// from 10 to 18 degrees, from 2 to 80 m, give ticks a degree and ten metres
+// apart.
+TEST(Plot, ARangeOfEightWholeStepsTakesThatStep) {
+  ScratchDirectory dir;
+  XbtReport points;
+  testing::FillDrop(points, 0);
+  points.inflections = {{2, 18.0f}, {40, 14.0f}, {80, 10.0f}};
+  points.inflectionsDone = true;
+  const Svg svg = Plot(dir, testing::WriteRecord(points, 3, dir / "points.bin"));
+  EXPECT_EQ(TemperatureTicks(svg), (std::vector<double>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(DepthTicks(svg), (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80}));
+}
+
 TEST(Plot, FailuresLeaveNoPicture) {
   ScratchDirectory dir;
   const std::string good = WriteDrop(dir / "good.bin", 1, 50);
