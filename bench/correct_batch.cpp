@@ -32,10 +32,11 @@ int main(int argc, char** argv) {
   std::ostringstream out, err;
   tools::Console console{out, err};
   netcdf::CruiseWriter writer;
-  const netcdf::CorrectionNote note = tools::NoteOf(scheme.value_or(corrections::Scheme::kH95));
+  netcdf::Provenance provenance{"xbt_correct_batch", ""};
+  tools::NameCorrection(provenance, scheme.value_or(corrections::Scheme::kH95));
   std::string reason;
   std::remove(argv[2]);
-  if (!writer.Open(argv[2], {"xbt_correct_batch", ""}, reason, false, &note)) {
+  if (!writer.Open(argv[2], provenance, reason)) {
     std::fprintf(stderr, "xbt_correct_batch: %s\n", reason.c_str());
     return 2;
   }
@@ -51,9 +52,14 @@ int main(int argc, char** argv) {
     if (scheme) {
       applied += corrections::CorrectCast(cast, *scheme).outcome == corrections::Outcome::kApplied;
     }
-    netcdf::Levels levels = tools::NetcdfLevelsOf(std::move(cast));
-    levels.flags = netcdf::TemperatureFlags(*report, levels, true);
-    if (!writer.Add(*report, levels, reason)) break;
+    // The same layout without a correction: raw columns equal to the levels.
+    if (!scheme) {
+      cast.levels.depthRaw = cast.levels.depth;
+      cast.levels.temperatureRaw = cast.levels.temperature;
+      cast.meta.correction.applied.push_back({"none", "", ""});
+    }
+    tools::AddAutomaticFlags(cast, *report);
+    if (!writer.Add(cast, report.get(), reason)) break;
   }
   if (!writer.Finish(reason)) {
     std::fprintf(stderr, "xbt_correct_batch: %s\n", reason.c_str());

@@ -10,8 +10,9 @@
 # which it only recommends) for quality control and sound speed, and
 # python3-netcdf4 for the script that writes the background test's table;
 # GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
-# Chromium, in which the report is rendered and checked. With --fuzz also clang,
-# libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
+# Chromium, in which the report is rendered and checked; clang, which CI
+# builds with beside g++. With --fuzz also libFuzzer and the LLVM coverage
+# tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
 missing=()
@@ -40,8 +41,8 @@ need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
 need chromium chromium
+need clang-14 clang++-14
 if [[ ${1:-} == --fuzz ]]; then
-  need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
   need libclang-rt-14-dev "$fuzzer_runtime"
   need llvm-14 llvm-profdata-14

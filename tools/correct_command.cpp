@@ -111,17 +111,19 @@ class CruiseOutput {
     std::string line = std::string("xbt correct --scheme ") + corrections::SchemeName(options_.scheme) +
                        " -o " + options_.output;
     for (const std::string& file : options_.files) line += " " + file;
-    const netcdf::CorrectionNote note = NoteOf(options_.scheme);
+    netcdf::Provenance provenance{line, ""};
+    NameCorrection(provenance, options_.scheme);
     std::string reason;
-    if (writer_.Open(temporary_, {line, ""}, reason, false, &note)) return true;
+    if (writer_.Open(temporary_, provenance, reason)) return true;
     console_.Complain(options_.output, reason);
     return false;
   }
-  bool Add(const Drop& drop, const CorrectedDrop& corrected) {
-    netcdf::Levels levels = NetcdfLevelsOf(corrected.cast);
-    levels.flags = netcdf::TemperatureFlags(drop.report, levels, true);
+  // Writes the corrected cast with our automatic flags of its levels; the
+  // cast is the writer's to take.
+  bool Add(const Drop& drop, Cast& cast) {
+    AddAutomaticFlags(cast, drop.report);
     std::string reason;
-    if (writer_.Add(drop.report, levels, reason)) return true;
+    if (writer_.Add(cast, drop.netcdf != nullptr ? nullptr : &drop.report, reason)) return true;
     console_.Complain(options_.output, reason);
     failed_ = true;
     return false;
@@ -191,7 +193,8 @@ int RunCorrect(const CorrectOptions& options, Console& console) {
             console.Complain(drop.name, std::string("not corrected: ") + r.reason);
             dropStatus = kExitFailed;
           }
-          if (cruise && !cruise->failed() && !cruise->Add(drop, corrected)) dropStatus = kExitTrouble;
+          if (cruise && !cruise->failed() && !cruise->Add(drop, corrected.cast))
+            dropStatus = kExitTrouble;
           if (toRecord) records.push_back(std::move(corrected));
           return dropStatus;
         });

@@ -56,73 +56,42 @@ CLI::Validator SchemeValidator() {
 }  // namespace
 
 Cast CastOfDrop(const Drop& drop) {
-  Cast cast = CastOfReport(drop.report);
-  if (drop.netcdf == nullptr) return cast;
-  for (const netcdf::SurfaceCode& code : drop.netcdf->surfaceCodes) {
-    cast.meta.codes.push_back({code.code, code.value});
-    if (code.code == "DPC$")
-      cast.meta.correction = corrections::StateOfGtsppDepthCode(code.value, cast.meta.probeCode);
-  }
-  const netcdf::Levels& file = drop.netcdf->levels;
-  if (!file.correction) return cast;
-  // The file's levels are the drop's: the report holds only the raw ones.
-  if (file.depth.size() != cast.levels.size()) cast.levels = CastLevels{};
-  cast.levels.depth = file.depth;
-  cast.levels.temperature = file.temperature;
-  cast.levels.depthRaw = file.depthRaw.size() == file.depth.size() ? file.depthRaw : file.depth;
-  cast.levels.temperatureRaw =
-      file.temperatureRaw.size() == file.temperature.size() ? file.temperatureRaw : file.temperature;
-  if (file.correction->applied.empty()) {
-    cast.levels.depthRaw.clear();
-    cast.levels.temperatureRaw.clear();
-  }
-  const double a = cast.meta.correction.fallRateA;
-  const double b = cast.meta.correction.fallRateB;
-  const DepthEquation probe = cast.meta.correction.equation;
-  cast.meta.correction = *file.correction;
-  // The file keeps the kind of equation; its coefficients are the probe's.
-  if (cast.meta.correction.equation == probe) {
-    cast.meta.correction.fallRateA = a;
-    cast.meta.correction.fallRateB = b;
-  }
-  return cast;
-}
-
-netcdf::Levels NetcdfLevelsOf(const Cast& cast) {
-  netcdf::Levels levels;
-  levels.depth = cast.levels.depth;
-  levels.temperature = cast.levels.temperature;
-  levels.depthRaw = cast.levels.depthRaw;
-  levels.temperatureRaw = cast.levels.temperatureRaw;
-  levels.correction = cast.meta.correction;
-  return levels;
-}
-
-netcdf::Levels NetcdfLevelsOf(Cast&& cast) {
-  netcdf::Levels levels;
-  levels.depth = std::move(cast.levels.depth);
-  levels.temperature = std::move(cast.levels.temperature);
-  levels.depthRaw = std::move(cast.levels.depthRaw);
-  levels.temperatureRaw = std::move(cast.levels.temperatureRaw);
-  levels.correction = std::move(cast.meta.correction);
-  return levels;
-}
-
-netcdf::CorrectionNote NoteOf(Scheme scheme) {
-  switch (scheme) {
-    case Scheme::kH95:
-      return {"h95", "", "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5"};
-    case Scheme::kH95Linear: return {"h95-linear", "", "Hanawa et al. (1995), linear form: depth x 1.0336"};
-    case Scheme::kCh14:
-      return {"ch14", corrections::SchemeVersion(scheme), "Cheng et al. (2014), with the 2023 tables"};
-  }
-  return {};
+  if (drop.netcdf != nullptr) return drop.netcdf->cast;
+  return CastOfReport(drop.report);
 }
 
 CorrectedDrop CorrectDrop(const Drop& drop, Scheme scheme) {
   CorrectedDrop corrected{CastOfDrop(drop), {}};
   corrected.result = corrections::CorrectCast(corrected.cast, scheme);
   return corrected;
+}
+
+void AddAutomaticFlags(Cast& cast, const XbtReport& report) {
+  netcdf::Levels levels;
+  levels.depth = cast.levels.depth;
+  levels.temperature = cast.levels.temperature;
+  FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
+                   netcdf::kAutomaticFlagsOrigin, {}};
+  for (const signed char flag : netcdf::TemperatureFlags(report, levels, true))
+    flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+  cast.levels.flags.push_back(std::move(flags));
+}
+
+void NameCorrection(netcdf::Provenance& provenance, Scheme scheme) {
+  provenance.correctionScheme = corrections::SchemeName(scheme);
+  provenance.correctionVersion = corrections::SchemeVersion(scheme);
+  switch (scheme) {
+    case Scheme::kH95:
+      provenance.correctionReference =
+          "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5";
+      break;
+    case Scheme::kH95Linear:
+      provenance.correctionReference = "Hanawa et al. (1995), linear form: depth x 1.0336";
+      break;
+    case Scheme::kCh14:
+      provenance.correctionReference = "Cheng et al. (2014), with the 2023 tables";
+      break;
+  }
 }
 
 void AddCorrectOption(CLI::App& command, std::optional<Scheme>& scheme) {

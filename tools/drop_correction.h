@@ -19,10 +19,8 @@ class App;
 
 namespace xbt::tools {
 
-// The cast of a drop: its report's, with the state an MQNC file's DPC$
-// surface code gives, when it gives one; for a drop of a netCDF file that
-// holds raw levels beside the corrected ones, those levels and the file's
-// correction state.
+// The cast of a drop: a netCDF drop's as its file gives it (levels, flags,
+// raw columns, the correction state), else its report's.
 Cast CastOfDrop(const Drop& drop);
 
 // A drop's cast after `scheme`, and what the correction came to.
@@ -32,14 +30,13 @@ struct CorrectedDrop {
 };
 CorrectedDrop CorrectDrop(const Drop& drop, corrections::Scheme scheme);
 
-// The levels a netCDF file holds of a cast: the corrected ones, the raw ones
-// beside them and the correction state.
-netcdf::Levels NetcdfLevelsOf(const Cast& cast);
-// The same, taking the columns out of `cast`.
-netcdf::Levels NetcdfLevelsOf(Cast&& cast);
+// Our automatic quality control's flags of the cast's levels as they are
+// (corrected or not), added to the cast as a column of its flags; `report`
+// gives the launch metadata the checks need.
+void AddAutomaticFlags(Cast& cast, const XbtReport& report);
 
-// What a netCDF file of drops corrected by `scheme` says of it.
-netcdf::CorrectionNote NoteOf(corrections::Scheme scheme);
+// Names the correction `scheme` in what a netCDF file says of itself.
+void NameCorrection(netcdf::Provenance& provenance, corrections::Scheme scheme);
 
 // Adds --correct SCHEME (h95, h95-linear, ch14) to `command`; `scheme` is
 // empty unless it is given.
