@@ -4,8 +4,11 @@
 // and the correction state beside the levels), as `xbt netcdf --correct`
 // does. With `none` the casts go uncorrected into the same layout, their raw
 // columns equal to the levels: the same reading and writing, no correction.
+// `--applies SCHEME` names the records the scheme corrects, so that both
+// sides can be timed on drops that all go into the corrected layout.
 //
 //   xbt_correct_batch none|h95|h95-linear|ch14 OUT.nc RECORD...
+//   xbt_correct_batch --applies h95|h95-linear|ch14 RECORD...
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -23,14 +26,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xbt_correct_batch none|h95|h95-linear|ch14 OUT.nc RECORD...\n");
     return 2;
   }
+  std::ostringstream out, err;
+  tools::Console console{out, err};
+  if (std::string(argv[1]) == "--applies") {
+    const std::optional<corrections::Scheme> scheme = corrections::SchemeNamed(argv[2]);
+    if (!scheme) return 2;
+    for (int i = 3; i < argc; ++i) {
+      auto report = std::make_unique<XbtReport>();
+      tools::RecordFile file;
+      if (!tools::LoadRecord(argv[i], console, *report, file, tools::DamagedRecord::kRefuse).loaded)
+        continue;
+      Cast cast = tools::CastOfDrop(tools::Drop{argv[i], *report});
+      if (corrections::Correct(cast.meta, cast.levels, *scheme).outcome ==
+          corrections::Outcome::kApplied)
+        std::printf("%s\n", argv[i]);
+    }
+    return 0;
+  }
   const std::string name = argv[1];
   const std::optional<corrections::Scheme> scheme = corrections::SchemeNamed(name);
   if (!scheme && name != "none") {
     std::fprintf(stderr, "xbt_correct_batch: no scheme %s\n", name.c_str());
     return 2;
   }
-  std::ostringstream out, err;
-  tools::Console console{out, err};
   netcdf::CruiseWriter writer;
   netcdf::Provenance provenance{"xbt_correct_batch", ""};
   tools::NameCorrection(provenance, scheme.value_or(corrections::Scheme::kH95));

@@ -433,13 +433,13 @@ class Harness:
         self.measure("xbt netcdf of %d records into one cruise file" % len(names), programs)
 
     def case_correct(self):
-        """Correcting the records against reading and writing them alone, into the same layout."""
+        """Correcting records against reading and writing them alone, into the same layout."""
         folder, names, settle = self.record_inputs()
         out = self.path("corrected.nc")
 
-        def batch(build, scheme):
+        def batch(build, scheme, records):
             label = "reading and writing alone (none)" if scheme == "none" else "correcting by " + scheme
-            return Program(label, [self.bench("xbt_correct_batch", build), scheme, out] + names, folder,
+            return Program(label, [self.bench("xbt_correct_batch", build), scheme, out] + records, folder,
                            before=settle)
 
         def netcdf(build, *more):
@@ -447,12 +447,18 @@ class Harness:
                            ["-o", out] + names, folder, before=settle)
         for more in [("--correct", "h95"), ("--correct", "ch14")]:
             self.check("xbt netcdf %s cruise file" % " ".join(more), lambda b: netcdf(b, *more), out, "netcdf")
-        programs = []
-        for suffix, build in self.builds():
-            for scheme in ["none", "h95", "h95-linear", "ch14"]:
-                programs.append(self.with_before(batch(build, scheme), settle, suffix))
-        self.measure("correcting %d records, written into one cruise file of the corrected layout "
-                     "(depth_raw, temperature_raw, the state)" % len(names), programs)
+        for scheme in ["h95", "h95-linear", "ch14"]:
+            # The records the scheme corrects, so that both sides write every
+            # drop with its raw columns and state.
+            records = self.run([self.bench("xbt_correct_batch"), "--applies", scheme] + names,
+                               cwd=folder).stdout.split()
+            programs = []
+            for suffix, build in self.builds():
+                programs.append(self.with_before(batch(build, "none", records), settle, suffix))
+                programs.append(self.with_before(batch(build, scheme, records), settle, suffix))
+            self.measure("%s: %d of %d records it corrects, against reading and writing them alone into "
+                         "the same layout (depth_raw, temperature_raw, the state)" % (scheme, len(records), len(names)),
+                         programs)
         programs = []
         for suffix, build in self.builds():
             programs.append(self.with_before(netcdf(build), settle, suffix))
