@@ -335,6 +335,7 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
     case FlagScheme::kGtspp:
     case FlagScheme::kIquod:
     case FlagScheme::kMqnc: return flag == 3 || flag == 4;
+    case FlagScheme::kOriginator: return false;  // an originator's own set: meanings unknown
   }
   return false;
 }

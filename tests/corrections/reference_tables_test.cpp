@@ -4,7 +4,6 @@
 // tests skip when it is absent.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -18,12 +17,6 @@
 
 namespace xbt::corrections {
 namespace {
-
-// A real file read in place; empty when it is not there (the test skips).
-std::string RealFile(const std::string& relative) {
-  const std::string path = xbt::testing::RealDataPath(relative);
-  return std::filesystem::exists(path) ? path : std::string();
-}
 
 // The fields of one CSV line, quotes taken off ("ARVOR_C, SBE ..." is one).
 std::vector<std::string> CsvFields(const std::string& line) {
@@ -65,7 +58,7 @@ std::map<int, PublishedRow> PublishedFallRates(const std::string& path) {
 }
 
 TEST(ReferenceTables, FallRateTableHoldsEveryRowOfWmoTable1770WithCoefficients) {
-  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  const std::string path = xbt::testing::SharedDataFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
   if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::map<int, PublishedRow> published = PublishedFallRates(path);
   ASSERT_GT(published.size(), 40u);
@@ -86,7 +79,7 @@ TEST(ReferenceTables, FallRateTableHoldsEveryRowOfWmoTable1770WithCoefficients) 
 // Every pair of rows that share a probe name with two equations is a probe
 // with a first and a new equation; the compiled pairs are exactly those.
 TEST(ReferenceTables, NewEquationPairsAreTheTablesProbesWithTwoEquations) {
-  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  const std::string path = xbt::testing::SharedDataFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
   if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   std::map<std::string, std::vector<int>> codesOfName;
   for (const auto& [code, row] : PublishedFallRates(path)) codesOfName[row.name].push_back(code);
@@ -128,7 +121,7 @@ std::vector<PublishedYear> PublishedCh14(const std::string& path) {
 }
 
 void ExpectEqualToPublished(std::span<const Ch14YearRow> compiled, const std::string& file) {
-  const std::string path = RealFile("reference/" + file);
+  const std::string path = xbt::testing::SharedDataFile("reference/" + file);
   if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::vector<PublishedYear> published = PublishedCh14(path);
   ASSERT_EQ(compiled.size(), published.size()) << file;
@@ -152,7 +145,7 @@ TEST(ReferenceTables, Ch14TemperatureTermsEqualTable2Of2023) {
 // Each probe code of the group table names, in the published fall-rate
 // table, a probe of its group's maker and model.
 TEST(ReferenceTables, EachGroupedProbeCodeIsOfItsGroupsMakeAndModel) {
-  const std::string path = RealFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
+  const std::string path = xbt::testing::SharedDataFile("reference/WMO_CCT_C03_instrument_fallrate_1770.csv");
   if (path.empty()) GTEST_SKIP() << "the published file is not in the real data folder";
   const std::map<int, PublishedRow> published = PublishedFallRates(path);
   // group -> the probe names of the table that belong to it

@@ -23,12 +23,6 @@ namespace {
 
 using testing::ScratchDirectory;
 
-// A real file read in place; empty when it is not there (the test skips).
-std::string RealFile(const std::string& relative) {
-  const std::string path = xbt::testing::RealDataPath(relative);
-  return std::filesystem::exists(path) ? path : std::string();
-}
-
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
   std::istringstream in(text);
@@ -170,12 +164,12 @@ TEST(QcCorrect, ChecksTheCorrectedLevels) {
 // level the Hanawa et al. depth of its time, and an export on the new
 // equation is refused with the reason.
 TEST(CorrectRealExports, OldEquationExportsGetTheExactRecomputation) {
-  const std::string folder = RealFile("xbt/edf_mk21/hyo2ssm___T4_00080.EDF");
+  const std::string folder = xbt::testing::SharedDataFile("xbt/edf_mk21/hyo2ssm___T4_00080.EDF");
   if (folder.empty()) GTEST_SKIP() << "the real exports are not in the real data folder";
   const char* old[] = {"hyo2ssm___T4_00080.EDF", "pythonctd__XBT.EDF", "hyo2ssm__T7_00070.EDF",
                        "hyo2ssm__TD_00822.EDF", "hyo2ssm__TD_00831.edf"};
   for (const char* name : old) {
-    const std::string path = RealFile(std::string("xbt/edf_mk21/") + name);
+    const std::string path = xbt::testing::SharedDataFile(std::string("xbt/edf_mk21/") + name);
     const CliRun run = RunXbt({"correct", "--scheme", "h95", "--json", path});
     ASSERT_EQ(run.status, kExitOk) << name << run.err;
     const nlohmann::json drop = JsonLines(run.out).at(0);
@@ -195,7 +189,7 @@ TEST(CorrectRealExports, OldEquationExportsGetTheExactRecomputation) {
           << name << " level " << i;
     }
   }
-  const std::string recent = RealFile("xbt/edf_mk21/hyo2ssm__T7_00007.EDF");
+  const std::string recent = xbt::testing::SharedDataFile("xbt/edf_mk21/hyo2ssm__T7_00007.EDF");
   const CliRun refused = RunXbt({"correct", "--scheme", "h95", recent});
   EXPECT_EQ(refused.status, kExitFailed);
   EXPECT_EQ(refused.out, recent + ": h95 refused: the depths are already on the new equation (042 "
