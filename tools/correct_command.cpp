@@ -7,6 +7,7 @@
 // temperature_raw, or a record when the record can hold them. Exit 1 when a
 // drop was refused.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -107,6 +108,16 @@ class CruiseOutput {
   }
 
   bool Open() {
+    // The output is a regular file or absent, as for every writer: never a
+    // link, a FIFO or a device, and a file replaced keeps its mode.
+    struct stat existing {};
+    replaces_ = lstat(options_.output.c_str(), &existing) == 0;
+    if (replaces_ && !S_ISREG(existing.st_mode)) {
+      console_.Complain(options_.output,
+                        S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+      return false;
+    }
+    mode_ = existing.st_mode & 07777;
     std::remove(temporary_.c_str());
     std::string line = std::string("xbt correct --scheme ") + corrections::SchemeName(options_.scheme) +
                        " -o " + options_.output;
@@ -140,7 +151,8 @@ class CruiseOutput {
       console_.Complain(options_.output, "not written: no drop could be read");
       return kExitFailed;
     }
-    if (std::rename(temporary_.c_str(), options_.output.c_str()) != 0) {
+    if ((replaces_ && chmod(temporary_.c_str(), mode_) != 0) ||
+        std::rename(temporary_.c_str(), options_.output.c_str()) != 0) {
       console_.Complain(options_.output, std::strerror(errno));
       return kExitTrouble;
     }
@@ -154,6 +166,8 @@ class CruiseOutput {
   Console& console_;
   std::string temporary_;
   netcdf::CruiseWriter writer_;
+  bool replaces_ = false;
+  mode_t mode_ = 0;
   bool failed_ = false;
   bool done_ = false;
 };

@@ -291,6 +291,12 @@ TEST(CorrectNetcdf, NetcdfCorrectWritesBothLayoutsWithTheRawColumns) {
   const nlohmann::json archived = Lines(RunXbt({"correct", "--scheme", "h95", "--json", file}).out).at(0);
   EXPECT_EQ(archived["reason"], "already corrected by h95");
 
+  // The output is a regular file or absent: a link is refused, not followed.
+  const std::filesystem::path link = dir / "link.nc";
+  std::filesystem::create_symlink(dir / "elsewhere.nc", link);
+  EXPECT_EQ(RunXbt({"correct", "--scheme", "h95", "-o", link.string(), old}).status, kExitTrouble);
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.nc"));
+
   // Without --correct the layouts are as they always were.
   const std::string plain = (dir / "plain.nc").string();
   ASSERT_EQ(RunXbt({"netcdf", "-o", plain, old}).status, kExitOk);
