@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cast/report_cast.h"
 #include "corrections/corrections.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/drop_correction.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
       tools::RecordFile file;
       if (!tools::LoadRecord(argv[i], console, *report, file, tools::DamagedRecord::kRefuse).loaded)
         continue;
-      Cast cast = tools::CastOfDrop(tools::Drop{argv[i], *report});
+      Cast cast = CastOfReport(*report);
       if (corrections::Correct(cast.meta, cast.levels, *scheme).outcome ==
           corrections::Outcome::kApplied)
         std::printf("%s\n", argv[i]);
@@ -65,8 +66,7 @@ int main(int argc, char** argv) {
     const tools::LoadedRecord loaded =
         tools::LoadRecord(argv[i], console, *report, file, tools::DamagedRecord::kRefuse);
     if (!loaded.loaded) continue;
-    const tools::Drop drop{argv[i], *report};
-    Cast cast = tools::CastOfDrop(drop);
+    Cast cast = CastOfReport(*report);
     if (scheme) {
       applied += corrections::CorrectCast(cast, *scheme).outcome == corrections::Outcome::kApplied;
     }

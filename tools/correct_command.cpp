@@ -134,7 +134,7 @@ class CruiseOutput {
   bool Add(const Drop& drop, Cast& cast) {
     AddAutomaticFlags(cast, drop.report);
     std::string reason;
-    if (writer_.Add(cast, drop.netcdf != nullptr ? nullptr : &drop.report, reason)) return true;
+    if (writer_.Add(cast, drop.cast == nullptr ? &drop.report : nullptr, reason)) return true;
     console_.Complain(options_.output, reason);
     failed_ = true;
     return false;

@@ -56,8 +56,10 @@ CLI::Validator SchemeValidator() {
 }  // namespace
 
 Cast CastOfDrop(const Drop& drop) {
-  if (drop.netcdf != nullptr) return drop.netcdf->cast;
-  return CastOfReport(drop.report);
+  if (drop.cast != nullptr) return *drop.cast;
+  Cast cast = CastOfReport(drop.report);
+  if (drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
+  return cast;
 }
 
 CorrectedDrop CorrectDrop(const Drop& drop, Scheme scheme) {

@@ -19,8 +19,8 @@ class App;
 
 namespace xbt::tools {
 
-// The cast of a drop: a netCDF drop's as its file gives it (levels, flags,
-// raw columns, the correction state), else its report's.
+// The cast of a drop: as its file gives it (levels, flags, raw columns, the
+// correction state), or for a record or an export its report's.
 Cast CastOfDrop(const Drop& drop);
 
 // A drop's cast after `scheme`, and what the correction came to.
