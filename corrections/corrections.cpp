@@ -41,6 +41,13 @@ std::string CodeWords(int code) {
 
 bool IsUnknownXbt(const CastMetadata& meta) { return meta.probeCode < 0 && meta.wodProbeType == 2; }
 
+// Why a cast without a probe code is left alone: not an XBT, as far as it says.
+std::string NotAnXbt(const CastMetadata& meta) {
+  if (meta.wodProbeType >= 0)
+    return Format("not an XBT (WOD probe type %d)", meta.wodProbeType);
+  return "the probe is unknown and not known to be an XBT";
+}
+
 std::string ProbeWords(const CastMetadata& meta) {
   if (meta.probeCode >= 0) {
     if (FindFallRate(meta.probeCode) == nullptr && !meta.probeName.empty())
@@ -247,7 +254,7 @@ CorrectionResult CorrectFallRate(const CastMetadata& meta, const CastLevels& lev
       }
       if (!IsUnknownXbt(meta))
         return Unchanged(result, Outcome::kPassed,
-                         "the probe is unknown and not known to be an XBT");
+                         NotAnXbt(meta));
       const int year = meta.time.year;
       if (year < 0)
         return Unchanged(result, Outcome::kRefused,
@@ -392,7 +399,7 @@ CorrectionResult CorrectCh14(const CastMetadata& meta, const CastLevels& levels)
   } else if (IsUnknownXbt(meta)) {
     group = Ch14GroupOfUnknownProbe(std::isfinite(deepest) ? deepest : 0.0);
   } else {
-    return Unchanged(result, Outcome::kPassed, "the probe is unknown and not known to be an XBT");
+    return Unchanged(result, Outcome::kPassed, NotAnXbt(meta));
   }
   const Ch14Group& constants = Ch14GroupOf(group);
   result.group = Format("G%d %s", group, constants.name);

@@ -285,7 +285,7 @@ TEST(Ch14Casts, RefusalsForWhatTheCorrectionNeeds) {
   Cast unknown = Archived(kStandardDepths);
   unknown.meta.wodProbeType = 4;  // a CTD of WOD
   EXPECT_EQ(Correct(unknown.meta, unknown.levels, Scheme::kCh14).reason,
-            "the probe is unknown and not known to be an XBT");
+            "not an XBT (WOD probe type 4)");
   // A correction of a file's own that cannot be taken back through.
   Cast foreign = Drop(41, 1990, 10);
   foreign.levels.elapsed.clear();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +323,55 @@ TEST(CorrectNetcdf, OpensWithXarrayWithBothDepthVariables) {
       "assert d['corrections'].values[0].decode() == 'h95'\n";
   const std::filesystem::path path = dir.Write("check.py", script);
   EXPECT_EQ(std::system(("/usr/bin/python3 " + path.string() + " " + cruise).c_str()), 0);
+}
+
+}  // namespace
+}  // namespace xbt::tools
+
+namespace xbt::tools {
+namespace {
+
+// The quota subset (WOD ASCII) through the command: --report names the group
+// of every XBT cast and its constants or why none applies; h95 corrects only
+// the casts whose depths were not re-computed.
+TEST(CorrectWod, QuotaSubsetReportsTheGroupOfEveryXbtCast) {
+  const std::string path = xbt::testing::SharedDataFile("wod/autoqc__quota_subset.dat");
+  if (path.empty()) GTEST_SKIP() << "the quota subset is not in the real data folder";
+  const CliRun report = RunXbt({"correct", "--scheme", "ch14", "--report", path});
+  ASSERT_EQ(report.status, kExitOk) << report.err;
+  int xbts = 0;
+  std::istringstream lines(report.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line != "  probe                        XBT of unknown type") continue;
+    ++xbts;
+    std::string group, next;
+    std::getline(lines, group);
+    EXPECT_EQ(group.rfind("  group                        G", 0), 0u) << group;
+    // Then the terms (A, B, Offset, T100) or the reason none applies.
+    bool said = false;
+    while (std::getline(lines, next) && next.rfind("  ", 0) == 0)
+      said = said || next.rfind("  A  ", 0) == 0 || next.rfind("  reason ", 0) == 0;
+    EXPECT_TRUE(said) << group;
+  }
+  EXPECT_EQ(xbts, 77);
+
+  const CliRun h95 = RunXbt({"correct", "--scheme", "h95", path});
+  EXPECT_EQ(h95.status, kExitFailed);  // the re-computed casts are refused
+  std::map<std::string, int> outcomes;
+  std::istringstream out(h95.out);
+  for (std::string line; std::getline(out, line);) {
+    const std::string what = line.substr(line.find(": h95 ") + 6);
+    if (what.find("WOD secondary header 33 = 1") != std::string::npos) ++outcomes["re-computed"];
+    else if (what.rfind("applied: XBT of unknown type", 0) == 0) ++outcomes["applied"];
+    else if (what.rfind("passed: not an XBT (WOD probe type", 0) == 0) ++outcomes["not an XBT"];
+    else ++outcomes[what];
+  }
+  EXPECT_EQ(outcomes["re-computed"], 52);
+  EXPECT_EQ(outcomes["applied"], 24);
+  EXPECT_EQ(outcomes["not an XBT"], 73);
+  EXPECT_EQ(outcomes["refused: already corrected by wod-depth-fix-1: WOD secondary header 54 = 1: "
+                     "the depths carry depth fix 1"],
+            1);
 }
 
 }  // namespace
