@@ -238,8 +238,8 @@ void AddCorrectCommand(CLI::App& app, Action& chosen) {
                       "one drop when a record holds it (h95 onto a probe's new-equation code)");
   AddForceFlag(*command, options->force);
   command->add_option("FILE", options->files,
-                      "records (.bin, - reads standard input), exports (.edf, .prf) or netCDF "
-                      "files (FILE#N names the N-th drop)")
+                      "records (.bin, - reads standard input), exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (FILE#N names the N-th cast)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->footer(
