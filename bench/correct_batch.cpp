@@ -5,9 +5,13 @@
 // does. With `none` the casts go uncorrected into the same layout, their raw
 // columns equal to the levels: the same reading and writing, no correction.
 // `--applies SCHEME` names the records the scheme corrects, so that both
-// sides can be timed on drops that all go into the corrected layout.
+// sides can be timed on drops that all go into the corrected layout;
+// `--any` reads any file the program reads (WOD, BUFR, netCDF, ...) and
+// gives every cast the scheme leaves unchanged raw columns equal to its
+// levels, so that both sides write the same layout whatever the file holds.
 //
 //   xbt_correct_batch none|h95|h95-linear|ch14 OUT.nc RECORD...
+//   xbt_correct_batch --any none|h95|h95-linear|ch14 OUT.nc FILE...
 //   xbt_correct_batch --applies h95|h95-linear|ch14 RECORD...
 #include <cstdio>
 #include <memory>
@@ -19,6 +23,7 @@
 #include "corrections/corrections.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/drop_correction.h"
+#include "tools/drop_input.h"
 #include "tools/record_input.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +49,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  const bool any = std::string(argv[1]) == "--any";
+  if (any) {
+    ++argv;
+    --argc;
+  }
   const std::string name = argv[1];
   const std::optional<corrections::Scheme> scheme = corrections::SchemeNamed(name);
   if (!scheme && name != "none") {
@@ -60,24 +70,39 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::size_t applied = 0;
-  for (int i = 3; i < argc; ++i) {
+  bool failed = false;
+  // Corrects (or not) and writes one cast; `report` is the drop's.
+  const auto write = [&](Cast& cast, XbtReport& report, XbtReport* own) {
+    bool corrected = false;
+    if (scheme)
+      corrected = corrections::CorrectCast(cast, *scheme).outcome == corrections::Outcome::kApplied;
+    applied += corrected;
+    // The same layout without a correction: raw columns equal to the levels.
+    if (!corrected && (!scheme || any)) {
+      cast.levels.depthRaw = cast.levels.depth;
+      cast.levels.temperatureRaw = cast.levels.temperature;
+      cast.meta.correction.applied.push_back({"none", "", ""});
+    }
+    tools::AddAutomaticFlags(cast, report);
+    failed = failed || !writer.Add(cast, own, reason);
+  };
+  for (int i = 3; i < argc && !failed; ++i) {
+    if (any) {
+      tools::ForEachDrop(argv[i], {}, console, tools::DamagedRecord::kRefuse,
+                         [&](const tools::Drop& drop) {
+                           Cast cast = tools::CastOfDrop(drop);
+                           write(cast, drop.report, drop.cast == nullptr ? &drop.report : nullptr);
+                           return tools::kExitOk;
+                         });
+      continue;
+    }
     auto report = std::make_unique<XbtReport>();
     tools::RecordFile file;
     const tools::LoadedRecord loaded =
         tools::LoadRecord(argv[i], console, *report, file, tools::DamagedRecord::kRefuse);
     if (!loaded.loaded) continue;
     Cast cast = CastOfReport(*report);
-    if (scheme) {
-      applied += corrections::CorrectCast(cast, *scheme).outcome == corrections::Outcome::kApplied;
-    }
-    // The same layout without a correction: raw columns equal to the levels.
-    if (!scheme) {
-      cast.levels.depthRaw = cast.levels.depth;
-      cast.levels.temperatureRaw = cast.levels.temperature;
-      cast.meta.correction.applied.push_back({"none", "", ""});
-    }
-    tools::AddAutomaticFlags(cast, *report);
-    if (!writer.Add(cast, report.get(), reason)) break;
+    write(cast, *report, report.get());
   }
   if (!writer.Finish(reason)) {
     std::fprintf(stderr, "xbt_correct_batch: %s\n", reason.c_str());

@@ -31,7 +31,7 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf correct soundspeed bathy qc wod bufr-read decode (default: all). `self` sets the floor against
+bufr-large netcdf correct correct-wod soundspeed bathy qc wod bufr-read decode (default: all). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -470,6 +470,30 @@ class Harness:
         self.measure("xbt netcdf --correct against xbt netcdf, %d records: the corrections and the raw "
                      "columns they add to the file" % len(names), programs)
 
+    def case_correct_wod(self):
+        """Correcting WOD casts (the quota subset, a year of casts) against reading and writing them alone."""
+        quota = os.path.join(os.path.dirname(os.path.dirname(self.real_drops()[0])), "..", "wod",
+                             "autoqc__quota_subset.dat")
+        year = self.wod_file(WOD_YEAR)
+        out = self.path("corrected-wod.nc")
+        # The quota subset is 150 casts: read 200 times over in one run, so
+        # that the casts, not the start of the program, are timed.
+        inputs = [("the quota subset (150 casts) read 200 times", [os.path.abspath(quota)] * 200),
+                  ("a year of WOD casts (%d)" % WOD_YEAR, [year])]
+        for title, files in inputs:
+            if not os.path.exists(files[0]):
+                print("  %s: not there, skipped" % files[0])
+                continue
+            settle = lambda files=files: self.settle(sorted(set(files)))
+            programs = []
+            for suffix, build in self.builds():
+                for scheme in ["none", "h95", "h95-linear", "ch14"]:
+                    label = "reading and writing alone (none)" if scheme == "none" else "correcting by " + scheme
+                    programs.append(Program(label + suffix, [self.bench("xbt_correct_batch", build), "--any", scheme,
+                                                             out] + files, self.work, before=settle))
+            self.measure("%s, against reading and writing them alone, every cast into the corrected layout"
+                         % title, programs)
+
     def text_case(self, title, name, command, folder, names, settle, reference=None):
         """A command writing one text to standard output, against the floor writing as many bytes."""
         out = self.path(name + ".txt")
@@ -605,7 +629,7 @@ class Harness:
 
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "correct", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode"]
+         "netcdf", "correct", "correct-wod", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode"]
 
 
 def main():
