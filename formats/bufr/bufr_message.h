@@ -32,8 +32,11 @@
 //               total water depth: the flag of the whole profile, qualified
 //               by 0 08 080 = 1 (total water temperature profile)
 //   the rest    the coded values of formats/bufr/bufr_keys.h, as read
-// Elements the cast lacks stay missing; so does any value outside what its
-// BUFR element can carry (WhatBufrCannotHold names them).
+// Elements the cast lacks stay missing; so does any value of the cast's
+// fields outside what its BUFR element can carry (WhatBufrCannotHold names
+// them). A coded value beyond its element fails the message. Texts are
+// padded with spaces, section 3 to an even length; numbers are rounded as
+// v / 10^-scale to the nearest, halves away from zero.
 #pragma once
 
 #include <array>
