@@ -5,7 +5,10 @@
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
-# its check need (dpkg-shlibdeps, groff to check the man pages). With --fuzz also clang,
+# its check need (dpkg-shlibdeps, groff to check the man pages), and the Python
+# module's build and tests: pybind11, the Python headers, numpy, xarray,
+# netCDF4 (the backend opens the toolkit's CF layout through it) and pytest,
+# all for Debian's own /usr/bin/python3. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -31,6 +34,12 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need pybind11-dev /usr/lib/cmake/pybind11/pybind11Config.cmake
+need python3-dev /usr/bin/python3-config
+need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
+need python3-xarray /usr/lib/python3/dist-packages/xarray/__init__.py
+need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4/__init__.py
+need python3-pytest /usr/lib/python3/dist-packages/pytest/__init__.py
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)

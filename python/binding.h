@@ -1,0 +1,93 @@
+// What the binding files of the Python module share: the object behind a
+// Python xbt.Cast, the views of its columns as numpy arrays, and the way a
+// failure of the library becomes a Python exception in the command line's
+// words ("drop.edf: not an MK21 export ...").
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cast/cast.h"
+#include "qc/quality_control.h"
+#include "reports/xbt_report.h"
+
+namespace xbt::python {
+
+namespace py = pybind11;
+
+// A cast as Python holds it. The levels never change once the object exists
+// (every function that changes a cast returns a new one), so the arrays that
+// view its columns stay valid as long as they keep the object alive.
+struct CastObject {
+  Cast cast;
+  // The record or export the cast was read from: writers of our own forms
+  // (BATHY, BUFR, netCDF) start from it, so their output is the command
+  // line's byte for byte. Null for a cast made or changed in Python. It is
+  // shared and never changed: a writer that changes a report (quality
+  // control cutting the samples) unpacks `record` into one of its own.
+  std::shared_ptr<XbtReport> report;
+  // The packed record of `report` (the file's bytes, or what an export
+  // packs to); empty when it packs to none.
+  std::vector<std::uint8_t> record;
+  // The salinity an export's header states, the default of sound speeds.
+  std::optional<double> statedSalinity;
+  // The file the cast was read from ("PATH#N" for the N-th of several).
+  std::string source;
+};
+using CastHandle = std::shared_ptr<CastObject>;
+
+// A read-only numpy array over `values` that keeps `owner` alive.
+template <typename T>
+py::array View(const std::vector<T>& values, py::handle owner) {
+  py::array_t<T> array({values.size()}, {sizeof(T)}, values.data(), owner);
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+// The same, or None for an empty column (one the cast does not have).
+py::object ViewOrNone(const std::vector<double>& values, py::handle owner);
+
+// Text of a file as a Python str: bytes that are not UTF-8 (a damaged call
+// sign) become U+FFFD.
+py::str Text(const std::string& text);
+
+// A one-dimensional array of doubles from any sequence numpy can read.
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+std::vector<double> ToVector(const DoubleArray& values);
+
+// Raises ValueError("`name`: `reason`"), or OSError with the system's error
+// number when `error` is one.
+[[noreturn]] void RaiseFor(const std::string& name, const std::string& reason, int error = 0);
+
+// The report of a cast for the writers of our own forms: the one it was read
+// from, or one made from the cast (ReportOfCast), whose notes go to Python's
+// warnings as "`name`: note". ValueError when the cast cannot become a report.
+std::shared_ptr<XbtReport> ReportFor(const CastObject& cast, const std::string& name);
+
+// The profile quality control checks: the cast's levels and launch
+// metadata, checked at `checkedAt` (seconds since 1970; 0 skips the check
+// of a launch in the future).
+qc::Profile QcProfileOf(const Cast& cast, std::int64_t checkedAt);
+
+// Sends `text` to Python's warnings, as xbt.XbtWarning.
+void Warn(const std::string& text);
+PyObject* WarningCategory();
+
+// A name for a cast in messages: its id, else its call sign and time.
+std::string CastName(const Cast& cast);
+
+// The casts of a Python argument: one xbt.Cast or an iterable of them.
+std::vector<CastHandle> CastsOf(const py::handle& casts);
+
+void BindCasts(py::module_& m);
+void BindReading(py::module_& m);
+void BindQc(py::module_& m);
+void BindSoundSpeed(py::module_& m);
+void BindWriters(py::module_& m);
+
+}  // namespace xbt::python

@@ -1,0 +1,326 @@
+// The writers behind xbt.to_netcdf, to_bufr, to_bathy and to_survey: each
+// cast in the form the matching `xbt` command writes, from the report it was
+// read from when it was read from one of our records or exports, so that
+// the bytes are the command's. The package xbt/ puts the results in files.
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+#include <limits>
+
+#include "cast/report_cast.h"
+#include "formats/bufr/bufr_message.h"
+#include "formats/netcdf/netcdf_layout.h"
+#include "python/binding.h"
+#include "qc/quality_control.h"
+#include "seawater/profile_speed.h"
+#include "survey/sound_speed_profile.h"
+#include "survey/survey_formats.h"
+
+namespace xbt::python {
+
+namespace {
+
+constexpr double kDefaultSalinity = 35.0;
+constexpr int kEverySecondMetre = 1;
+constexpr int kInflectionPoints = 2;
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A report of its own for a writer that changes it (quality control keeps
+// the usable samples): the record the cast was read from unpacked again, or
+// one made from the cast.
+std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, const std::string& name) {
+  if (!cast.record.empty()) {
+    auto report = std::make_shared<XbtReport>();
+    const PackedReport record{static_cast<std::int32_t>(cast.record.size()), cast.record.data()};
+    if (report->Unpack(record)) return report;
+  }
+  CastObject made{cast.cast, nullptr, {}, cast.statedSalinity, cast.source};
+  return ReportFor(made, name);
+}
+
+// The temperature flags `xbt netcdf` writes: quality control's, or 0 (no QC
+// performed) on every level.
+std::vector<signed char> TemperatureFlags(const CastObject& cast, bool checked) {
+  if (!checked) return std::vector<signed char>(cast.cast.levels.size(), netcdf::kNoQcPerformed);
+  const qc::Result result = qc::Check(QcProfileOf(cast.cast, Now()));
+  return std::vector<signed char>(result.flag.begin(), result.flag.end());
+}
+
+netcdf::Levels LevelsFor(const CastObject& cast, bool checked, bool soundSpeed) {
+  netcdf::Levels levels;
+  levels.depth = cast.cast.levels.depth;
+  levels.temperature = cast.cast.levels.temperature;
+  levels.flags = TemperatureFlags(cast, checked);
+  if (soundSpeed) {
+    const double salinity = cast.statedSalinity.value_or(kDefaultSalinity);
+    const double latitude = cast.cast.meta.latitude;
+    levels.soundSpeed.assign(levels.depth.size(), std::numeric_limits<double>::quiet_NaN());
+    if (!std::isnan(latitude))
+      for (std::size_t i = 0; i < levels.depth.size(); ++i)
+        if (std::isfinite(levels.depth[i]) && std::isfinite(levels.temperature[i]))
+          levels.soundSpeed[i] = seawater::SoundSpeedAtDepth(
+              seawater::SoundSpeedEquation::kUnesco, salinity, levels.temperature[i],
+              levels.depth[i], latitude);
+  }
+  return levels;
+}
+
+bool HasAllDepths(const Cast& cast) {
+  if (cast.levels.size() == 0) return false;
+  for (double depth : cast.levels.depth)
+    if (std::isnan(depth)) return false;
+  return true;
+}
+
+// Writes `casts` into `path` (which must not exist) as the cruise layout or
+// one drop's archive layout; "auto" takes the archive layout for one cast
+// with a depth at every level. The layout written.
+std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string& path,
+                        std::string layout, bool checked, bool soundSpeed,
+                        const std::string& commandLine) {
+  if (casts.empty()) throw py::value_error(path + ": not written: no cast given");
+  if (layout == "auto")
+    layout = casts.size() == 1 && HasAllDepths(casts[0]->cast) ? "profile" : "cruise";
+  if (layout != "cruise" && layout != "profile")
+    throw py::value_error("layout: cruise, profile or auto, not " + layout);
+  std::vector<std::shared_ptr<XbtReport>> reports;
+  std::vector<netcdf::Levels> levels;
+  for (const CastHandle& cast : casts) {
+    reports.push_back(ReportFor(*cast, cast->source.empty() ? CastName(cast->cast) : cast->source));
+    levels.push_back(LevelsFor(*cast, checked, soundSpeed));
+  }
+  std::string reason;
+  bool written = false;
+  {
+    py::gil_scoped_release unlocked;
+    const netcdf::Provenance provenance{commandLine, ""};
+    if (layout == "profile") {
+      written = casts.size() == 1 &&
+                netcdf::WriteNceiProfile(path, *reports[0], levels[0], provenance, reason);
+      if (casts.size() != 1) reason = "the profile layout holds one cast, not " +
+                                      std::to_string(casts.size());
+    } else {
+      netcdf::CruiseWriter writer;
+      written = writer.Open(path, provenance, reason, soundSpeed);
+      for (std::size_t i = 0; written && i < casts.size(); ++i)
+        written = writer.Add(*reports[i], levels[i], reason);
+      written = writer.Finish(reason) && written;
+    }
+  }
+  if (!written) RaiseFor(path, reason);
+  return layout;
+}
+
+// Why a report gives no BATHY message: each missing part.
+std::string WhyNoMessage(const XbtReport& report) {
+  std::string why;
+  const auto add = [&](const char* part) { why += (why.empty() ? "" : ", ") + std::string(part); };
+  if (report.GetQuadrant() == -1) add("no position");
+  for (const Descriptor* element : std::initializer_list<const Descriptor*>{
+           &report.obsYear, &report.obsMonth, &report.obsDay, &report.obsHour, &report.obsMinute})
+    if (element->GetRaw() == -1) {
+      add("no complete date and time");
+      break;
+    }
+  if (report.GetCallSign().find_first_not_of(' ') == std::string::npos)
+    add("no call sign (xbt.read(..., call_sign=...) or cast.replace(call_sign=...) gives one)");
+  return why.empty() ? "the report cannot be encoded" : why;
+}
+
+// The message's lines without their line ends and trailing blanks, empty
+// lines dropped, each ended by LF.
+std::string MessageLines(const std::string& text) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(" \r") + 1);
+    if (!line.empty()) lines += line + "\n";
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string BathyOf(const CastObject& cast, bool levels, bool checked) {
+  const std::string name = cast.source.empty() ? CastName(cast.cast) : cast.source;
+  const std::shared_ptr<XbtReport> report = PrivateReport(cast, name);
+  if (checked && report->GetTypeOfData() == 1) {
+    const qc::Result result = qc::CheckReport(*report, Now());
+    const std::size_t usable = qc::UsableLevelCount(result);
+    if (usable < result.flag.size()) {
+      char depth[32];
+      std::snprintf(depth, sizeof depth, "%.2f", report->GetSampleDepth(static_cast<int>(usable)));
+      Warn(name + ": quality control: samples from " + depth +
+           " m left out (xbt.qc tells why; qc=False keeps them)");
+      qc::KeepSamples(*report, usable);
+    }
+  }
+  const std::string message = report->EncodeBathy(levels ? kEverySecondMetre : kInflectionPoints);
+  if (message.empty()) RaiseFor(name, "no BATHY message: " + WhyNoMessage(*report));
+  return MessageLines(message);
+}
+
+// Why a message has no levels; empty when it has them.
+std::string WhyNoLevels(const XbtReport& report, const RecordProfile& profile) {
+  if (profile.depthsKnown) return {};
+  if (profile.type == 1) {
+    const int code = report.GetInstrumentType();
+    if (code == -1) return "no usable fall rate (instrument type missing): message has no levels";
+    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
+           report.GetInstrumentEntry(code).text + "): message has no levels";
+  }
+  const int type = report.GetTypeOfData();
+  return "no profile (type of data " +
+         (type == -1 ? std::string("missing") : std::to_string(type)) + "): message has no levels";
+}
+
+py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre, long subCentre) {
+  if (centre < 0 || centre > 65535 || subCentre < 0 || subCentre > 65535)
+    throw py::value_error("centre and sub_centre are codes from 0 to 65535");
+  std::vector<std::shared_ptr<XbtReport>> reports;
+  std::vector<std::string> names;
+  for (const CastHandle& cast : casts) {
+    names.push_back(cast->source.empty() ? CastName(cast->cast) : cast->source);
+    reports.push_back(ReportFor(*cast, names.back()));
+  }
+  std::string messages;
+  std::vector<std::string> notes;
+  std::optional<std::string> failure;
+  {
+    py::gil_scoped_release unlocked;
+    bufr::BufrEncoder encoder;
+    std::vector<std::uint8_t> message;
+    for (std::size_t i = 0; i < reports.size() && !failure; ++i) {
+      const XbtReport& report = *reports[i];
+      const RecordProfile profile = ReadRecordProfile(report);
+      bufr::BufrOptions options;
+      options.centre = centre;
+      options.subCentre = subCentre;
+      if (checked)
+        for (const std::uint8_t flag : qc::CheckRecordProfile(report, profile).flag)
+          options.temperatureFlags.push_back(qc::GtsppFlag(flag));
+      if (const std::string why = WhyNoLevels(report, profile); !why.empty())
+        notes.push_back(names[i] + ": " + why);
+      std::string reason;
+      if (!encoder.Encode(report, profile, options, message, reason)) {
+        failure = names[i] + ": " + reason;
+        break;
+      }
+      messages.append(reinterpret_cast<const char*>(message.data()), message.size());
+    }
+  }
+  for (const std::string& note : notes) Warn(note);
+  if (failure) throw py::value_error(*failure);
+  return py::bytes(messages);
+}
+
+std::string ProbeText(const Cast& cast) { return cast.meta.probeName.empty() ? "XBT" : cast.meta.probeName; }
+
+std::string SurveyOf(const CastObject& cast, const std::string& formatName,
+                     const py::object& salinity, const std::string& equationName,
+                     std::optional<double> thin, std::optional<std::size_t> maxPoints,
+                     std::optional<double> extendTo, bool checked, const std::string& name) {
+  const std::optional<survey::SurveyFormat> format = survey::SurveyFormatNamed(formatName);
+  if (!format) {
+    std::string names;
+    for (const auto& entry : survey::SurveyFormatNames())
+      names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    throw py::value_error("format: " + formatName + " is none of " + names);
+  }
+  const std::optional<seawater::SoundSpeedEquation> equation =
+      seawater::SoundSpeedEquationNamed(equationName);
+  if (!equation) throw py::value_error("equation: " + equationName + " is no sound-speed equation");
+  if (thin && !(*thin >= 0.0)) throw py::value_error("thin: a tolerance in m/s, not negative");
+  if (maxPoints && *maxPoints < 2) throw py::value_error("max_points: at least 2");
+  if (extendTo && !(*extendTo >= 0.0 && *extendTo <= 12000.0))
+    throw py::value_error("extend_to: a depth from 0 to 12000 m");
+  const std::string label = cast.source.empty() ? CastName(cast.cast) : cast.source;
+  const Cast& c = cast.cast;
+  std::vector<double> depth = c.levels.depth;
+  std::vector<double> temperature = c.levels.temperature;
+  if (depth.empty() || std::all_of(depth.begin(), depth.end(), [](double d) { return std::isnan(d); }))
+    RaiseFor(label, "no depths: the probe type has no fall rate");
+  if (checked) {
+    const std::size_t usable = qc::UsableLevelCount(qc::Check(QcProfileOf(c, Now())));
+    if (usable < depth.size()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", depth[usable]);
+      Warn(label + ": quality control: levels from " + text +
+           " m left out (xbt.qc tells why; qc=False keeps them)");
+      depth.resize(usable);
+      temperature.resize(usable);
+    }
+  }
+  const std::optional<double> seconds = EpochSeconds(c.meta.time);
+  if (!seconds || std::isnan(c.meta.latitude) || std::isnan(c.meta.longitude))
+    RaiseFor(label, "no date, time or position: a survey profile needs them");
+  const double s = salinity.is_none() ? cast.statedSalinity.value_or(kDefaultSalinity)
+                                      : salinity.cast<double>();
+  survey::SoundSpeedProfile profile;
+  profile.name = name;
+  profile.probe = ProbeText(c);
+  profile.time = {c.meta.time.year, c.meta.time.month, c.meta.time.day,
+                  c.meta.time.hour, c.meta.time.minute, 0};
+  profile.latitude = c.meta.latitude;
+  profile.longitude = c.meta.longitude;
+  survey::SoundSpeedLevels(depth, temperature, s, *equation, c.meta.latitude, profile.levels);
+  if (profile.levels.empty()) RaiseFor(label, "no level with both a depth and a temperature");
+  if (thin || maxPoints)
+    survey::ThinInPlace(profile.levels, thin.value_or(0.0),
+                        maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
+  if (extendTo) survey::ExtendToDepth(profile.levels, *extendTo);
+  return survey::WriteSurveyProfile(*format, profile);
+}
+
+}  // namespace
+
+void BindWriters(py::module_& m) {
+  py::dict formats;
+  for (const auto& entry : survey::SurveyFormatNames())
+    formats[py::str(std::string(entry.name))] =
+        py::make_tuple(std::string(entry.extension), std::string(entry.description));
+  m.attr("SURVEY_FORMATS") = formats;
+
+  m.def(
+      "_write_netcdf",
+      [](const py::object& casts, const std::string& path, const std::string& layout, bool checked,
+         bool soundSpeed, const std::string& commandLine) {
+        return WriteNetcdf(CastsOf(casts), path, layout, checked, soundSpeed, commandLine);
+      },
+      py::arg("casts"), py::arg("path"), py::arg("layout"), py::arg("qc"), py::arg("sound_speed"),
+      py::arg("command_line"));
+  m.def(
+      "_bufr",
+      [](const py::object& casts, bool checked, long centre, long subCentre) {
+        return BufrOf(CastsOf(casts), checked, centre, subCentre);
+      },
+      py::arg("casts"), py::arg("qc"), py::arg("centre"), py::arg("sub_centre"));
+  m.def(
+      "_bathy",
+      [](const py::object& casts, bool levels, bool checked) {
+        std::string text;
+        for (const CastHandle& cast : CastsOf(casts)) text += BathyOf(*cast, levels, checked);
+        return Text(text);
+      },
+      py::arg("casts"), py::arg("levels"), py::arg("qc"));
+  m.def("_survey",
+        [](const CastObject& cast, const std::string& format, const py::object& salinity,
+           const std::string& equation, std::optional<double> thin,
+           std::optional<std::size_t> maxPoints, std::optional<double> extendTo, bool checked,
+           const std::string& name) {
+          return Text(SurveyOf(cast, format, salinity, equation, thin, maxPoints, extendTo, checked,
+                               name));
+        },
+        py::arg("cast"), py::arg("format"), py::arg("salinity"),
+        py::arg("equation"), py::arg("thin"), py::arg("max_points"), py::arg("extend_to"),
+        py::arg("qc"), py::arg("name"));
+}
+
+}  // namespace xbt::python

@@ -1,0 +1,58 @@
+"""XBT profiles in Python, over the XBT toolkit's library.
+
+    import xbt
+    casts = xbt.read("T5_00003.EDF")          # every cast of a file, as xbt.Cast
+    cast = casts[0]
+    cast.depth, cast.temperature              # numpy arrays viewing the cast
+    flags = xbt.qc(cast).flag                 # IODE flag per level
+    speed = xbt.sound_speed(cast)             # m/s per level
+
+xbt.read takes every file the toolkit reads; xarray.open_dataset(path,
+engine="xbt") gives the CF profiles the toolkit writes, and ds.xbt offers
+quality control, sound speed, corrections and the writers on a dataset.
+Errors are exceptions in the words of the `xbt` command line; what a reader
+has to say about a file comes as warnings (xbt.XbtWarning).
+"""
+
+from ._xbt import (
+    QC_TESTS,
+    QC_THRESHOLDS,
+    SOUND_SPEED_EQUATIONS,
+    SURVEY_FORMATS,
+    Cast,
+    ExtraColumn,
+    FlagColumn,
+    QcResult,
+    XbtWarning,
+    __version__,
+    fall_rate_depth,
+    qc,
+    read,
+    sound_speed,
+)
+from .writers import to_bathy, to_bufr, to_netcdf, to_survey
+
+try:  # ds.xbt, when xarray is there to carry it
+    from . import accessor as _accessor  # noqa: F401
+except ImportError:  # pragma: no cover - xarray is a dependency of the package
+    pass
+
+__all__ = [
+    "Cast",
+    "ExtraColumn",
+    "FlagColumn",
+    "QcResult",
+    "XbtWarning",
+    "QC_TESTS",
+    "QC_THRESHOLDS",
+    "SOUND_SPEED_EQUATIONS",
+    "SURVEY_FORMATS",
+    "fall_rate_depth",
+    "qc",
+    "read",
+    "sound_speed",
+    "to_bathy",
+    "to_bufr",
+    "to_netcdf",
+    "to_survey",
+]
