@@ -1,72 +1,54 @@
-// The I/O floor of a conversion run: the least any converter must do. For
-// every *.prf and *.edf file of a directory it reads the whole file, counts the sample
-// lines after the data marker and writes a record of the right size, all
-// zero bytes, beside it under the name the converter gives its output: 621 +
-// 12 n bits for n samples, padded to whole bytes; nothing without a marker.
+// The I/O floor of a run: the least any program doing the same job must do.
+// It reads a manifest, one action a line, in order:
 //
-//   xbt_io_floor DIRECTORY
-#include <algorithm>
-#include <cctype>
+//   R PATH        read the whole file
+//   W PATH SIZE   write SIZE zero bytes as the file PATH, created or truncated
+//
+// The harness (bench/harness.py) writes the manifest of each case from a run
+// of the program measured: the files it reads, and the files it writes with
+// the sizes they had, so that the floor reads and writes the same bytes.
+//
+//   xbt_io_floor MANIFEST
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "floor_io.h"
 
-namespace {
-
-using xbt::bench::ReadWhole;
-using xbt::bench::WriteWhole;
-
-// Lines after the first line that begins with "// Data"; -1 without one.
-long SampleLines(std::string_view text) {
-  constexpr std::string_view kMarker = "// Data";
-  std::size_t at = 0;
-  while (at < text.size() && !text.substr(at).starts_with(kMarker)) {
-    const std::size_t end = text.find('\n', at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
-  }
-  if (at >= text.size()) return -1;
-  const std::size_t end = text.find('\n', at);
-  if (end == std::string_view::npos) return 0;
-  const std::string_view rest = text.substr(end + 1);
-  long lines = static_cast<long>(std::count(rest.begin(), rest.end(), '\n'));
-  if (!rest.empty() && rest.back() != '\n') ++lines;
-  return lines;
-}
-
-std::filesystem::path OutputPath(const std::filesystem::path& input) {
-  std::string name = input.filename().string();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (name.ends_with(".PRF") || name.ends_with(".EDF")) name.replace(name.size() - 4, 4, ".bin");
-  return input.parent_path() / name;
-}
-
-bool IsProfile(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".prf" || ext == ".edf";
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: xbt_io_floor DIRECTORY\n");
+    std::fprintf(stderr, "usage: xbt_io_floor MANIFEST\n");
     return 2;
   }
-  std::vector<char> bytes;
-  std::vector<unsigned char> record;
-  for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-    if (!entry.is_regular_file() || !IsProfile(entry.path())) continue;
-    if (!ReadWhole(entry.path(), bytes)) continue;
-    const long n = SampleLines(std::string_view(bytes.data(), bytes.size()));
-    const long bits = n < 0 ? 0 : 621 + 12 * n;
-    record.assign(static_cast<std::size_t>((bits + 7) / 8), 0);
-    WriteWhole(OutputPath(entry.path()), record.data(), record.size(), "xbt_io_floor");
+  std::vector<char> manifest;
+  if (!xbt::bench::ReadWhole(argv[1], manifest)) {
+    std::fprintf(stderr, "xbt_io_floor: %s: cannot read\n", argv[1]);
+    return 2;
   }
-  return 0;
+  manifest.push_back('\0');
+  std::vector<char> bytes;
+  std::vector<char> zeros;
+  int status = 0;
+  for (char* line = manifest.data(); *line != '\0';) {
+    char* const end = std::strchr(line, '\n');
+    if (end != nullptr) *end = '\0';
+    if (line[0] == 'R' && line[1] == ' ') {
+      if (!xbt::bench::ReadWhole(line + 2, bytes)) {
+        std::fprintf(stderr, "xbt_io_floor: %s: cannot read\n", line + 2);
+        status = 1;
+      }
+    } else if (line[0] == 'W' && line[1] == ' ') {
+      char* const space = std::strrchr(line + 2, ' ');
+      if (space == nullptr) return 2;
+      *space = '\0';
+      const auto size = static_cast<std::size_t>(std::strtoull(space + 1, nullptr, 10));
+      if (zeros.size() < size) zeros.resize(size);
+      xbt::bench::WriteWhole(line + 2, zeros.data(), size, "xbt_io_floor");
+    }
+    if (end == nullptr) break;
+    line = end + 1;
+  }
+  return status;
 }

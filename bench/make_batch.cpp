@@ -1,148 +1,171 @@
-// Makes a batch of MK21 profile files from example drops, for timing the
-// converter against the I/O floor. File k takes the header of drop k mod D
-// unchanged and a sample section of pseudo-random length (100 to 2,800
-// lines, 1,450 on average): the drop's temperatures resampled to that length
-// (cut short or stretched) and shifted by up to 0.2 degrees, one line per
-// sample as the recorder writes them ("depth<TAB>temperature" with CR LF).
-// With --edf the files are MK21 EDF exports of the newer layout instead
-// (B00000.edf): one header for all, and rows of time, resistance, depth by
-// the T-7 fall rate, temperature and sound velocity, as MK21 writes them.
+// Makes a batch of exports from real drops, for timing the programs that read
+// them. File k comes from drop k mod D, its copy j = k / D: the drop's rows
+// less its last j, so that the copies of one drop have level counts of their
+// own, with a header that differs from copy to copy. File k of a batch of
+// K files is the same file in a batch of any other size.
 //
-//   xbt_make_batch [--edf] OUTPUT_DIRECTORY COUNT DROP.prf...
-#include <cstdint>
+//   prf  the OVRA layout the converter reads ("// OVRA MK21 Data File"
+//        header, "depth<TAB>temperature" lines with CR LF): the drop's depth
+//        and temperature columns, its probe name, launch date and time
+//        (the time moved on by j minutes) and position (moved by j / 1000
+//        degree), its temperatures shifted by up to 0.04 degrees
+//   edf  the real export as it is, in whichever of the two EDF layouts it
+//        has, with the seconds of its launch time and its serial number
+//        changed and its last j rows left out
+//
+//   xbt_make_batch prf|edf OUTPUT_DIRECTORY COUNT DROP.edf...
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "converter/edf_reader.h"
 
 namespace {
 
 struct Drop {
-  std::string header;  // every line up to and including the data marker
-  std::vector<double> depths;
-  std::vector<double> temperatures;
+  std::string stem;       // the file name without its extension
+  std::string extension;  // as written, ".EDF" or ".edf"
+  std::string bytes;
+  xbt::EdfExport model;
+  std::size_t rows = 0;
 };
 
-bool Load(const char* path, Drop& drop) {
+bool Load(const std::string& path, Drop& drop) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string line;
-  bool inData = false;
-  while (std::getline(in, line)) {
-    if (!inData) {
-      drop.header += line + "\n";
-      if (line.starts_with("// Data")) inData = true;
-      continue;
-    }
-    double depth = 0.0;
-    double temperature = 0.0;
-    if (std::sscanf(line.c_str(), "%lf%lf", &depth, &temperature) == 2) {
-      drop.depths.push_back(depth);
-      drop.temperatures.push_back(temperature);
-    }
-  }
-  return inData && !drop.temperatures.empty();
+  std::ostringstream text;
+  text << in.rdbuf();
+  drop.bytes = text.str();
+  drop.model = xbt::ReadEdf(drop.bytes);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  drop.stem = name.substr(0, dot);
+  drop.extension = dot == std::string::npos ? "" : name.substr(dot);
+  drop.rows = drop.model.rowLines.size();
+  return drop.model.dataBlock && drop.model.Column("Depth") >= 0 &&
+         drop.model.Column("Temperature") >= 0 && drop.rows > 0;
 }
 
-constexpr char kEdfHeader[] =
-    "// MK21 EXPORT DATA FILE  (EDF)\r\n"
-    "// File Information\r\n"
-    "Raw Data Filename:  C:\\DATA\\T7_00001.RDF\r\n"
-    "// System Information\r\n"
-    "Units            :  Metric\r\n"
-    "// Probe Information\r\n"
-    "Probe Type       :  T-7\r\n"
-    "Terminal Depth   :  760 m\r\n"
-    "Depth Equation   :  Standard\r\n"
-    "Depth Coeff. 1   :  0.0\r\n"
-    "Depth Coeff. 2   :  6.691\r\n"
-    "Depth Coeff. 3   :  -0.00225\r\n"
-    "Depth Coeff. 4   :  0.0\r\n"
-    "// Launch Information\r\n"
-    "Num Info Fields  :  6\r\n"
-    "Date of Launch   :  03/21/2024\r\n"
-    "Time of Launch   :  22:07:48\r\n"
-    "Sequence Number  :  1\r\n"
-    "Latitude         :  47 11.29380N\r\n"
-    "Longitude        :  32 30.28260W\r\n"
-    "Serial Number    :  01130022\r\n"
-    "// Memo\r\n"
-    "// Hardware\r\n"
-    "MK21 Device      :  MK21/USB DAQ\r\n"
-    "// Information - XBT\r\n"
-    "Salinity          :  35.00 ppt\r\n"
-    "// Post-Processing\r\n"
-    "Operations       :  None\r\n"
-    "// Data Fields\r\n"
-    "Num Data Fields   :  5\r\n"
-    "Field1            :  Time (sec)\r\n"
-    "Field2            :  Resistance (ohms)\r\n"
-    "Field3            :  Depth (m)\r\n"
-    "Field4            :  Temperature (\xB0" "C)\r\n"
-    "Field5            :  Sound Velocity (m/s)\r\n"
-    "// Data\r\n";
+// The OVRA header of copy j of a drop, then its sample lines.
+std::string PrfText(const Drop& drop, long j, std::size_t rows) {
+  const xbt::EdfExport& m = drop.model;
+  const long minutes = m.hour.value_or(0) * 60 + m.minute.value_or(0) + j;
+  char line[512];
+  std::string text =
+      "// OVRA MK21 Data File\r\n"
+      "// Exported by the OVRA recorder station from the MK21 raw data\r\n//\r\n";
+  std::snprintf(line, sizeof line,
+                "Sequence #             : %ld\r\n"
+                "Launch Date            : %04d%02d%02d\r\n"
+                "Launch Time            : %02ld%02ld%02d\r\n"
+                "Launch Latitude        : %.5f\r\n"
+                "Launch Longitude       : %.5f\r\n//\r\n",
+                j + 1, m.year.value_or(2020), m.month.value_or(1), m.day.value_or(1),
+                minutes / 60 % 24, minutes % 60, m.second.value_or(0),
+                m.latitude.value_or(0.0) + 0.001 * static_cast<double>(j),
+                m.longitude.value_or(0.0) - 0.001 * static_cast<double>(j));
+  text += line;
+  text += "Probe Type             : " + (m.probe.empty() ? std::string("T-7") : m.probe) + "\r\n";
+  std::snprintf(line, sizeof line, "Serial #               : %07ld\r\n", 1000000 + j);
+  text += line;
+  text += "Terminal Depth         : " + m.terminalDepth + "\r\nDepth Equation         : Standard\r\n";
+  for (int c = 0; c < 4; ++c) {
+    std::snprintf(line, sizeof line, "Depth Coeff. %d         : %g\r\n", c + 1,
+                  m.coefficients[c].value_or(0.0));
+    text += line;
+  }
+  text += "Display Units          : Metric\r\n//\r\n// Depth (m)  Temperature (C)\r\n// Data\r\n";
+  const std::vector<double>& depth = m.columns[static_cast<std::size_t>(m.Column("Depth"))];
+  const std::vector<double>& temperature =
+      m.columns[static_cast<std::size_t>(m.Column("Temperature"))];
+  const double shift = static_cast<double>(j % 9 - 4) * 0.01;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const double t = temperature[i];
+    if (std::isnan(t) || t == xbt::kEdfAbsent || std::isnan(depth[i]))
+      std::snprintf(line, sizeof line, "%.1f\t-99.00\r\n", std::isnan(depth[i]) ? 0.0 : depth[i]);
+    else
+      std::snprintf(line, sizeof line, "%.1f\t%.2f\r\n", depth[i], t + shift);
+    text += line;
+  }
+  return text;
+}
+
+// The export's own bytes with the launch time's seconds and the serial
+// number of copy j, up to the end of row `rows` (counted from 1).
+std::string EdfText(const Drop& drop, long j, std::size_t rows) {
+  const std::vector<xbt::TextLine> lines = xbt::SplitLines(drop.bytes);
+  const int lastLine = drop.model.rowLines[rows - 1];
+  // Lines end as the export's first line does.
+  const std::size_t firstEnd = drop.bytes.find('\n');
+  const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && drop.bytes[firstEnd - 1] == '\r';
+  std::string text;
+  for (const xbt::TextLine& line : lines) {
+    if (line.number > lastLine) break;
+    std::string_view t = line.text;
+    std::string edited(t);
+    const std::size_t colon = t.find(':');
+    if (t.starts_with("Time of Launch") && colon != std::string_view::npos && t.size() >= 2) {
+      char seconds[24];
+      std::snprintf(seconds, sizeof seconds, "%02ld", j % 60);
+      edited.replace(edited.size() - 2, 2, seconds);
+    } else if (t.starts_with("Serial") && colon != std::string_view::npos) {
+      char serial[32];
+      std::snprintf(serial, sizeof serial, "  %08ld", 353000 + j);
+      edited = std::string(t.substr(0, colon + 1)) + serial;
+    }
+    text += edited;
+    text += crlf ? "\r\n" : "\n";
+  }
+  return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool edf = argc > 1 && std::string(argv[1]) == "--edf";
-  if (edf) {
-    --argc;
-    ++argv;
-  }
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: xbt_make_batch [--edf] OUTPUT_DIRECTORY COUNT DROP.prf...\n");
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc < 5 || (mode != "prf" && mode != "edf")) {
+    std::fprintf(stderr, "usage: xbt_make_batch prf|edf OUTPUT_DIRECTORY COUNT DROP.edf...\n");
     return 2;
   }
-  const std::string out = argv[1];
-  const long count = std::strtol(argv[2], nullptr, 10);
+  const std::string out = argv[2];
+  const long count = std::strtol(argv[3], nullptr, 10);
   std::vector<Drop> drops;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = 4; i < argc; ++i) {
     Drop drop;
     if (!Load(argv[i], drop)) {
-      std::fprintf(stderr, "xbt_make_batch: %s: no samples\n", argv[i]);
-      return 2;
+      std::fprintf(stderr, "xbt_make_batch: %s: no depth and temperature rows\n", argv[i]);
+      continue;
     }
     drops.push_back(std::move(drop));
   }
+  if (drops.empty()) return 2;
 
-  std::uint32_t state = 20240318;
   long lines = 0;
   for (long k = 0; k < count; ++k) {
     const Drop& drop = drops[static_cast<std::size_t>(k) % drops.size()];
-    state = state * 1664525u + 1013904223u;
-    const long length = 100 + static_cast<long>(state >> 8) % 2701;
-    const double shift = static_cast<double>((k * 7) % 41 - 20) * 0.01;
-    const auto n = static_cast<long>(drop.temperatures.size());
-
-    std::string text = edf ? std::string(kEdfHeader) : drop.header;
-    char line[96];
-    for (long i = 0; i < length; ++i) {
-      const long j = i * n / length;
-      const double temperature = drop.temperatures[static_cast<std::size_t>(j)] + shift;
-      if (edf) {
-        const double t = 0.1 * static_cast<double>(i);
-        std::snprintf(line, sizeof line, "%.1f\t%.3f\t%.2f\t%.2f\t%.2f\r\n", t,
-                      7800.0 + 40.0 * temperature, 6.691 * t - 0.00225 * t * t, temperature,
-                      1450.0 + 4.2 * temperature);
-      } else {
-        std::snprintf(line, sizeof line, "%.1f\t%.2f\r\n",
-                      drop.depths[static_cast<std::size_t>(j)], temperature);
-      }
-      text += line;
-    }
-    lines += length;
-    char name[64];
-    std::snprintf(name, sizeof name, edf ? "/B%05ld.edf" : "/B%05ld.prf", k);
+    const long j = k / static_cast<long>(drops.size());
+    const std::size_t leftOut = static_cast<std::size_t>(j) % (drop.rows / 2);
+    const std::size_t rows = drop.rows - leftOut;
+    lines += static_cast<long>(rows);
+    char name[160];
+    if (mode == "prf")
+      std::snprintf(name, sizeof name, "/D%05ld.prf", k);
+    else
+      std::snprintf(name, sizeof name, "/%s_%04ld%s", drop.stem.c_str(), j,
+                    drop.extension.c_str());
     std::ofstream file(out + name, std::ios::binary);
-    file << text;
+    file << (mode == "prf" ? PrfText(drop, j, rows) : EdfText(drop, j, rows));
     if (!file) {
       std::fprintf(stderr, "xbt_make_batch: %s%s: cannot write\n", out.c_str(), name);
       return 2;
     }
   }
-  std::printf("%ld files, %ld sample lines\n", count, lines);
+  std::printf("%ld files from %zu drops, %ld sample lines\n", count, drops.size(), lines);
   return 0;
 }

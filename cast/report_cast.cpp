@@ -107,8 +107,14 @@ ProfileView ProfileOf(const XbtReport& report) {
     const int count = report.GetSampleCount();
     profile.depthCm.reserve(static_cast<std::size_t>(count));
     profile.temperatureCentidegrees.reserve(static_cast<std::size_t>(count));
+    // The fall rate looked up once for all samples, each depth as
+    // GetSampleDepth gives it; none without a usable fall rate.
+    std::vector<double> depths;
+    report.GetSampleDepths(depths);
     for (int i = 0; i < count; ++i) {
-      const float depth = report.GetSampleDepth(i);
+      const auto at = static_cast<std::size_t>(i);
+      const float depth = at < depths.size() ? static_cast<float>(depths[at])
+                                             : static_cast<float>(kMissingValue);
       profile.depthCm.push_back(depth == static_cast<float>(kMissingValue)
                                     ? std::nullopt
                                     : std::optional(Hundredths(depth)));

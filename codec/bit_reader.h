@@ -30,18 +30,19 @@ class BitReader {
   bool Fits(int width) const { return width >= 0 && consumed_ + width <= bitCount_; }
 
   // Reads the next `width` bits (0 to 32) as an unsigned number. False, with
-  // nothing read, when the field runs past the end of the record.
+  // nothing read, when the field runs past the end of the record. The field
+  // lies in the eight bytes from its first one: they are taken as one word,
+  // those past the record's end as zeros.
   bool Read(int width, std::uint32_t& value) {
     if (width > 32 || !Fits(width)) return false;
-    value = 0;
-    for (std::int64_t p = consumed_; p < consumed_ + width; ++p) {
-      // Addressed from the bit's own byte, so that no position overflows.
-      const bool bit = XbtReport::GetBit(static_cast<int>(p % 8) + 1, bytes_ + p / 8);
-      value = (value << 1) | (bit ? 1u : 0u);
-    }
+    const std::uint64_t word = WordAt(consumed_ / 8) << (consumed_ % 8);
+    value = width == 0 ? 0u : static_cast<std::uint32_t>(word >> (64 - width));
     consumed_ += width;
     return true;
   }
+
+  // The bits not yet read.
+  std::int64_t BitsLeft() const { return bitCount_ - consumed_; }
 
   // Passes over the next `width` bits; false, with nothing passed, when they
   // run past the end of the record.
@@ -52,6 +53,19 @@ class BitReader {
   }
 
  private:
+  // Bytes `first` to `first` + 7 of the record, most significant first.
+  std::uint64_t WordAt(std::int64_t first) const {
+    const std::int64_t left = bitCount_ / 8 - first;
+    const std::uint8_t* const p = bytes_ + first;
+    if (left >= 8)
+      return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+             std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+             std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
+    std::uint64_t word = 0;
+    for (std::int64_t i = 0; i < 8; ++i) word = word << 8 | (i < left ? p[i] : 0u);
+    return word;
+  }
+
   const std::uint8_t* bytes_;
   std::int64_t bitCount_;
   std::int64_t consumed_ = 0;

@@ -8,6 +8,7 @@
 // missing in the record keep what the report held (so a fresh report keeps
 // its report sub-category 1); every other element takes exactly what the
 // record says.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -61,6 +62,28 @@ double DecodedTemperature(const Descriptor& element) {
   return element.IsSet() ? PhysicalValue(element) : kMissingValue;
 }
 
+// Reads `count` full-resolution samples, each as ReadField reads it into
+// `temperature` and then copied, with its value in degrees Celsius; the room
+// for them is made once, for as many as the record's bits can hold.
+bool ReadSamples(BitReader& reader, XbtReport& report, std::uint32_t count,
+                 const FXY22042S& temperature) {
+  const int width = temperature.GetWidth();
+  if (width < 1 || width > 32 || temperature.IsText()) return false;
+  const auto room = static_cast<std::size_t>(
+      std::min<std::int64_t>(count, reader.BitsLeft() / width));
+  report.samples.reserve(report.samples.size() + room);
+  report.sampleValues.reserve(report.sampleValues.size() + room);
+  const PhysicalScale scale(temperature);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t raw = 0;
+    if (!reader.Read(width, raw)) return false;
+    FXY22042S& sample = report.samples.emplace_back();
+    sample.SetUnsignedValue(raw);  // all ones lies outside the range: missing
+    report.sampleValues.push_back(sample.IsSet() ? scale.Of(sample.GetRaw()) : kMissingValue);
+  }
+  return true;
+}
+
 // Reads the replicated profile entries in the form of the report's type of
 // data; false when the record ends first. A missing count reads as
 // 4294967295, so the entries then run to the end of the record. Another type
@@ -71,6 +94,7 @@ bool ReadProfile(BitReader& reader, XbtReport& report) {
   const auto count = static_cast<std::uint32_t>(report.replicationCount.GetRaw());
   FXY22042S temperature;
   FXY07062B depth;
+  if (type == 1) return ReadSamples(reader, report, count, temperature);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (type == 1) {
       if (!ReadField(reader, temperature, IfMissing::kClear)) return false;

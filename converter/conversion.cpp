@@ -289,8 +289,7 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
 }
 
 // ReadProfileReport for a caller that keeps the whole report or only its
-// record. A file of our own layout always leaves the whole report, as
-// OVRAConverter's report stage does.
+// record.
 ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& options,
                            XbtReport& report, ReportUse use) {
   ProfileReading reading;
@@ -311,7 +310,7 @@ ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& o
   reading.dataMarker = reader.File().inData;
   if (std::string warning = reader.ChooseInstrumentFromCoefficients(); !warning.empty())
     reading.warnings.push_back(std::move(warning));
-  if (reading) FillReport(report, options, reader.File());
+  if (reading) FillReport(report, options, reader.File(), use);
   return reading;
 }
 

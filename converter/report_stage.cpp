@@ -141,7 +141,8 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
   return true;
 }
 
-void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& file) {
+void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& file,
+                ReportUse use) {
   if (file.bannerSeen) report.SetRecorderType(kMk21Recorder);
   if (file.inData) {
     report.SetDateTime(LaunchTime(file));
@@ -159,7 +160,10 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
     report.AddTemperature(temperature ? *temperature : static_cast<float>(kMissingValue));
   if (file.inData) MarkDataQuality(report, options);
   // Without the data marker the tag is 0.
-  report.TagAndPack();
+  if (use == ReportUse::kRecordOnly)
+    report.TagAndPackRecord();
+  else
+    report.TagAndPack();
 }
 
 }  // namespace xbt

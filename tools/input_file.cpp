@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace xbt::tools {
 
@@ -15,23 +16,22 @@ namespace {
 // Reads until `limit` bytes or the end of the file.
 bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& reason) {
   constexpr std::size_t kChunk = 1 << 16;
+  // Reads go into a chunk left unfilled and only what came in is appended:
+  // room for a whole chunk, zeroed for every read, cost more than reading a
+  // record.
+  thread_local const std::unique_ptr<std::uint8_t[]> chunk =
+      std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
   bytes.clear();
   while (bytes.size() < limit) {
-    const std::size_t old = bytes.size();
-    const std::size_t want = std::min(kChunk, limit - old);
-    bytes.resize(old + want);
-    const ssize_t got = read(fd, bytes.data() + old, want);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(old);
-      continue;
-    }
+    const std::size_t want = std::min(kChunk, limit - bytes.size());
+    const ssize_t got = read(fd, chunk.get(), want);
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       reason = std::strerror(errno);
-      bytes.resize(old);
       return false;
     }
-    bytes.resize(old + static_cast<std::size_t>(got));
     if (got == 0) break;
+    bytes.insert(bytes.end(), chunk.get(), chunk.get() + got);
   }
   return true;
 }

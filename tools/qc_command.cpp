@@ -13,9 +13,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qc/quality_control.h"
+#include "survey/fixed_text.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
@@ -93,12 +95,21 @@ std::vector<Fired> FiredTests(const qc::Result& result, const std::vector<double
   return fired;
 }
 
-std::string TestNames(qc::TestSet tests) {
-  std::string names;
+// `text` after as many spaces as make it `width` characters, as "%*s" pads it.
+void AppendRight(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+// The names of the tests, separated by commas.
+void AppendTestNames(std::string& out, qc::TestSet tests) {
+  bool first = true;
   for (int k = 0; k < qc::kTestCount; ++k)
-    if (tests & qc::Bit(static_cast<QcTest>(k)))
-      names += (names.empty() ? "" : ",") + std::string(qc::TestName(static_cast<QcTest>(k)));
-  return names;
+    if (tests & qc::Bit(static_cast<QcTest>(k))) {
+      if (!first) out += ',';
+      out += qc::TestName(static_cast<QcTest>(k));
+      first = false;
+    }
 }
 
 // The checked profile of one input with the depths of its levels.
@@ -139,13 +150,31 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
   out << "  usable: " << usable << " levels"
       << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
   if (!levels) return;
+  // One line per level, as "  %6zu %9s %7s  %d  " and the test names would
+  // print it, the numbers "%.2f": put together in one text, the numbers by
+  // AppendFixed, which gives printf's characters.
+  std::string text;
+  text.reserve(r.flag.size() * 40);
   for (std::size_t i = 0; i < r.flag.size(); ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "  %6zu %9s %7s  %d  ", i, Metres(c.depth[i]).c_str(),
-                  std::isnan(c.temperature[i]) ? "missing" : Metres(c.temperature[i]).c_str(),
-                  int{r.flag[i]});
-    out << line << TestNames(r.tests[i]) << "\n";
+    text += "  ";
+    AppendRight(text, std::to_string(i), 6);
+    text += ' ';
+    if (std::isnan(c.depth[i]))
+      AppendRight(text, "unknown", 9);
+    else
+      survey::AppendFixed(text, c.depth[i], 2, 9);
+    text += ' ';
+    if (std::isnan(c.temperature[i]))
+      AppendRight(text, "missing", 7);
+    else
+      survey::AppendFixed(text, c.temperature[i], 2, 7);
+    text += "  ";
+    text += std::to_string(int{r.flag[i]});
+    text += "  ";
+    AppendTestNames(text, r.tests[i]);
+    text += '\n';
   }
+  out << text;
 }
 
 void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostream& out) {

@@ -3,6 +3,7 @@
 // past the end, which are refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(BitReader, RecordWithoutBytesHoldsNoBits) {
     EXPECT_TRUE(reader.Fits(0));
     EXPECT_FALSE(reader.Fits(1));
     EXPECT_FALSE(reader.Read(1, value));
+  }
+}
+
+// Records of 1 to 24 bytes read to their last bit in fields of seeded random
+// widths, each field against the same bits taken one at a time: the fields
+// that start in the last seven bytes, read without a whole word behind them,
+// and those that cross a word's end included.
+TEST(BitReader, EveryFieldHoldsTheBitsOneAtATimeReadingGives) {
+  std::uint32_t state = 20270104;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int length = 1; length <= 24; ++length) {
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+      for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(next() >> 24);
+      BitReader reader(RecordOf(bytes));
+      for (int at = 0; at < 8 * length;) {
+        const int width = std::min(static_cast<int>(next() >> 27) + 1, 8 * length - at);
+        std::uint32_t expected = 0;
+        for (int p = at; p < at + width; ++p)
+          expected = expected << 1 | ((bytes[static_cast<std::size_t>(p / 8)] >> (7 - p % 8)) & 1u);
+        std::uint32_t value = 0;
+        ASSERT_TRUE(reader.Read(width, value)) << length << " bytes, bit " << at;
+        ASSERT_EQ(value, expected) << length << " bytes, " << width << " bits from bit " << at;
+        at += width;
+        EXPECT_EQ(reader.BitsLeft(), 8 * length - at);
+      }
+      std::uint32_t value = 0;
+      EXPECT_FALSE(reader.Read(1, value));
+    }
   }
 }
 

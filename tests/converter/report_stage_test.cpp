@@ -42,6 +42,30 @@ TEST(FillReport, StoresTheIdentityLaunchValuesAndSamples) {
   EXPECT_EQ(report.Pack(1).length, static_cast<int>(testing::RecordLength(3)));
 }
 
+// A conversion keeps only the record: tagged without the inflection
+// selection, it is the same bytes, for a drop long enough to select points
+// and for one without a usable fall rate.
+TEST(FillReport, TheRecordOnlyIsTheSameRecordWithoutInflectionPoints) {
+  for (const int probe : {52, 0}) {
+    Mk21File file = CompleteFile();
+    file.ProbeType = probe;
+    file.fileTemperatures.clear();
+    for (int i = 0; i < 3000; ++i)
+      file.fileTemperatures.push_back(i < 400 ? 22.5f
+                                              : 22.5f - 0.004f * static_cast<float>(i - 400));
+    XbtReport whole;
+    FillReport(whole, Ship(), file);
+    XbtReport recordOnly;
+    FillReport(recordOnly, Ship(), file, ReportUse::kRecordOnly);
+    EXPECT_EQ(whole.packedBuffer, recordOnly.packedBuffer) << "probe " << probe;
+    EXPECT_EQ(whole.GetUniqueTag(), recordOnly.GetUniqueTag());
+    EXPECT_EQ(recordOnly.GetInflectionCount(), 0);
+    if (probe == 52) {
+      EXPECT_GT(whole.GetInflectionCount(), 1);
+    }
+  }
+}
+
 TEST(FillReport, AbsentLaunchValuesLeaveTheirElementsMissing) {
   struct Case {
     const char* absent;
