@@ -451,6 +451,7 @@ Cast(depth, temperature, *, salinity=None, elapsed=None, sound_speed=None,
         auto changed = std::make_shared<CastObject>();
         changed->cast = self.cast;
         changed->statedSalinity = self.statedSalinity;
+        changed->source = self.source;
         SetFields(changed->cast.meta, metadata, "replace");
         return changed;
       },

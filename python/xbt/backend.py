@@ -36,10 +36,12 @@ _EXTENSIONS = (".edf", ".prf", ".bin", ".bufr", ".dat", ".gz", ".odf", ".ubt")
 
 
 def _path_of(filename_or_obj):
-    try:
-        return os.fspath(filename_or_obj)
-    except TypeError:
-        return None
+    """The path named, or None for what is no path (bytes of a file, a file
+    object)."""
+    if isinstance(filename_or_obj, (str, os.PathLike)):
+        path = os.fspath(filename_or_obj)
+        return os.fsdecode(path)
+    return None
 
 
 def _netcdf_bytes(casts, layout, qc, sound_speed, command_line):
