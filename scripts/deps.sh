@@ -7,8 +7,8 @@
 # quick, time (peak memory in the scripts), and what the Debian package and
 # its check need (dpkg-shlibdeps, groff to check the man pages), and the Python
 # module's build and tests: pybind11, the Python headers, numpy, xarray,
-# netCDF4 (the backend opens the toolkit's CF layout through it) and pytest,
-# all for Debian's own /usr/bin/python3. With --fuzz also clang,
+# netCDF4 (the engine opens the toolkit's CF layout through it), dask
+# (xarray.open_mfdataset) and pytest, all for Debian's own /usr/bin/python3. With --fuzz also clang,
 # libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -39,6 +39,7 @@ need python3-dev /usr/bin/python3-config
 need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-xarray /usr/lib/python3/dist-packages/xarray/__init__.py
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4/__init__.py
+need python3-dask /usr/lib/python3/dist-packages/dask/__init__.py
 need python3-pytest /usr/lib/python3/dist-packages/pytest/__init__.py
 if [[ ${1:-} == --fuzz ]]; then
   need clang-14 clang++-14
