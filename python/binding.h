@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cast/cast.h"
+#include "python/cast_files.h"
 #include "qc/quality_control.h"
 #include "reports/xbt_report.h"
 
@@ -21,25 +22,6 @@ namespace xbt::python {
 
 namespace py = pybind11;
 
-// A cast as Python holds it. The levels never change once the object exists
-// (every function that changes a cast returns a new one), so the arrays that
-// view its columns stay valid as long as they keep the object alive.
-struct CastObject {
-  Cast cast;
-  // The record or export the cast was read from: writers of our own forms
-  // (BATHY, BUFR, netCDF) start from it, so their output is the command
-  // line's byte for byte. Null for a cast made or changed in Python. It is
-  // shared and never changed: a writer that changes a report (quality
-  // control cutting the samples) unpacks `record` into one of its own.
-  std::shared_ptr<XbtReport> report;
-  // The packed record of `report` (the file's bytes, or what an export
-  // packs to); empty when it packs to none.
-  std::vector<std::uint8_t> record;
-  // The salinity an export's header states, the default of sound speeds.
-  std::optional<double> statedSalinity;
-  // The file the cast was read from ("PATH#N" for the N-th of several).
-  std::string source;
-};
 using CastHandle = std::shared_ptr<CastObject>;
 
 // A read-only numpy array over `values` that keeps `owner` alive.

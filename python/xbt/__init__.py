@@ -9,10 +9,14 @@
 
 xbt.read takes every file the toolkit reads; xarray.open_dataset(path,
 engine="xbt") gives the CF profiles the toolkit writes, and ds.xbt offers
-quality control, sound speed, corrections and the writers on a dataset.
+quality control, sound speed and the writers on a dataset (once xarray has
+loaded the engine, as it does at its first open_dataset, or after
+`import xbt.accessor`).
 Errors are exceptions in the words of the `xbt` command line; what a reader
 has to say about a file comes as warnings (xbt.XbtWarning).
 """
+
+import sys as _sys
 
 from ._xbt import (
     QC_TESTS,
@@ -32,10 +36,11 @@ from ._xbt import (
 )
 from .writers import to_bathy, to_bufr, to_netcdf, to_survey
 
-try:  # ds.xbt, when xarray is there to carry it
+# ds.xbt: registered now when xarray is already imported, else when xarray
+# loads the engine (it does at its first open_dataset), so that `import xbt`
+# alone does not pay for importing xarray and pandas.
+if "xarray" in _sys.modules:
     from . import accessor as _accessor  # noqa: F401
-except ImportError:  # pragma: no cover - xarray is a dependency of the package
-    pass
 
 __all__ = [
     "Cast",
