@@ -131,6 +131,7 @@ CastObject CastOfNetcdf(netcdf::NetcdfProfile& profile, const std::string& sourc
 }
 
 void ReadNetcdf(const std::string& path, Reading& out) {
+  const std::lock_guard<std::mutex> netcdf(NetcdfLock());
   std::string reason;
   const bool read = netcdf::ReadNetcdfProfiles(
       path,
@@ -145,6 +146,11 @@ void ReadNetcdf(const std::string& path, Reading& out) {
 }
 
 }  // namespace
+
+std::mutex& NetcdfLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 Reading ReadCastFile(const std::string& path, const RunOptions& options) {
   Reading out;

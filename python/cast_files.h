@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ struct Reading {
 
 // Every cast of `path`; exports are read with `options`.
 Reading ReadCastFile(const std::string& path, const RunOptions& options);
+
+// Held around every call into the netCDF library, which is not safe to
+// call from two threads at once: Python threads read and write files with
+// the interpreter's lock released. Take it only without the interpreter's
+// lock held, so that the two never wait on each other.
+std::mutex& NetcdfLock();
 
 // What a file is by its name and first bytes: "netcdf", "export", "record",
 // or "" for none of them.

@@ -98,6 +98,7 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
   bool written = false;
   {
     py::gil_scoped_release unlocked;
+    const std::lock_guard<std::mutex> library(NetcdfLock());
     const netcdf::Provenance provenance{commandLine, ""};
     if (layout == "profile") {
       written = casts.size() == 1 &&

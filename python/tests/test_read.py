@@ -210,24 +210,24 @@ def test_hostile_files_raise_in_the_command_lines_words(tmp_path, records):
         assert by_name[name]["error"] == "ValueError", name
 
 
-def test_the_reading_runs_without_the_interpreters_lock():
-    # Eight threads reading at once give each its own casts, the same as one
-    # reading alone.
+def test_threads_read_at_once_as_one_alone():
+    # The reading runs without the interpreter's lock; the netCDF library,
+    # which is not safe from two threads at once, is called by one at a time.
     import threading
-    export = SOURCE / "examples" / "T5_00104.prf"
-    alone = xbt.read(export)[0].temperature.copy()
-    results = [None] * 8
+    files = [SOURCE / "examples" / "T5_00104.prf", *mqnc_files()[:2]] * 4
+    alone = [xbt.read(f)[0].temperature.copy() for f in files]
+    results = [None] * len(files)
 
     def take(i):
-        results[i] = xbt.read(export)[0].temperature
+        results[i] = xbt.read(files[i])[0].temperature
 
-    threads = [threading.Thread(target=take, args=(i,)) for i in range(8)]
+    threads = [threading.Thread(target=take, args=(i,)) for i in range(len(files))]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
-    assert all(np.array_equal(r, alone) for r in results)
-    assert len({id(r.base) for r in results}) == 8
+    assert all(np.array_equal(r, a, equal_nan=True) for r, a in zip(results, alone))
+    assert len({id(r.base) for r in results}) == len(files)
 
 
 def test_help_shows_the_docstrings():

@@ -6,6 +6,7 @@ import re
 import subprocess
 import sys
 
+import xbt
 from conftest import SOURCE
 
 
@@ -20,8 +21,10 @@ def test_the_readme_example_runs_as_written():
     example = readme_example()
     assert len(example.splitlines()) == 5
     assert "export PYTHONPATH=$PWD/build/python" in (SOURCE / "README.md").read_text()
+    # The module under test, whatever the test run's PYTHONPATH spelled.
+    package = os.path.dirname(os.path.dirname(os.path.abspath(xbt.__file__)))
     run = subprocess.run([sys.executable, "-c", example], cwd=SOURCE, capture_output=True,
-                         text=True, env=dict(os.environ), timeout=120)
+                         text=True, env={**os.environ, "PYTHONPATH": package}, timeout=120)
     assert run.returncode == 0, run.stderr
     lines = run.stdout.splitlines()
     assert lines[0].startswith(

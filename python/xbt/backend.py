@@ -27,6 +27,7 @@ import tempfile
 
 import xarray
 from xarray.backends import BackendEntrypoint
+from xarray.backends.locks import HDF5_LOCK, NETCDFC_LOCK
 
 from . import _xbt
 from .accessor import keep_casts
@@ -45,12 +46,15 @@ def _path_of(filename_or_obj):
 
 
 def _netcdf_bytes(casts, layout, qc, sound_speed, command_line):
-    """The netCDF-4 bytes `xbt netcdf` writes for casts, and the layout."""
+    """The netCDF-4 bytes `xbt netcdf` writes for casts."""
     with tempfile.TemporaryDirectory(prefix="xbt-open-") as directory:
         path = os.path.join(directory, "casts.nc")
-        written = _xbt._write_netcdf(casts, path, layout, qc, sound_speed, command_line)
+        # The locks xarray holds around the netCDF and HDF5 libraries, so that
+        # its threads (dask's among them) never call them beside ours.
+        with NETCDFC_LOCK, HDF5_LOCK:
+            _xbt._write_netcdf(casts, path, layout, qc, sound_speed, command_line)
         with open(path, "rb") as written_file:
-            return written_file.read(), written
+            return written_file.read()
 
 
 def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, name="casts",
@@ -61,9 +65,10 @@ def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, name="
     from xarray.backends import NetCDF4DataStore
     from xarray.backends.store import StoreBackendEntrypoint
 
-    data, written = _netcdf_bytes(casts, layout, qc, sound_speed,
-                                  f"xarray.open_dataset({name!r}, engine='xbt')")
-    nc = netCDF4.Dataset(name, mode="r", memory=data)
+    data = _netcdf_bytes(casts, layout, qc, sound_speed,
+                         f"xarray.open_dataset({name!r}, engine='xbt')")
+    with NETCDFC_LOCK, HDF5_LOCK:
+        nc = netCDF4.Dataset(name, mode="r", memory=data)
     store = NetCDF4DataStore(nc)
     dataset = StoreBackendEntrypoint().open_dataset(store, drop_variables=drop_variables,
                                                     **decoding)
@@ -88,7 +93,8 @@ class XbtBackendEntrypoint(BackendEntrypoint):
         if path is None:
             raise TypeError("the xbt engine reads files by their path, not "
                             f"{type(filename_or_obj).__name__}")
-        casts = _xbt.read(path, **(read_options or {}))
+        with NETCDFC_LOCK, HDF5_LOCK:  # the file may be netCDF
+            casts = _xbt.read(path, **(read_options or {}))
         dataset = dataset_of_casts(casts, layout=layout, qc=qc, sound_speed=sound_speed, name=path,
                                 drop_variables=drop_variables, mask_and_scale=mask_and_scale,
                                 decode_times=decode_times, concat_characters=concat_characters,
