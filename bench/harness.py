@@ -30,9 +30,10 @@ by ncdump): the "before" and "after" of a change measured in one run.
   bench/harness.py [-B BUILD_DIR] [--baseline BUILD_DIR] [-n COUNT] [-r ROUNDS]
                    [--cpu N] [--keep] [CASE...]
 
-CASE is any of: self convert rerun edf edf-rerun convert-qc bufr bufr-large
-netcdf soundspeed bathy qc python python-open (default: all; the python cases
-need the build's Python module, and run Debian's /usr/bin/python3). `self` sets the floor against
+CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
+bufr-large netcdf soundspeed bathy qc python python-open (default: all; the
+python cases need the build's Python module, and run Debian's /usr/bin/python3).
+`self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -355,6 +356,21 @@ class Harness:
             programs.append(self.with_before(convert(build, "--qc"), fresh, suffix))
         self.measure("what quality control adds to converting %d EDF exports" % len(inputs), programs)
 
+    def case_qc_background(self):
+        # The climatology and sea floor, loaded once per run, against quality
+        # control without them; the goal: at most 1.3 times its CPU.
+        inputs, out, convert = self.edf_conversion()
+        fresh = lambda: (self.clear(out + "/*"), self.settle(inputs))
+        folder = os.environ.get("XBT_CLIMATOLOGY", "/usr/share/ferret-vis/data")
+        if not os.path.exists(os.path.join(folder, "etopo5.cdf")):
+            sys.exit("harness: no background in %s (Debian's ferret-datasets)" % folder)
+        without = self.with_before(convert(None, "--qc", "--climatology", "none"), fresh)
+        without.label = "xbt convert --qc, no background"
+        background = self.with_before(convert(None, "--qc", "--climatology", folder), fresh)
+        background.label = "xbt convert --qc, background"
+        self.measure("what the background adds to the quality control of %d EDF exports" % len(inputs),
+                     [without, background])
+
     def record_inputs(self):
         folder, names = self.records()
         return folder, names, lambda: self.settle([os.path.join(folder, n) for n in names])
@@ -510,8 +526,8 @@ class Harness:
             print("  %s" % result.stdout.strip())
 
 
-CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "bufr", "bufr-large", "netcdf",
-         "soundspeed", "bathy", "qc", "python", "python-open"]
+CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
+         "netcdf", "soundspeed", "bathy", "qc", "python", "python-open"]
 
 
 def main():

@@ -9,6 +9,13 @@
 //       (AutoQC: TPR = flagged and bad / bad, FPR = flagged and good / good)
 //       and the depth error of the first flag
 //
+// Both take --climatology DIR (the Levitus climatology and ETOPO5, checked
+// against each drop's background where it has a position) and --baseline
+// (the tests of the table before the background and multi-level tests:
+// without the climatology, the sea floor, multi-level spikes, warm ramps,
+// isothermal tails and the probe on the floor), so that one run gives the
+// figures before and after side by side.
+//
 // Inputs: records (.bin), MK21 profile exports (.prf), MK21 export data
 // files (.edf: the depth and temperature columns, -99 read as missing) and
 // two- or three-column text (.tsv: depth, temperature, and an expert IODE
@@ -18,14 +25,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats/climatology/background_fields.h"
 #include "qc/quality_control.h"
 #include "reports/xbt_report.h"
 #include "tools/drop_input.h"
@@ -44,7 +54,35 @@ struct Drop {
   std::vector<int> expert;  // IODE flag per level, when the input gives one
   int probe = -1;
   double latitude = kNaN;
+  double longitude = kNaN;
+  std::optional<qc::Background> background;
 };
+
+// What every check of a run uses: the table (all of it, or the baseline's
+// rows) and the background fields when asked for.
+struct Setup {
+  std::vector<qc::Threshold> table;
+  std::unique_ptr<climatology::BackgroundFields> fields;
+};
+Setup& Run() {
+  static Setup setup;
+  return setup;
+}
+
+bool IsBaselineTest(QcTest test) {
+  switch (test) {
+    case QcTest::kMultiLevelSpike:
+    case QcTest::kWarmRamp:
+    case QcTest::kClimatology:
+    case QcTest::kSeaFloor:
+    case QcTest::kSeaFloorHit:
+    case QcTest::kOnSeaFloor:
+    case QcTest::kIsothermal:
+      return false;
+    default:
+      return true;
+  }
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -70,12 +108,20 @@ bool ReadEdf(const std::string& path, Drop& drop) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("Probe Type", 0) == 0) drop.probe = ProbeCode(line.substr(line.find(':') + 1));
-    if (line.rfind("Latitude", 0) == 0) {
+    if (line.rfind("Latitude", 0) == 0 || line.rfind("Longitude", 0) == 0) {
+      // Degrees, minutes and the hemisphere's letter, which %lf would take
+      // for an exponent ("150 7.4668E").
+      std::string field = line.substr(line.find(':') + 1);
+      field.erase(field.find_last_not_of(" \t") + 1);
+      const char hemisphere = field.empty() ? ' ' : field.back();
+      if (!field.empty()) field.pop_back();
       double degrees = 0, minutes = 0;
-      char hemisphere = 'N';
-      if (std::sscanf(line.c_str() + line.find(':') + 1, "%lf %lf%c", &degrees, &minutes,
-                      &hemisphere) == 3)
-        drop.latitude = (degrees + minutes / 60) * (hemisphere == 'S' ? -1 : 1);
+      if (std::strchr("NSEW", hemisphere) != nullptr &&
+          std::sscanf(field.c_str(), "%lf %lf", &degrees, &minutes) == 2) {
+        const double value =
+            (degrees + minutes / 60) * (hemisphere == 'S' || hemisphere == 'W' ? -1 : 1);
+        (line[1] == 'a' ? drop.latitude : drop.longitude) = value;
+      }
     }
     if (line.rfind("Field", 0) == 0 && line.find(':') != std::string::npos) {
       const int field = std::atoi(line.c_str() + 5) - 1;
@@ -144,15 +190,19 @@ bool ReadReport(const std::string& path, Drop& drop) {
   drop.temperature = read.temperature;
   drop.probe = read.profile.probeCode;
   drop.latitude = read.profile.latitude;
+  drop.longitude = read.profile.longitude;
   return !drop.depth.empty();
 }
 
 bool ReadDrop(const std::string& path, Drop& drop) {
   drop.name = path.substr(path.find_last_of('/') + 1);
   const std::string ext = Lower(path.substr(path.find_last_of('.') + 1));
-  if (ext == "edf") return ReadEdf(path, drop);
-  if (ext == "tsv") return ReadTsv(path, drop);
-  return ReadReport(path, drop);
+  const bool read = ext == "edf" ? ReadEdf(path, drop)
+                    : ext == "tsv" ? ReadTsv(path, drop)
+                                   : ReadReport(path, drop);
+  if (read && Run().fields && !std::isnan(drop.latitude) && !std::isnan(drop.longitude))
+    drop.background = Run().fields->At(drop.latitude, drop.longitude);
+  return read;
 }
 
 qc::Result CheckDrop(const Drop& drop) {
@@ -161,7 +211,9 @@ qc::Result CheckDrop(const Drop& drop) {
   p.temperature = drop.temperature;
   p.probeCode = drop.probe;
   p.latitude = drop.latitude;
-  return qc::Check(p);
+  p.longitude = drop.longitude;
+  if (drop.background) p.background = &*drop.background;
+  return qc::Check(p, Run().table);
 }
 
 bool Flagged(std::uint8_t flag) { return flag == qc::kProbablyBad || flag == qc::kBad || flag == qc::kMissing; }
@@ -217,8 +269,15 @@ int CheckFiles(const std::vector<std::string>& files, bool clean) {
         ++cleanSuspect;
     }
     const double above = firstClamp < n && firstBad < n ? drop.depth[firstClamp] - drop.depth[firstBad] : kNaN;
+    // A break is bad from at most 5 m above its first clamp, unless a fault
+    // above it (a warm ramp, the probe on the floor, the sea floor, an
+    // isothermal tail) ends the profile earlier.
+    const qc::TestSet earlier = qc::Bit(QcTest::kWarmRamp) | qc::Bit(QcTest::kOnSeaFloor) |
+                                qc::Bit(QcTest::kSeaFloor) | qc::Bit(QcTest::kSeaFloorHit) |
+                                qc::Bit(QcTest::kIsothermal);
     const bool ok = clampsBad == clamps && zerosBad == zeros && lostFlagged == lost &&
-                    (std::isnan(above) || above <= 5.0) && (!clean || cleanSuspect == 0);
+                    (std::isnan(above) || above <= 5.0 || (r.endTests & earlier) != 0) &&
+                    (!clean || cleanSuspect == 0);
     faults += !ok;
     char clampText[32], zeroText[32], lostText[32];
     std::snprintf(clampText, sizeof clampText, "%zu/%zu", clampsBad, clamps);
@@ -252,8 +311,16 @@ int CheckFiles(const std::vector<std::string>& files, bool clean) {
 
 // ---- injection -------------------------------------------------------------
 
-enum Fault { kClampTail, kSpike, kStuckTail, kBottomHit, kLostSignal, kFaultCount };
-const char* kFaultNames[] = {"clamp tail", "spike", "stuck tail", "bottom hit", "lost signal"};
+enum Fault {
+  kClampTail, kSpike, kStuckTail, kBottomHit, kLostSignal,
+  kIsothermalTail, kMultiSpike, kRampClamp, kOnFloor, kOffset, kFaultCount
+};
+const char* kFaultNames[] = {"clamp tail",  "spike",        "stuck tail",  "bottom hit",
+                             "lost signal", "isothermal",   "multi spike", "ramp+clamp",
+                             "on floor",    "offset"};
+// An offset of the whole drop is told by the climatology test, whose flag is
+// 2 (differs from the climatology): for it a level counts as flagged from 2.
+bool CountsFromTwo(int fault) { return fault == kOffset; }
 
 struct Tally {
   std::size_t tp = 0, fn = 0, fp = 0, tn = 0;
@@ -274,7 +341,7 @@ bool Inject(Fault fault, std::mt19937_64& rng, Drop& drop, std::vector<bool>& in
   // Room below the fault: 100 m and 20 levels for a stuck tail, 45 levels
   // for a bottom hit to be judged, 1 level for the rest.
   std::size_t last = n - 2;
-  if (fault == kStuckTail) {
+  if (fault == kStuckTail || fault == kIsothermalTail || fault == kOnFloor) {
     while (last > first && (drop.depth[n - 1] - drop.depth[last] < 100.0 || n - last < 20)) --last;
   } else if (fault == kBottomHit) {
     last = n - 45;
@@ -322,18 +389,74 @@ bool Inject(Fault fault, std::mt19937_64& rng, Drop& drop, std::vector<bool>& in
       for (std::size_t i = k; i < n; ++i) t[i] = lost, injected[i] = true;
       break;
     }
+    case kIsothermalTail: {
+      // One temperature within a hundredth from k down (the issue's
+      // 15.00 +- 0.01 from 211 m), at the temperature the drop has there.
+      const double value = Round2(t[k]);
+      for (std::size_t i = k; i < n; ++i) {
+        t[i] = value + (unit(rng) < 0.5 ? -0.01 : 0.01) * std::floor(unit(rng) * 2);
+        injected[i] = true;
+      }
+      break;
+    }
+    case kMultiSpike: {
+      const std::size_t width = 2 + static_cast<std::size_t>(unit(rng) * 4);  // 2..5 levels
+      const double size = (unit(rng) < 0.5 ? -1 : 1) * (2.5 + 5.5 * unit(rng));
+      for (std::size_t i = k; i < k + width && i < n - 1; ++i) {
+        t[i] = Round2(t[i] + size);
+        injected[i] = true;
+      }
+      break;
+    }
+    case kRampClamp: {
+      // A warm rise of 1 to 4 C over 3 to 10 m, then the clamp.
+      const double rise = 1.0 + 3.0 * unit(rng), over = 3.0 + 7.0 * unit(rng);
+      const double from = t[k - 1], z0 = drop.depth[k - 1];
+      std::size_t i = k;
+      for (; i < n && drop.depth[i] - z0 <= over; ++i) {
+        t[i] = Round2(from + rise * (drop.depth[i] - z0) / over);
+        injected[i] = true;
+      }
+      for (; i < n; ++i) t[i] = 35.5, injected[i] = true;
+      break;
+    }
+    case kOnFloor: {
+      // The probe lies on a floor at the level's depth: one temperature,
+      // drifting by hundredths, and the sea floor around there.
+      const double floor = t[k - 1];
+      double drift = 0.0;
+      for (std::size_t i = k; i < n; ++i) {
+        if (unit(rng) < 0.05) drift += unit(rng) < 0.5 ? -0.01 : 0.01;
+        t[i] = Round2(floor + drift);
+        injected[i] = true;
+      }
+      if (drop.background) {
+        drop.background->seaFloorShallowest = std::max(0.0, drop.depth[k] - 10.0);
+        drop.background->seaFloorDeepest = drop.depth[k] + 20.0;
+      }
+      break;
+    }
+    case kOffset: {
+      const double offset = (unit(rng) < 0.5 ? -1 : 1) * (2.0 + 3.0 * unit(rng));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(t[i])) continue;
+        t[i] = Round2(t[i] + offset);
+        injected[i] = true;
+      }
+      break;
+    }
     case kFaultCount: break;
   }
   return true;
 }
 
 void Count(const qc::Result& r, const Drop& drop, const std::vector<bool>& injected, Tally& tally,
-           std::vector<Tally>& perTest) {
+           std::vector<Tally>& perTest, bool fromTwo = false) {
   bool any = false;
   double firstInjected = kNaN, firstFlag = kNaN;
   for (std::size_t i = 0; i < r.flag.size(); ++i) {
     if (!(drop.depth[i] >= 3.6)) continue;
-    const bool flagged = Flagged(r.flag[i]);
+    const bool flagged = Flagged(r.flag[i]) || (fromTwo && r.flag[i] == qc::kProbablyGood);
     any = any || flagged;
     if (injected[i] && std::isnan(firstInjected)) firstInjected = drop.depth[i];
     if (flagged && std::isnan(firstFlag)) firstFlag = drop.depth[i];
@@ -399,7 +522,7 @@ int InjectFaults(const std::vector<std::string>& files, int trials, std::uint64_
         Drop faulty = drop;
         std::vector<bool> injected(drop.depth.size(), false);
         if (!Inject(static_cast<Fault>(f), rng, faulty, injected)) break;
-        Count(CheckDrop(faulty), faulty, injected, tally, perTest);
+        Count(CheckDrop(faulty), faulty, injected, tally, perTest, CountsFromTwo(f));
       }
     }
     std::string caught;
@@ -440,15 +563,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xbt_qc_measure check [--clean] FILE... | inject [--trials N] [--seed S] FILE...\n");
     return 2;
   }
-  bool clean = false;
+  bool clean = false, baseline = false;
   int trials = 50;
   std::uint64_t seed = 20261216;
+  std::string climatologyDir;
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--trials" && i + 1 < args.size()) trials = std::atoi(args[++i].c_str());
     else if (args[i] == "--seed" && i + 1 < args.size()) seed = std::strtoull(args[++i].c_str(), nullptr, 10);
+    else if (args[i] == "--climatology" && i + 1 < args.size()) climatologyDir = args[++i];
+    else if (args[i] == "--baseline") baseline = true;
     else if (args[i] == "--clean") clean = true;
     else files.push_back(args[i]);
   }
+  for (const qc::Threshold& row : qc::DefaultThresholds())
+    if (!baseline || IsBaselineTest(row.test)) Run().table.push_back(row);
+  if (!climatologyDir.empty() && !baseline) {
+    Run().fields = std::make_unique<climatology::BackgroundFields>();
+    std::string reason;
+    if (!Run().fields->Load(climatologyDir, reason)) {
+      std::fprintf(stderr, "xbt_qc_measure: %s\n", reason.c_str());
+      return 2;
+    }
+  }
+  std::printf("quality control: %s\n", baseline ? "baseline (the tests before the background)"
+                                     : Run().fields ? "every test, with the background"
+                                                    : "every test, without a background");
   return args[0] == "check" ? CheckFiles(files, clean) : InjectFaults(files, trials, seed);
 }

@@ -7,12 +7,23 @@
 # shared data folder at run time (XBT_SHARED_DATA, else ../shared/data or
 # ../../shared/data beside the repository) and never copied; without it the
 # real-drop part is skipped and the injection runs on the bundled examples.
-# The MQNC pair is read through ncdump when it is installed. Not part of CI.
+# The MQNC pair is read through ncdump when it is installed. With the
+# background of Debian's ferret-datasets (XBT_CLIMATOLOGY, else its folder)
+# every part runs twice: the tests before the background (--baseline) and
+# every test against it. Not part of CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 measure=$build/bench/xbt_qc_measure
 [[ -x $measure ]] || { echo "qc_measure.sh: build the xbt_qc_measure target first" >&2; exit 2; }
+
+climatology=${XBT_CLIMATOLOGY:-/usr/share/ferret-vis/data}
+runs=(--baseline)
+if [[ -e $climatology/etopo5.cdf ]]; then
+  runs+=("--climatology $climatology")
+else
+  echo "qc_measure.sh: no background in $climatology; only the baseline runs" >&2
+fi
 
 data=${XBT_SHARED_DATA:-}
 for candidate in "$root/../shared/data" "$root/../../shared/data"; do
@@ -29,7 +40,10 @@ if [[ -n $data ]]; then
   files=()
   for f in "${faulty[@]}"; do files+=("$edf"/*"$f"); done
   files+=("$edf"/pythonctd__XBT.EDF)
-  "$measure" check "${files[@]}" || true
+  for run in "${runs[@]}"; do
+    # shellcheck disable=SC2086  # the run's options, split on purpose
+    "$measure" check $run "${files[@]}" || true
+  done
   echo
   echo "== clean real drops: every level below 3.6 m good or probably good"
   for f in "$edf"/*; do
@@ -37,7 +51,10 @@ if [[ -n $data ]]; then
     for g in "${faulty[@]}" pythonctd__XBT.EDF; do [[ $f == *"$g" ]] && keep=0; done
     (( keep )) && clean+=("$f")
   done
-  "$measure" check --clean "${clean[@]:3}" "${clean[@]:0:3}" || true
+  for run in "${runs[@]}"; do
+    # shellcheck disable=SC2086
+    "$measure" check --clean $run "${clean[@]:3}" "${clean[@]:0:3}" || true
+  done
   if command -v ncdump > /dev/null && command -v python3 > /dev/null; then
     echo
     echo "== MQNC raw drop against its expert flags (HB, NG at 274 m)"
@@ -66,4 +83,8 @@ else
 fi
 echo
 echo "== injected faults"
-"$measure" inject --trials 40 --seed 20261216 "${clean[@]}"
+for run in "${runs[@]}"; do
+  # shellcheck disable=SC2086
+  "$measure" inject $run --trials 40 --seed 20261216 "${clean[@]}"
+  echo
+done

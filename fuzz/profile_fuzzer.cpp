@@ -89,6 +89,15 @@ void CheckQualityControl(const Input& in) {
   profile.longitude = 151.2;
   profile.year = 2024, profile.month = 3, profile.day = 14, profile.hour = 9, profile.minute = 30;
   profile.waterDepth = 400;
+  // A background like the Tasman Sea's, so that the climatology and
+  // sea-floor tests run too.
+  xbt::qc::Background background;
+  background.depth = {0, 50, 100, 200, 400, 1000};
+  background.temperature = {22, 21, 19, 16, 11, 5};
+  background.salinity = {35.5, 35.5, 35.4, 35.3, 35.0, 34.5};
+  background.seaFloorShallowest = 150;
+  background.seaFloorDeepest = 300;
+  profile.background = &background;
   const xbt::qc::Result result = xbt::qc::Check(profile);
   const std::size_t n = in.depth.size();
   XBT_FUZZ_CHECK(result.flag.size() == n && result.tests.size() == n, "a level without a flag");
@@ -97,13 +106,16 @@ void CheckQualityControl(const Input& in) {
     XBT_FUZZ_CHECK((result.tests[i] & ~result.profileTests) == 0,
                    "a test fired on a level but not on the profile");
     const bool surface = (result.tests[i] & xbt::qc::Bit(xbt::qc::QcTest::kSurfaceLayer)) != 0;
-    if (!surface && result.flag[i] != xbt::qc::kMissing)
+    if (!surface && result.flag[i] != xbt::qc::kMissing && i < result.usableEnd)
       XBT_FUZZ_CHECK(result.profileFlag >= result.flag[i],
-                     "the profile flag is better than a level's");
+                     "the profile flag is better than a usable level's");
+    if (i >= result.usableEnd)
+      XBT_FUZZ_CHECK(result.flag[i] == xbt::qc::kBad || result.flag[i] == xbt::qc::kMissing,
+                     "a level below the end of the usable profile is not bad");
   }
   const xbt::qc::Result again = xbt::qc::Check(profile);
   XBT_FUZZ_CHECK(again.flag == result.flag && again.tests == result.tests &&
-                     again.profileFlag == result.profileFlag,
+                     again.profileFlag == result.profileFlag && again.usableEnd == result.usableEnd,
                  "quality control differs on a second run");
   XBT_FUZZ_CHECK(xbt::qc::UsableLevelCount(result) <= n, "more usable levels than levels");
 }

@@ -373,42 +373,53 @@ class Marker {
 // Below the last level within range and "tight" to both neighbours, every
 // level, provided the bottom level is out of range; nothing when no level
 // qualifies, since the whole profile would go.
-void WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
+std::size_t WireBreak(const Levels& l, const Threshold& row, Marker& marker) {
   const double low = row.values[0], high = row.values[1], tight = row.values[2];
   const std::span<const double> t = l.t;
   const std::size_t n = l.size();
-  if (n < 3) return;
+  if (n < 3) return n;
   auto inRange = [&](double value) { return value >= low && value <= high; };
-  if (inRange(t[n - 1])) return;
+  if (inRange(t[n - 1])) return n;
   for (std::size_t j = n - 2; j >= 1; --j) {
     if (inRange(t[j]) && std::fabs(t[j] - t[j - 1]) < tight &&
         std::fabs(t[j + 1] - t[j]) < tight) {
       marker.MarkFrom(j + 1, row);
-      return;
+      return j + 1;
     }
   }
+  return n;
 }
 
 // Runs of levels within a tolerance of the run's first value, long enough
 // both in levels and in depth. Runs lie within the stretches of small steps
-// the pass over the levels found.
-void StuckValue(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+// the pass over the levels found. The first level of the shallowest run (the
+// number of levels when there is none): no sea holds one value over 100 m,
+// so the probe or the recorder is stuck and the depths below are not the
+// probe's.
+std::size_t StuckValue(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double minLevels = row.values[0], minSpan = row.values[1], tolerance = row.values[2];
   const std::span<const double> z = l.z, t = l.t;
+  std::size_t first = l.size();
   // The runs of the levels from..to-1, each from its first level on while
   // the levels stay within the tolerance of it.
   auto runs = [&](std::ptrdiff_t from, std::ptrdiff_t to) {
     std::ptrdiff_t start = from;
     for (std::ptrdiff_t j = from + 1; j <= to; ++j) {
       if (j < to && std::fabs(t[j] - t[start]) <= tolerance) continue;
-      if (static_cast<double>(j - start) >= minLevels && z[j - 1] - z[start] >= minSpan)
+      if (static_cast<double>(j - start) >= minLevels && z[j - 1] - z[start] >= minSpan) {
         marker.MarkRange(static_cast<std::size_t>(start), static_cast<std::size_t>(j), row);
+        first = std::min(first, static_cast<std::size_t>(start));
+      }
       start = j;
     }
   };
   // An infinite tolerance leaves one stretch.
-  if (!std::isfinite(WidestStuckStep(row))) return runs(0, static_cast<std::ptrdiff_t>(l.size()));
+  if (!std::isfinite(WidestStuckStep(row))) {
+    runs(0, static_cast<std::ptrdiff_t>(l.size()));
+    return first;
+  }
   for (const Stretch& stretch : e.stretches) runs(stretch.from, stretch.to);
+  return first;
 }
 
 // One row per layer (lo, hi]; the surface itself belongs to a layer from 0.
@@ -517,13 +528,13 @@ void DeeperThan(const Levels& l, double limit, const Threshold& row, const Extre
 // one the pass over the levels found; the sums of |dT|
 // after each level are made once, at the first kick, so the test stays
 // linear however many kicks a noisy profile holds.
-void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
+std::size_t BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker& marker) {
   const double kick = row.values[0], quiet = row.values[2], ratio = row.values[3];
-  if (e.firstKick >= l.size()) return;
+  if (e.firstKick >= l.size()) return l.size();
   const auto window = static_cast<std::size_t>(std::max(1.0, row.values[1]));
   const std::span<const double> t = l.t;
   const std::size_t n = l.size();
-  if (n < 2 * window + 3) return;
+  if (n < 2 * window + 3) return n;
   auto step = [&](std::size_t k) { return std::fabs(t[k] - t[k - 1]); };
   auto sum = [&](std::size_t from, std::size_t to) {  // steps from..to-1
     double total = 0.0;
@@ -542,8 +553,303 @@ void BottomHit(const Levels& l, const Threshold& row, const Extremes& e, Marker&
     }
     if (below[j + 2] / static_cast<double>(n - j - 2) > quiet) continue;
     marker.MarkFrom(j, row);
-    return;
+    return j;
   }
+  return n;
+}
+
+// A spike of a run of 2 to v1 levels: GTSPP's spike measure with the run in
+// the middle, min |Tj - (Ta+Tb)/2| - |(Tb-Ta)/2| over the run, Ta and Tb the
+// levels around it. The shortest run that exceeds v0 is flagged. A run
+// starts with a step wider than v0 (its first level lies beyond both
+// neighbours by more than v0), so only such steps are looked at.
+void MultiLevelSpike(const Levels& l, const Threshold& row, Marker& marker) {
+  const double above = row.values[0];
+  const auto longest = static_cast<std::size_t>(std::max(2.0, row.values[1]));
+  const std::span<const double> t = l.t;
+  const std::size_t n = l.size();
+  for (std::size_t i = 1; i + 2 < n; ++i) {
+    if (!(std::fabs(t[i] - t[i - 1]) > above)) continue;
+    for (std::size_t k = 2; k <= longest && i + k < n; ++k) {
+      const double ta = t[i - 1], tb = t[i + k];
+      const double middle = (ta + tb) / 2, half = std::fabs(tb - ta) / 2;
+      double nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t j = i; j < i + k; ++j) nearest = std::min(nearest, std::fabs(t[j] - middle));
+      if (nearest - half > above) {
+        marker.MarkRange(i, i + k, row);
+        i += k - 1;
+        break;
+      }
+    }
+  }
+}
+
+// The climatological temperatures within `heave` m of each whole metre:
+// coldest[g] and warmest[g] over [g - heave, g + 1 + heave], for g from 0 to
+// `deepest`. The column is linear between standard depths, which lie on
+// whole metres, so its extremes over such a span are at whole metres; a
+// level at z in [g, g + 1] is held against the span of g, which holds
+// [z - heave, z + heave].
+struct HeaveSpans {
+  double heave;
+  std::vector<double> coldest, warmest;
+};
+HeaveSpans SpansOf(const Background& b, double heave, std::size_t deepest) {
+  const double bottom = ClimatologyBottom(b);
+  const auto reach = static_cast<std::size_t>(std::ceil(heave));
+  // The column on whole metres down to its bottom.
+  const auto last = static_cast<std::size_t>(std::floor(bottom));
+  std::vector<double> column(std::min(last, deepest + 1 + reach) + 1);
+  // Walking down the standard depths: the column is the shallowest value
+  // above the first, linear between them.
+  std::size_t k = 0;
+  for (std::size_t g = 0; g < column.size(); ++g) {
+    const auto depth = static_cast<double>(g);
+    while (k + 1 < b.depth.size() && b.depth[k + 1] < depth) ++k;
+    if (depth <= b.depth[0] || k + 1 >= b.depth.size()) {
+      column[g] = depth <= b.depth[0] ? b.temperature[0] : b.temperature[k];
+    } else {
+      const double z0 = b.depth[k], z1 = b.depth[k + 1];
+      column[g] = z1 > z0 ? b.temperature[k] + (depth - z0) / (z1 - z0) *
+                                                   (b.temperature[k + 1] - b.temperature[k])
+                          : b.temperature[k + 1];
+    }
+  }
+  HeaveSpans spans{heave, std::vector<double>(deepest + 1), std::vector<double>(deepest + 1)};
+  // Windows of whole metres [g - reach, g + 1 + reach], cut to the column,
+  // by monotonic queues of their indices.
+  std::vector<std::size_t> low, high;
+  std::size_t lowFront = 0, highFront = 0, next = 0;
+  for (std::size_t g = 0; g <= deepest; ++g) {
+    const std::size_t to = std::min(g + 1 + reach, column.size() - 1);
+    for (; next <= to; ++next) {
+      while (low.size() > lowFront && column[low.back()] >= column[next]) low.pop_back();
+      low.push_back(next);
+      while (high.size() > highFront && column[high.back()] <= column[next]) high.pop_back();
+      high.push_back(next);
+    }
+    const std::size_t from = g > reach ? g - reach : 0;
+    while (lowFront < low.size() && low[lowFront] < from) ++lowFront;
+    while (highFront < high.size() && high[highFront] < from) ++highFront;
+    const bool any = lowFront < low.size() && from < column.size();
+    spans.coldest[g] = any ? column[low[lowFront]] : kUnknown;
+    spans.warmest[g] = any ? column[high[highFront]] : kUnknown;
+  }
+  return spans;
+}
+
+// A level more than the layer's tolerance (v2) beyond the climatological
+// temperatures found within v3 m above or below its depth: the ocean's
+// temperature structure heaves up and down with eddies and internal waves,
+// so a level is held against what the climatology gives near its depth, not
+// at it alone. Levels deeper than the climatology reaches are not judged.
+void Climatology(const Levels& l, std::span<const Threshold> table, const Background& b,
+                 const Extremes& e, Marker& marker) {
+  const double bottom = ClimatologyBottom(b);
+  if (std::isnan(bottom) || !(e.deepest >= 0)) return;
+  const auto deepest = static_cast<std::size_t>(std::floor(std::min(e.deepest, bottom)));
+  std::vector<const Threshold*> rows;
+  for (const Threshold& row : table)
+    if (row.test == kClimatology) rows.push_back(&row);
+  // Per whole metre g, the bounds a level at z in [g, g + 1] must keep and
+  // a row that sets them: of the rows whose layer (lo, hi] meets the metre,
+  // the widest bounds, so that a level on a layer's edge is held to the
+  // looser.
+  std::vector<HeaveSpans> spans;  // one per heave the rows give
+  std::vector<double> lowest(deepest + 1, kUnknown), highest(deepest + 1, kUnknown);
+  std::vector<const Threshold*> setBy(deepest + 1, nullptr);
+  for (const Threshold* r : rows) {
+    const double lo = r->values[0], hi = r->values[1], tolerance = r->values[2];
+    const double heave = r->values[3];
+    if (!(heave >= 0.0) || !(hi >= 0.0) || !(lo <= static_cast<double>(deepest))) continue;
+    auto found = std::find_if(spans.begin(), spans.end(),
+                              [&](const HeaveSpans& s) { return s.heave == heave; });
+    if (found == spans.end()) {
+      spans.push_back(SpansOf(b, heave, deepest));
+      found = spans.end() - 1;
+    }
+    const auto from = static_cast<std::size_t>(std::max(0.0, std::floor(lo)));
+    const auto to = static_cast<std::size_t>(std::min<double>(deepest, std::floor(hi)));
+    for (std::size_t g = from; g <= to; ++g) {
+      const double low = found->coldest[g] - tolerance, high = found->warmest[g] + tolerance;
+      const bool first = setBy[g] == nullptr;
+      lowest[g] = first || low < lowest[g] ? low : lowest[g];
+      highest[g] = first || high > highest[g] ? high : highest[g];
+      setBy[g] = r;
+    }
+  }
+  const std::span<const double> z = l.z, t = l.t;
+  for (std::size_t j = 0; j < l.size(); ++j) {
+    if (!(z[j] >= 0.0) || !(z[j] <= bottom)) continue;
+    const auto g = std::min(static_cast<std::size_t>(z[j]), deepest);
+    // NaN bounds (no climatology near) fail neither comparison.
+    if ((t[j] < lowest[g] || t[j] > highest[g]) && setBy[g] != nullptr) marker.Mark(j, *setBy[g]);
+  }
+}
+
+// The first level deeper than `limit` in the order of the levels (the
+// number of levels when none is), and every level from it down is marked.
+std::size_t FromFirstDeeper(const Levels& l, double limit, const Threshold& row, const Extremes& e,
+                            Marker& marker) {
+  const std::size_t n = l.size();
+  if (!(e.deepest > limit)) return n;
+  const std::span<const double> z = l.z;
+  std::size_t first = n;
+  if (l.ordered)
+    first = FirstNot(n, [&](std::size_t j) { return z[j] <= limit; });
+  else
+    for (std::size_t j = 0; j < n && first == n; ++j)
+      if (z[j] > limit) first = j;
+  marker.MarkFrom(first, row);
+  return first;
+}
+
+// A clamp tail: from the shallowest clamp value (v0 or v1 within v2) below
+// which no v3 other levels follow one another. Off-scale levels above it
+// stay single faults. The first level of the tail (the number of levels
+// when there is none).
+std::size_t ClampTail(const Levels& l, const Threshold& row) {
+  const double low = row.values[0], high = row.values[1], within = row.values[2];
+  const auto others = static_cast<std::size_t>(std::max(1.0, row.values[3]));
+  const std::span<const double> t = l.t;
+  const std::size_t n = l.size();
+  std::size_t start = n, run = 0;
+  for (std::size_t j = n; j-- > 0 && run < others;) {
+    if (std::fabs(t[j] - low) <= within || std::fabs(t[j] - high) <= within) {
+      start = j;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return start;
+}
+
+// The warm rise just above a break at level `end`: the levels below the
+// coldest level of the v0 m above the break (the deepest of equals), when
+// they rise by v1 or more above it. They are all warmer than it, as a leak
+// or a stretching wire reads before the wire parts. The first level of the
+// rise (`end` when there is none).
+std::size_t WarmRamp(const Levels& l, std::size_t end, const Threshold& row, Marker& marker) {
+  if (end < 2) return end;
+  const std::span<const double> z = l.z, t = l.t;
+  const double top = (end < l.size() ? z[end] : z[end - 1]) - row.values[0];
+  std::size_t coldest = end - 1;
+  for (std::size_t k = end - 1; k-- > 0 && z[k] >= top;)
+    if (t[k] < t[coldest]) coldest = k;
+  double warmest = t[coldest];
+  for (std::size_t k = coldest + 1; k < end; ++k) warmest = std::max(warmest, t[k]);
+  if (coldest + 1 >= end || !(warmest - t[coldest] >= row.values[1])) return end;
+  marker.MarkRange(coldest + 1, end, row);
+  return coldest + 1;
+}
+
+// The first level of the stretch that hangs from `end` (the levels above it)
+// within `range` and no shallower than `top`.
+std::size_t StretchAbove(const Levels& l, std::size_t end, double range, double top) {
+  const std::span<const double> z = l.z, t = l.t;
+  std::size_t s = end - 1;
+  double lo = t[s], hi = t[s];
+  while (s > 0 && z[s - 1] >= top) {
+    const double next = t[s - 1];
+    if (std::max(hi, next) - std::min(lo, next) > range) break;
+    lo = std::min(lo, next);
+    hi = std::max(hi, next);
+    --s;
+  }
+  return s;
+}
+
+// Whether the climatology changes by `change` or more between the depths
+// `top` and `bottom` (over the part of them it covers).
+bool OceanChanges(const Background& b, double top, double bottom, double change) {
+  const TemperatureSpan span = ClimatologicalSpan(b, top, bottom);
+  return span.warmest - span.coldest >= change;
+}
+
+// An isothermal tail: the levels above `end` within v0 over v1 m or more
+// where the climatology changes by v2 or more, below a level v3 or more
+// warmer or colder. A probe that stops falling
+// (on the sea floor, or caught) reads one temperature while its depth,
+// reckoned from the time, goes on. The first level of the tail (`end` when
+// there is none).
+std::size_t IsothermalTail(const Levels& l, std::size_t end, const Threshold& row,
+                           const Background& b, Marker& marker) {
+  if (end < 2) return end;
+  const std::span<const double> z = l.z;
+  const std::size_t s =
+      StretchAbove(l, end, row.values[0], -std::numeric_limits<double>::infinity());
+  if (!(z[end - 1] - z[s] >= row.values[1]) || !OceanChanges(b, z[s], z[end - 1], row.values[2]))
+    return end;
+  // Below a mixed layer the drop never left no level differs by v3: the
+  // water was one temperature, not the probe stopped.
+  const std::span<const double> t = l.t;
+  bool below = false;
+  for (std::size_t k = 0; k < s && !below; ++k) below = std::fabs(t[k] - t[s]) >= row.values[3];
+  if (!below) return end;
+  marker.MarkRange(s, end, row);
+  return s;
+}
+
+// A probe lying on the sea floor: from a depth at most v0 above the
+// shallowest sea floor around the position, the levels above `end` stay
+// within v1 over v2 m or more, down past `floorLimit` (the depth below which
+// no level can be in the water), where the climatology changes by v3 or
+// more. A shelf's mixed water down to the floor stops above the limit.
+std::size_t OnSeaFloor(const Levels& l, std::size_t end, double floorLimit, const Threshold& row,
+                       const Background& b, Marker& marker) {
+  if (end < 2 || std::isnan(b.seaFloorShallowest)) return end;
+  const std::span<const double> z = l.z;
+  const double top = b.seaFloorShallowest - row.values[0];
+  if (!(z[end - 1] > floorLimit)) return end;
+  const std::size_t s = StretchAbove(l, end, row.values[1], top);
+  if (!(z[end - 1] - z[s] >= row.values[2]) || !OceanChanges(b, z[s], z[end - 1], row.values[3]))
+    return end;
+  marker.MarkRange(s, end, row);
+  return s;
+}
+
+// A bottom hit near the sea floor: a kick of v0 or more from the level above
+// and half of it back from the level below, at most v3 m above the
+// shallowest or below the deepest sea floor around the position, after
+// which the trace's roughness (mean |second difference|) over the v1 levels
+// below is v2 times that over the v1 levels above it, and a tenth of a
+// degree or more: a probe dragged along the floor. (One lying on it is
+// quiet: BottomHit and OnSeaFloor.) Roughness below the recorder's
+// resolution counts as its resolution.
+std::size_t SeaFloorHit(const Levels& l, std::size_t end, const Threshold& row,
+                        const Background& b, Marker& marker) {
+  if (std::isnan(b.seaFloorShallowest) || std::isnan(b.seaFloorDeepest)) return end;
+  const double kick = row.values[0], ratio = row.values[2];
+  const auto window = static_cast<std::size_t>(std::max(1.0, row.values[1]));
+  const double top = b.seaFloorShallowest - row.values[3];
+  const double bottom = b.seaFloorDeepest + row.values[3];
+  constexpr double kResolution = 0.01;
+  // A probe dragged along the floor moves a tenth of a degree a level or
+  // more; a thermocline turning into quiet deep water never does.
+  constexpr double kDragged = 10 * kResolution;
+  const std::span<const double> z = l.z, t = l.t;
+  const std::size_t n = l.size();
+  // The trace's roughness: the mean |T[k+1] - 2 T[k] + T[k-1]| over the
+  // levels from..to-1, which a smooth thermocline keeps small however steep.
+  auto roughness = [&](std::size_t from, std::size_t to) {
+    double total = 0.0;
+    for (std::size_t k = from; k < to; ++k) total += std::fabs(t[k + 1] - 2 * t[k] + t[k - 1]);
+    return std::max(kResolution, total / static_cast<double>(to - from));
+  };
+  for (std::size_t j = window + 2; j + window + 3 <= n && j < end; ++j) {
+    if (!(z[j] >= top) || !(z[j] <= bottom)) continue;
+    const double up = t[j] - t[j - 1], back = t[j + 1] - t[j];
+    if (!(std::fabs(up) >= kick) || !(std::fabs(back) >= kick / 2) || (up > 0) == (back > 0))
+      continue;
+    const double before = roughness(j - window - 1, j - 1);
+    const double after = roughness(j + 2, j + 2 + window);
+    if (after >= ratio * before && after >= kDragged) {
+      marker.MarkFrom(j, row);
+      return j;
+    }
+  }
+  return end;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -623,35 +929,90 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   }
   Marker marker(result, levels);
 
-  if (const Threshold* row = RowOf(table, kWireBreak)) WireBreak(levels, *row, marker);
-  if (const Threshold* row = RowOf(table, kStuckValue)) StuckValue(levels, *row, extremes, marker);
+  // Faults of single levels.
   if (const Threshold* row = RowOf(table, kOffScale)) OffScale(levels, *row, extremes, marker);
   if (const Threshold* row = RowOf(table, kGlobalRange))
     GlobalRange(levels, *row, extremes, marker);
   Envelope(levels, table, layers, extremes, marker);
   SpikeAndGradient(levels, RowOf(table, kSpike), RowOf(table, kGradient), extremes, marker);
+  if (const Threshold* row = RowOf(table, kMultiLevelSpike)) MultiLevelSpike(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kTopBottomSpike)) TopBottomSpike(levels, *row, marker);
   if (const Threshold* row = RowOf(table, kRatedDepth)) {
     const int rated = FXY22067().FindInstrument(p.probeCode).maxDepth;
     if (rated > 0) DeeperThan(levels, row->values[0] * rated, *row, extremes, marker);
   }
-  if (const Threshold* row = RowOf(table, kWaterDepth); row && p.waterDepth > 0)
-    DeeperThan(levels, p.waterDepth + row->values[0], *row, extremes, marker);
-  if (const Threshold* row = RowOf(table, kBottomHit)) BottomHit(levels, *row, extremes, marker);
+  const Background* background = p.background;
+  if (background != nullptr) Climatology(levels, table, *background, extremes, marker);
 
-  // The tests mark only the levels that take part, so the worst flag they
-  // gave is the worst of the levels below the surface layer; unless a table
-  // gives a flag of missing or above, which takes its levels out of it.
+  // Faults that end the usable profile: the earliest of them ends it. A
+  // break (of the wire, a clamp or stuck tail, lost signal) takes the warm
+  // rise above it along, and a tail of one temperature above any end goes
+  // with it.
+  const std::size_t n = levels.size();
+  std::size_t breakAt = n;
+  if (const Threshold* row = RowOf(table, kWireBreak))
+    breakAt = std::min(breakAt, WireBreak(levels, *row, marker));
+  if (const Threshold* row = RowOf(table, kStuckValue))
+    breakAt = std::min(breakAt, StuckValue(levels, *row, extremes, marker));
+  if (const Threshold* row = RowOf(table, kOffScale)) {
+    const std::size_t tail = ClampTail(levels, *row);
+    marker.MarkFrom(tail, *row);
+    breakAt = std::min(breakAt, tail);
+  }
+  // Lost signal: missing levels after the last that takes part.
+  bool lostSignal = false;
+  for (std::size_t i = n > 0 ? levels.place(n - 1) + 1 : count; i < count; ++i)
+    lostSignal = lostSignal || result.flag[i] == kMissing;
+  std::size_t end = breakAt;
+  if (const Threshold* row = RowOf(table, kWarmRamp); row && (breakAt < n || lostSignal))
+    end = WarmRamp(levels, breakAt, *row, marker);
+  if (const Threshold* row = RowOf(table, kBottomHit))
+    end = std::min(end, BottomHit(levels, *row, extremes, marker));
+  if (const Threshold* row = RowOf(table, kWaterDepth); row && p.waterDepth > 0)
+    end = std::min(end, FromFirstDeeper(levels, p.waterDepth + row->values[0], *row, extremes, marker));
+  if (background != nullptr) {
+    const Background& b = *background;
+    if (const Threshold* row = RowOf(table, kSeaFloorHit))
+      end = std::min(end, SeaFloorHit(levels, end, *row, b, marker));
+    // The depth below which no level can be in the water.
+    double floorLimit = b.seaFloorDeepest;
+    std::size_t deeper = n;
+    if (const Threshold* row = RowOf(table, kSeaFloor); row && !std::isnan(floorLimit)) {
+      floorLimit = floorLimit * (1 + row->values[1]) + row->values[0];
+      deeper = FromFirstDeeper(levels, floorLimit, *row, extremes, marker);
+    }
+    // The tails of one temperature hang from the end of what the probe read
+    // while it worked, whether or not the sea floor lies above it.
+    std::size_t tail = end;
+    if (const Threshold* row = RowOf(table, kIsothermal))
+      tail = std::min(tail, IsothermalTail(levels, end, *row, b, marker));
+    if (const Threshold* row = RowOf(table, kOnSeaFloor))
+      tail = std::min(tail, OnSeaFloor(levels, end, floorLimit, *row, b, marker));
+    end = std::min(tail, deeper);
+  }
+
+  // Every level below the end is bad, or missing where it holds no value,
+  // and names the faults that ended the profile.
+  result.usableEnd = end < n ? levels.place(end) : (n > 0 ? levels.place(n - 1) + 1 : count);
+  // The faults of the first level below the end ended the profile.
+  TestSet endTests = result.usableEnd < count ? result.tests[result.usableEnd] & EndingTests() : 0;
+  if (lostSignal && endTests == 0) endTests = Bit(kMissingValue);
+  result.endTests = endTests;
+  for (std::size_t i = result.usableEnd; i < count; ++i) {
+    if (result.flag[i] != kMissing) result.flag[i] = kBad;
+    if ((result.tests[i] & EndingTests()) == 0) result.tests[i] |= endTests;
+  }
+
+  // The profile flag: the worst of the usable levels the tests flagged, a
+  // flag of missing or above taking a level out of it, and of the launch
+  // metadata; bad when no level below the surface layer is usable.
   std::uint8_t worst = kNoQc;
   result.profileTests = LaunchMetadata(p, table, worst) | marker.Fired() | setAside;
-  if (marker.Worst() < kMissing) {
-    worst = std::max(worst, marker.Worst());
-  } else {
-    for (std::size_t i = 0; i < count; ++i)
-      if (result.flag[i] != kMissing && (result.tests[i] & ~Bit(kSurfaceLayer)) != 0)
-        worst = std::max(worst, result.flag[i]);
-  }
-  if (levels.size() > 0) worst = std::max(worst, kGood);
+  const TestSet surfaceOrMissing = Bit(kSurfaceLayer) | Bit(kMissingValue);
+  for (std::size_t i = 0; i < result.usableEnd; ++i)
+    if (result.flag[i] < kMissing && (result.tests[i] & ~surfaceOrMissing) != 0)
+      worst = std::max(worst, result.flag[i]);
+  if (n > 0) worst = std::max(worst, result.usableEnd <= levels.place(0) ? kBad : kGood);
   if (worst == kNoQc) {
     // No level below the surface layer: the surface levels, or all missing.
     for (std::size_t i = 0; i < count; ++i)
@@ -662,6 +1023,12 @@ Result Check(const Profile& p, std::span<const Threshold> table) {
   return result;
 }
 
+TestSet EndingTests() {
+  return Bit(kWireBreak) | Bit(kOffScale) | Bit(kStuckValue) | Bit(kWarmRamp) | Bit(kBottomHit) |
+         Bit(kWaterDepth) | Bit(kSeaFloor) | Bit(kSeaFloorHit) | Bit(kIsothermal) |
+         Bit(kOnSeaFloor) | Bit(kMissingValue);
+}
+
 bool IsRejected(const Result& result, std::size_t level) {
   const std::uint8_t flag = result.flag[level];
   return (flag == kProbablyBad || flag == kBad) &&
@@ -669,9 +1036,11 @@ bool IsRejected(const Result& result, std::size_t level) {
 }
 
 std::size_t UsableLevelCount(const Result& result) {
-  for (std::size_t i = 0; i < result.flag.size(); ++i)
-    if (IsRejected(result, i)) return i;
-  return result.flag.size();
+  return std::min(result.usableEnd, result.flag.size());
+}
+
+bool IsKept(const Result& result, std::size_t level) {
+  return level < UsableLevelCount(result) && !IsRejected(result, level);
 }
 
 }  // namespace xbt::qc

@@ -1,7 +1,16 @@
 // Automatic quality control of a temperature profile: every level gets a
-// flag on the IODE scale and the set of tests that set it, the profile gets
-// the worst flag of its levels below the surface layer and of its launch
-// metadata. The tests are pure functions of the profile and of one table of
+// flag on the IODE scale and the set of tests that set it. Two kinds of
+// fault are told apart:
+//   - faults that end the usable profile (a wire break, a clamp or zero
+//     tail, lost signal, a bottom hit, a stuck or isothermal tail, levels
+//     below the sea floor): from the first level of the earliest of them
+//     every level is bad (4), or missing (9) where it holds no value;
+//   - faults of single levels (spikes, gradients, single off-range values,
+//     levels far from the climatology): those levels alone are flagged.
+// The profile gets the worst flag of its usable levels below the surface
+// layer and of its launch metadata, so a drop whose wire broke at 1,600 m
+// is good to 1,600 m. The tests are pure functions of the profile, of its
+// climatological background when there is one, and of one table of
 // thresholds (thresholds.cpp), which a caller may replace by its own.
 //
 // Flags (IODE, as IMOS and CoTeDe use them) and their BUFR 0 33 050 (GTSPP)
@@ -16,9 +25,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "background.h"
 
 namespace xbt {
 class XbtReport;
@@ -55,6 +68,13 @@ enum class QcTest : std::uint8_t {
   kBottomHit,       // the probe hit the sea floor
   kLaunchTime,      // impossible date or time of launch
   kPosition,        // impossible position
+  kMultiLevelSpike, // a spike of a run of levels
+  kWarmRamp,        // the warm rise just above a wire break or a clamp
+  kClimatology,     // too far from the climatological temperature
+  kSeaFloor,        // deeper than the sea floor around the position
+  kSeaFloorHit,     // a kick near the sea floor, then a trace of another kind
+  kOnSeaFloor,      // one temperature from a depth near the sea floor on
+  kIsothermal,      // a tail of one temperature where the ocean changes
   kCount
 };
 inline constexpr int kTestCount = static_cast<int>(QcTest::kCount);
@@ -74,8 +94,8 @@ struct Threshold {
   const char* source;
 };
 
-// The thresholds the tests use unless told otherwise. The envelope test has
-// one row per depth layer; every other test has one row.
+// The thresholds the tests use unless told otherwise. The envelope and the
+// climatology tests have one row per depth layer; every other test has one.
 std::span<const Threshold> DefaultThresholds();
 
 // The profile to check. Depths in metres and temperatures in degrees Celsius,
@@ -93,6 +113,9 @@ struct Profile {
   // When the check runs, seconds since 1970-01-01 UTC; 0 skips the check for
   // a launch time in the future.
   std::int64_t checkedAt = 0;
+  // The climatology and sea floor at the drop's position, when known; the
+  // tests that need them are skipped without.
+  const Background* background = nullptr;
 };
 
 struct Result {
@@ -100,21 +123,36 @@ struct Result {
   std::vector<TestSet> tests;      // per level: the tests that flagged it
   std::uint8_t profileFlag = kNoQc;
   TestSet profileTests = 0;  // every test that fired on the profile or a level
+  // The usable profile is the levels before `usableEnd`; every level from it
+  // on is bad or missing. `endTests` holds the faults of the first of them,
+  // which ended the profile there (none when usableEnd is the level count);
+  // a level below that no ending test flagged carries them too.
+  std::size_t usableEnd = 0;
+  TestSet endTests = 0;
 };
+
+// The tests whose fault ends the usable profile.
+TestSet EndingTests();
 
 // Runs every test over `profile` with the thresholds `table`. A level's flag
 // is the worst of the flags its tests give (1 when none fires); missing is
-// 9. The profile flag is the worst flag of its levels below the surface
-// layer and of its launch metadata, 9 when every level is missing.
+// 9; below the end of the usable profile, 4 (9 where missing). The profile
+// flag is the worst flag of its usable levels below the surface layer and
+// of its launch metadata: 4 when no level below the surface layer is
+// usable, 9 when every level is missing.
 Result Check(const Profile& profile, std::span<const Threshold> table = DefaultThresholds());
 
 // Whether a level's flag rejects it below the surface layer: 3 or 4, set by
 // a test other than the surface layer test.
 bool IsRejected(const Result& result, std::size_t level);
 
-// The number of usable levels: the levels above the first rejected level
-// below the surface layer (all levels when none is rejected).
+// The number of levels above the end of the usable profile (all levels when
+// nothing ends it). Single rejected levels above the end do not end it.
 std::size_t UsableLevelCount(const Result& result);
+
+// Whether a level belongs in a profile sent on (BATHY, survey formats): above
+// the end of the usable profile and not rejected itself.
+bool IsKept(const Result& result, std::size_t level);
 
 // The profile of a report's full-resolution samples, with depths from the
 // fall rate of its instrument type (missing without one), its position,
@@ -132,12 +170,25 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
 // launch time and water depth; `checkedAt` as in Profile.
 Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt);
 
-// Check() over the report's samples.
+// Check() over the report's samples, against `background` when given, else
+// the one the background source gives.
 Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
-                   std::span<const Threshold> table = DefaultThresholds());
+                   std::span<const Threshold> table = DefaultThresholds(),
+                   const Background* background = nullptr);
+
+// Where CheckLevels, CheckRecordProfile and CheckReport find a drop's
+// background when they are given none: a function of the report (its
+// position), which a program that holds the fields sets once. Without one,
+// or when it gives nothing, the tests that need a background are skipped.
+using BackgroundSource = std::function<std::optional<Background>(const XbtReport& report)>;
+void SetBackgroundSource(BackgroundSource source);
+// The background the source gives for `report`; none without a source.
+std::optional<Background> BackgroundOf(const XbtReport& report);
 
 // The flags of levels at `depth` with `temperature` (NaN where missing),
-// with the report's launch metadata, checked now.
+// with the report's launch metadata and its background, checked now. Every
+// output that carries flags or sends a profile on takes them from here (or
+// from CheckReport for a report's samples), so that they never disagree.
 Result CheckLevels(const XbtReport& report, std::span<const double> depth,
                    std::span<const double> temperature);
 // The flags of every entry of the profile a record carries (ReadRecordProfile
@@ -149,5 +200,12 @@ Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile)
 // profile, inflection points), so that they are derived again from the kept
 // samples. A report with `count` or fewer samples is left as it is.
 void KeepSamples(XbtReport& report, std::size_t count);
+
+// The samples a message is built from, by `result` (the check of the
+// report's samples): those above the end of the usable profile are kept
+// (KeepSamples), and each single rejected one among them becomes a missing
+// sample, which the derived series step over. The number of samples made
+// missing.
+std::size_t KeepUsableSamples(XbtReport& report, const Result& result);
 
 }  // namespace xbt::qc

@@ -1,7 +1,10 @@
 // Quality control of a report's full-resolution samples.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "cast/report_cast.h"
@@ -31,7 +34,20 @@ const std::vector<float>& TemperatureOfRaw() {
 
 double Known(double value) { return value == xbt::kMissingValue ? kUnknown : value; }
 
+BackgroundSource& Source() {
+  static BackgroundSource source;
+  return source;
+}
+
 }  // namespace
+
+void SetBackgroundSource(BackgroundSource source) { Source() = std::move(source); }
+
+std::optional<Background> BackgroundOf(const XbtReport& report) {
+  const BackgroundSource& source = Source();
+  if (!source) return std::nullopt;
+  return source(report);
+}
 
 void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportProfile& out) {
   const int count = report.GetSampleCount();
@@ -72,9 +88,12 @@ Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt) {
 }
 
 Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
-                   std::span<const Threshold> table) {
+                   std::span<const Threshold> table, const Background* background) {
   ReportProfile profile;
   ReadReportProfile(report, checkedAt, profile);
+  std::optional<Background> found;
+  if (background == nullptr && (found = BackgroundOf(report))) background = &*found;
+  profile.profile.background = background;
   return Check(profile.profile, table);
 }
 
@@ -83,6 +102,8 @@ Result CheckLevels(const XbtReport& report, std::span<const double> depth,
   Profile checked = LaunchOf(report, static_cast<std::int64_t>(std::time(nullptr)));
   checked.depth = depth;
   checked.temperature = temperature;
+  const std::optional<Background> background = BackgroundOf(report);
+  if (background) checked.background = &*background;
   return Check(checked);
 }
 
@@ -102,6 +123,29 @@ void KeepSamples(XbtReport& report, std::size_t count) {
   report.profileEnd = -1;
   report.inflections.clear();
   report.SetInflectionsDone(false);
+}
+
+std::size_t KeepUsableSamples(XbtReport& report, const Result& result) {
+  const std::size_t usable = std::min(UsableLevelCount(result), report.samples.size());
+  KeepSamples(report, usable);
+  std::size_t cleared = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!IsRejected(result, i) || IsMissingSample(report.samples[i])) continue;
+    report.samples[i].SetValue(-1);  // below the element's range: missing
+    if (i < report.sampleValues.size()) report.sampleValues[i] = xbt::kMissingValue;
+    ++cleared;
+  }
+  if (cleared > 0) {
+    // The derived series are made again from the samples as they now are.
+    report.filtered.clear();
+    report.filterDone = false;
+    report.ClearLevels();
+    report.profileEndFound = false;
+    report.profileEnd = -1;
+    report.inflections.clear();
+    report.SetInflectionsDone(false);
+  }
+  return cleared;
 }
 
 }  // namespace xbt::qc

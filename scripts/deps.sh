@@ -5,11 +5,15 @@
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
-# its check need (dpkg-shlibdeps, groff to check the man pages), and the Python
-# module's build and tests: pybind11, the Python headers, numpy, xarray,
-# netCDF4 (the engine opens the toolkit's CF layout through it), dask
-# (xarray.open_mfdataset) and pytest, all for Debian's own /usr/bin/python3. With --fuzz also clang,
-# libFuzzer and the LLVM coverage tools (fuzz/run.sh, fuzz/coverage.sh).
+# its check need (dpkg-shlibdeps, groff to check the man pages); the Levitus
+# climatology and ETOPO5 sea floor of ferret-datasets (without Ferret itself,
+# which it only recommends) for quality control and sound speed, and
+# python3-netcdf4 for the script that writes the background test's table; the
+# Python module's build and tests: pybind11, the Python headers, numpy,
+# xarray, netCDF4 (the engine opens the toolkit's CF layout through it), dask
+# (xarray.open_mfdataset) and pytest, all for Debian's own /usr/bin/python3.
+# With --fuzz also clang, libFuzzer and the LLVM coverage tools (fuzz/run.sh,
+# fuzz/coverage.sh).
 set -euo pipefail
 
 missing=()
@@ -34,11 +38,12 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
+need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 need pybind11-dev /usr/lib/cmake/pybind11/pybind11Config.cmake
 need python3-dev /usr/bin/python3-config
 need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
 need python3-xarray /usr/lib/python3/dist-packages/xarray/__init__.py
-need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4/__init__.py
 need python3-dask /usr/lib/python3/dist-packages/dask/__init__.py
 need python3-pytest /usr/lib/python3/dist-packages/pytest/__init__.py
 if [[ ${1:-} == --fuzz ]]; then
@@ -53,5 +58,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  # ferret-datasets recommends Ferret itself and its desktop, which nothing
+  # here needs: it goes in on its own, without what it recommends.
+  others=() data=()
+  for package in "${missing[@]}"; do
+    if [[ $package == ferret-datasets ]]; then data+=("$package"); else others+=("$package"); fi
+  done
+  if [ ${#others[@]} -gt 0 ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${others[@]}"
+  fi
+  if [ ${#data[@]} -gt 0 ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${data[@]}"
+  fi
 fi

@@ -427,4 +427,81 @@ bool ExtendToDepth(std::vector<SoundSpeedLevel>& levels, double depth) {
   return true;
 }
 
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      std::span<const double> salinity, seawater::SoundSpeedEquation equation,
+                      double latitude, std::vector<SoundSpeedLevel>& levels) {
+  levels.clear();
+  const std::size_t count = std::min({depth.size(), temperature.size(), salinity.size()});
+  levels.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(depth[i]) || !std::isfinite(temperature[i]) ||
+        !std::isfinite(salinity[i]) || depth[i] < 0.0)
+      continue;
+    levels.push_back({depth[i],
+                      seawater::SoundSpeedAtDepth(equation, salinity[i], temperature[i], depth[i],
+                                                  latitude),
+                      temperature[i], salinity[i]});
+  }
+}
+
+namespace {
+
+// The climatology's value at `depth`, its deepest one below its standard
+// depths; NaN without one.
+double HeldBelow(const qc::Background& b, double depth,
+                 double (*at)(const qc::Background&, double)) {
+  const double value = at(b, depth);
+  if (!std::isnan(value)) return value;
+  for (std::size_t k = b.depth.size(); k-- > 0;) {
+    if (!(depth > b.depth[k])) continue;
+    const double bottom = at(b, b.depth[k]);
+    if (!std::isnan(bottom)) return bottom;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+std::vector<double> ClimatologicalSalinities(const qc::Background& background,
+                                             std::span<const double> depth) {
+  std::vector<double> salinity;
+  if (std::isnan(qc::ClimatologicalSalinity(background, 0.0))) return salinity;
+  salinity.reserve(depth.size());
+  for (const double z : depth)
+    salinity.push_back(HeldBelow(background, z, qc::ClimatologicalSalinity));
+  return salinity;
+}
+
+void SteadySurfaceLayer(std::vector<SoundSpeedLevel>& levels, std::size_t count,
+                        seawater::SoundSpeedEquation equation, double latitude) {
+  if (count == 0 || count >= levels.size()) return;
+  const SoundSpeedLevel first = levels[count];
+  for (std::size_t i = 0; i < count; ++i) {
+    SoundSpeedLevel& l = levels[i];
+    l.temperature = first.temperature;
+    l.salinity = first.salinity;
+    l.speed = seawater::SoundSpeedAtDepth(equation, l.salinity, l.temperature, l.depth, latitude);
+  }
+}
+
+bool ExtendWithClimatology(std::vector<SoundSpeedLevel>& levels, double depth,
+                           const qc::Background& background,
+                           seawater::SoundSpeedEquation equation, double latitude) {
+  if (levels.empty() || !(depth <= kDeepOcean.depth) ||
+      std::isnan(qc::ClimatologicalTemperature(background, 0.0)) ||
+      std::isnan(qc::ClimatologicalSalinity(background, 0.0)))
+    return false;
+  const double deepest = levels.back().depth;
+  if (!(depth > deepest)) return true;
+  auto add = [&](double z) {
+    const double t = HeldBelow(background, z, qc::ClimatologicalTemperature);
+    const double s = HeldBelow(background, z, qc::ClimatologicalSalinity);
+    levels.push_back({z, seawater::SoundSpeedAtDepth(equation, s, t, z, latitude), t, s});
+  };
+  for (const double z : background.depth)
+    if (z > deepest && z < depth) add(z);
+  add(depth);
+  return true;
+}
+
 }  // namespace xbt::survey

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../qc/background.h"
 #include "../seawater/profile_speed.h"
 
 namespace xbt::survey {
@@ -29,6 +30,9 @@ struct CastTime {
 struct SoundSpeedProfile {
   std::string name;   // names the drop in file headers ("T5_00004")
   std::string probe;  // the probe type as text ("Sippican T-5")
+  // What a reader should know of how the profile was made ("surface layer
+  // from the first good level"), written where a format has comment lines.
+  std::vector<std::string> notes;
   CastTime time;
   double latitude = 0.0;   // degrees, north positive
   double longitude = 0.0;  // degrees, east positive
@@ -47,6 +51,24 @@ std::vector<SoundSpeedLevel> SoundSpeedLevels(std::span<const double> depth,
 void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
                       double salinity, seawater::SoundSpeedEquation equation, double latitude,
                       std::vector<SoundSpeedLevel>& levels);
+
+// The same with a salinity per level (one per depth).
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      std::span<const double> salinity, seawater::SoundSpeedEquation equation,
+                      double latitude, std::vector<SoundSpeedLevel>& levels);
+
+// The climatology's salinity at each depth: between its standard depths as
+// ClimatologicalSalinity gives it, its deepest value below them; empty when
+// the background has no salinity.
+std::vector<double> ClimatologicalSalinities(const qc::Background& background,
+                                             std::span<const double> depth);
+
+// The first `count` levels (the probe's entry transient, which quality
+// control sets apart) take the temperature and salinity of the level below
+// them, each keeping its depth, with its speed made again. Nothing changes
+// when no level lies below them.
+void SteadySurfaceLayer(std::vector<SoundSpeedLevel>& levels, std::size_t count,
+                        seawater::SoundSpeedEquation equation, double latitude);
 
 // Douglas-Peucker in the depth-speed plane: the indices (increasing) of the
 // levels to keep so that linear interpolation in depth between kept levels
@@ -69,5 +91,17 @@ inline constexpr SoundSpeedLevel kDeepOcean{12000.0, 1675.8, 2.46, 34.70};
 // level. False, nothing added, when there are no levels or `depth` is beyond
 // 12000 m.
 bool ExtendToDepth(std::vector<SoundSpeedLevel>& levels, double depth);
+
+// Below the deepest level the profile follows the climatology of
+// `background`: a level at each of its standard depths deeper than the
+// deepest level and shallower than `depth`, and one at `depth`, with the
+// climatology's temperature and salinity (its deepest values below the
+// deepest standard depth it has), speeds by `equation`. Nothing is added
+// when `depth` is no deeper than the deepest level. False, nothing added,
+// when there are no levels, the background holds no climatology, or `depth`
+// is beyond 12000 m.
+bool ExtendWithClimatology(std::vector<SoundSpeedLevel>& levels, double depth,
+                           const qc::Background& background,
+                           seawater::SoundSpeedEquation equation, double latitude);
 
 }  // namespace xbt::survey

@@ -164,7 +164,9 @@ void WriteUnb(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "%zu # no. of processed observations\n", p.levels.size());
   Append(out, "# drop %s, probe %s\n", p.name.c_str(), p.probe.c_str());
   out += "# sound speed from temperature and salinity, written by xbt\n";
-  for (int i = 0; i < 7; ++i) out += "#\n";
+  // Seven comment lines, the first of them the profile's notes.
+  for (std::size_t i = 0; i < 7; ++i)
+    out += i < p.notes.size() ? "# " + p.notes[i] + "\n" : std::string("#\n");
   out += "# index depth speed temperature salinity\n";
   std::size_t index = 0;
   for (const SoundSpeedLevel& l : p.levels) {

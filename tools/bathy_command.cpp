@@ -121,19 +121,23 @@ std::vector<std::string> MessageLines(const std::string& text) {
   return lines;
 }
 
-// Quality control: the message is built from the samples above the first
-// rejected level below the surface layer, so a wire-break tail never becomes
-// an inflection point. What is left out is told on stderr.
+// Quality control: the message is built from the samples above the end of
+// the usable profile, so that a wire-break tail never becomes an inflection
+// point, without the single rejected samples above it (a spike), which the
+// derived series step over. What is left out is told on stderr.
 void KeepUsableSamples(const std::string& file, const Console& console, XbtReport& report) {
   if (report.GetTypeOfData() != 1) return;
   const qc::Result result = qc::CheckReport(report, static_cast<std::int64_t>(std::time(nullptr)));
   const std::size_t usable = qc::UsableLevelCount(result);
-  if (usable == result.flag.size()) return;
   char depth[32];
   std::snprintf(depth, sizeof depth, "%.2f", report.GetSampleDepth(static_cast<int>(usable)));
-  console.Complain(file, std::string("quality control: samples from ") + depth +
-                             " m left out (xbt qc tells why; --no-qc keeps them)");
-  qc::KeepSamples(report, usable);
+  const std::size_t single = qc::KeepUsableSamples(report, result);
+  if (usable < result.flag.size())
+    console.Complain(file, std::string("quality control: samples from ") + depth +
+                               " m left out (xbt qc tells why; --no-qc keeps them)");
+  if (single > 0)
+    console.Complain(file, "quality control: " + std::to_string(single) +
+                               " single rejected samples left out");
 }
 
 int Bathy(const BathyOptions& options, Console& console) {

@@ -66,8 +66,10 @@ int RunBufr(const BufrRun& run, Console& console) {
       const RecordProfile profile = ReadRecordProfile(drop.report);
       BufrOptions options = run.options;
       if (!run.noQc) {
-        for (const std::uint8_t flag : qc::CheckRecordProfile(drop.report, profile).flag)
+        const qc::Result checked = qc::CheckRecordProfile(drop.report, profile);
+        for (const std::uint8_t flag : checked.flag)
           options.temperatureFlags.push_back(qc::GtsppFlag(flag));
+        options.profileFlag = qc::GtsppFlag(checked.profileFlag);
       }
       int dropStatus = kExitOk;
       if (const std::string why = WhyNoLevels(drop.report, profile); !why.empty()) {

@@ -14,6 +14,7 @@
 
 #include "converter/conversion.h"
 #include "converter/run.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/profile_options.h"
 #include "tools/progress_bar.h"
@@ -96,6 +97,7 @@ int RunConvert(const ConvertArguments& arguments, Console& console) {
 
   ConversionSettings settings{ToRunOptions(arguments.profile)};
   settings.options.qualityControl = arguments.qualityControl;
+  if (arguments.qualityControl) UseBackground(arguments.profile, console);
   settings.jobs = arguments.jobs;
   ConvertFiles(jobs, settings, [&](const ConversionJob& job, const ConversionResult& result) {
     ++counts[static_cast<int>(result.status)];

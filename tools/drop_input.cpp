@@ -7,6 +7,7 @@
 
 #include "converter/conversion.h"
 #include "converter/edf_reader.h"
+#include "tools/background_source.h"
 #include "tools/input_file.h"
 
 namespace xbt::tools {
@@ -75,6 +76,7 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, XbtReport& report, RecordFile& file,
                       DamagedRecord damaged, DropExtras* extras) {
+  UseBackground(options, console);
   if (extras != nullptr) *extras = {};
   const auto exported = [&] {
     const int status = LoadExport(path, options, console, report, file, extras);
@@ -92,6 +94,7 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
+  UseBackground(options, console);
   if (path != "-" && IsNetcdfFile(path)) {
     int status = kExitOk;
     std::size_t count = 0;

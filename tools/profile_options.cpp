@@ -83,6 +83,13 @@ void AddProfileOptions(CLI::App& command, ProfileOptions& values) {
       .add_option("--longitude", values.longitude,
                   "degrees east (west negative) of an export that gives no position")
       ->check(CLI::Range(-180.0, 180.0));
+  command
+      .add_option("--climatology", values.climatology,
+                  "folder of the Levitus climatology and ETOPO5 sea floor that quality control "
+                  "and sound speed hold drops against (default: $XBT_CLIMATOLOGY, else "
+                  "/usr/share/ferret-vis/data, where Debian's ferret-datasets puts them; none: "
+                  "no background)")
+      ->type_name("DIR");
 }
 
 RunOptions ToRunOptions(const ProfileOptions& values) {

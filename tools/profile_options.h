@@ -25,10 +25,11 @@ struct ProfileOptions {
   std::string dateOrder = "auto";
   std::optional<double> latitude;
   std::optional<double> longitude;
+  std::string climatology;  // the background's directory; empty: the default
 };
 
 // Adds --ship, --call-sign, --imo, --probe, --year-format, --date-order,
-// --latitude and --longitude to `command`.
+// --latitude, --longitude and --climatology to `command`.
 void AddProfileOptions(CLI::App& command, ProfileOptions& values);
 
 // The reader's options for the values given. Probe-type lines are looked up

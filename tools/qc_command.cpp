@@ -1,7 +1,8 @@
 // xbt qc FILE...: automatic quality control of each profile. Per profile the
 // overall flag, each test that fired with the depths it flagged, the first
-// rejected level and the usable depth; --levels adds every level, --json
-// writes one JSON object per profile. Exit 1 when a profile holds a bad level.
+// rejected level and how deep the profile is usable; --levels adds every
+// level, --json writes one JSON object per profile. Exit 1 when a profile
+// holds a bad level above the end of its usable part, or no usable level.
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -112,6 +113,13 @@ void AppendTestNames(std::string& out, qc::TestSet tests) {
     }
 }
 
+// The first level rejected below the surface layer, by any test.
+std::size_t FirstRejected(const qc::Result& result) {
+  for (std::size_t i = 0; i < result.flag.size(); ++i)
+    if (qc::IsRejected(result, i)) return i;
+  return result.flag.size();
+}
+
 // The checked profile of one input with the depths of its levels.
 struct Checked {
   qc::Result result;
@@ -145,10 +153,18 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
     out << line;
   }
   const std::size_t usable = qc::UsableLevelCount(r);
-  if (usable < r.flag.size())
-    out << "  first rejected level: " << Metres(c.depth[usable]) << " m\n";
-  out << "  usable: " << usable << " levels"
-      << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
+  const std::size_t rejected = FirstRejected(r);
+  if (rejected < r.flag.size())
+    out << "  first rejected level: " << Metres(c.depth[rejected]) << " m\n";
+  if (usable < r.flag.size()) {
+    std::string ended;
+    AppendTestNames(ended, r.endTests);
+    out << "  usable to " << Metres(c.depth[usable]) << " m (" << ended << "): " << usable
+        << " levels\n";
+  }
+  else
+    out << "  usable: " << usable << " levels"
+        << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
   if (!levels) return;
   // One line per level, as "  %6zu %9s %7s  %d  " and the test names would
   // print it, the numbers "%.2f": put together in one text, the numbers by
@@ -193,9 +209,17 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
                      {"to_m", JsonNumber(f.to)}});
   json["tests"] = tests;
   const std::size_t usable = qc::UsableLevelCount(r);
-  json["first_rejected_m"] = usable < r.flag.size() ? JsonNumber(c.depth[usable]) : Json(nullptr);
+  const std::size_t rejected = FirstRejected(r);
+  json["first_rejected_m"] =
+      rejected < r.flag.size() ? JsonNumber(c.depth[rejected]) : Json(nullptr);
   json["usable_levels"] = usable;
   json["usable_m"] = usable > 0 ? JsonNumber(c.depth[usable - 1]) : Json(nullptr);
+  json["usable_to_m"] = usable < r.flag.size() ? JsonNumber(c.depth[usable]) : Json(nullptr);
+  Json ended = Json::array();
+  for (int k = 0; k < qc::kTestCount; ++k)
+    if (r.endTests & qc::Bit(static_cast<QcTest>(k)))
+      ended.push_back(qc::TestName(static_cast<QcTest>(k)));
+  json["end_tests"] = ended;
   if (levels) {
     Json each = Json::array();
     for (std::size_t i = 0; i < r.flag.size(); ++i) {
@@ -214,11 +238,10 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
   out << json.dump() << "\n";
 }
 
-bool HoldsBadLevel(const qc::Result& result) {
-  for (const std::uint8_t flag : result.flag)
-    if (flag == qc::kBad) return true;
-  return false;
-}
+// A bad level in the usable part of the profile, bad launch metadata, or no
+// usable level at all: what the profile flag 4 says. A tail below the end of
+// the usable profile alone fails nothing.
+bool HoldsBadLevel(const qc::Result& result) { return result.profileFlag == qc::kBad; }
 
 bool IsReject(int flag) { return flag == qc::kProbablyBad || flag == qc::kBad; }
 
@@ -248,8 +271,8 @@ Confusion Compare(const Checked& c, const std::vector<signed char>& fileFlags) {
     if (theirs && std::isnan(x.fileFirst)) x.fileFirst = c.depth[i];
   }
   // Ours as xbt qc tells it: below the surface layer.
-  const std::size_t usable = qc::UsableLevelCount(c.result);
-  if (usable < c.depth.size()) x.oursFirst = c.depth[usable];
+  const std::size_t rejected = FirstRejected(c.result);
+  if (rejected < c.depth.size()) x.oursFirst = c.depth[rejected];
   return x;
 }
 
@@ -376,8 +399,13 @@ std::string ThresholdTable() {
     text << "  " << qc::TestName(row.test) << "  flag " << int{row.flag} << "  [" << values
          << "]  " << row.meaning << "\n      source: " << row.source << "\n";
   }
-  text << "Levels with no temperature or depth are missing (9). The profile flag is the\n"
-          "worst flag below the surface layer and of the launch metadata.";
+  text << "Levels with no temperature or depth are missing (9). A wire break, a clamp,\n"
+          "stuck or isothermal tail, lost signal, a bottom hit or the sea floor end the\n"
+          "usable profile: every level from there on is bad (4). Spikes, gradients and\n"
+          "single off-range levels are faults of those levels alone. The profile flag is\n"
+          "the worst flag of the usable levels below the surface layer and of the launch\n"
+          "metadata; exit status 1 when it is 4. The climatology and sea-floor tests need\n"
+          "the Levitus climatology and ETOPO5 (--climatology DIR).";
   return text.str();
 }
 

@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -18,6 +20,7 @@
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
 #include "survey/survey_formats.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
@@ -30,14 +33,45 @@ namespace xbt::tools {
 namespace {
 
 constexpr double kDefaultSalinity = 35.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A salinity given as a number; none for "climatology".
+std::optional<double> SalinityValue(const std::string& text) {
+  if (text == "climatology") return std::nullopt;
+  return std::stod(text);
+}
+
+// "" when `text` is "climatology" or a practical salinity 0..42.
+std::string CheckSalinity(const std::string& text) {
+  if (text == "climatology") return {};
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(text, &used);
+    if (used == text.size() && value >= 0.0 && value <= 42.0) return {};
+  } catch (const std::exception&) {
+  }
+  return "a practical salinity 0 to 42, or climatology, not " + text;
+}
+
+// "" when `text` is "floor" or a depth 0..12000 m.
+std::string CheckExtension(const std::string& text) {
+  if (text == "floor") return {};
+  try {
+    std::size_t used = 0;
+    const double value = std::stod(text, &used);
+    if (used == text.size() && value >= 0.0 && value <= 12000.0) return {};
+  } catch (const std::exception&) {
+  }
+  return "a depth 0 to 12000 m, or floor, not " + text;
+}
 
 struct SoundSpeedOptions {
   std::vector<std::string> files;
-  std::optional<double> salinity;
+  std::string salinity = "climatology";  // a number, or "climatology"
   std::string equation = "unesco";
   std::optional<double> thin;
   std::optional<std::size_t> maxPoints;
-  std::optional<double> extendTo;
+  std::string extendTo;  // a depth in metres, or "floor"; empty: none
   std::string format = "csv";
   bool force = false;
   bool noQc = false;
@@ -69,19 +103,40 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
-// Quality control: the profile ends above the first rejected level below the
-// surface layer, so that a wire-break or clamp tail never becomes an absurd
-// sound speed. What is left out is told on stderr.
-void KeepUsableLevels(const std::string& path, const Console& console, const XbtReport& report,
-                      RecordProfile& drop) {
-  const std::size_t usable = qc::UsableLevelCount(qc::CheckRecordProfile(report, drop));
-  if (usable >= drop.depth.size()) return;
-  char depth[32];
-  std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
-  console.Complain(path, std::string("quality control: levels from ") + depth +
-                             " m left out (xbt qc tells why; --no-qc keeps them)");
-  drop.depth.resize(usable);
-  drop.temperature.resize(usable);
+// Quality control: the profile ends above the end of the usable profile, so
+// that a wire-break or clamp tail never becomes an absurd sound speed, and
+// leaves out the single rejected levels above it (a spike). What is left
+// out is told on stderr. The number of levels kept from the surface layer,
+// at the top.
+std::size_t KeepUsableLevels(const std::string& path, const Console& console,
+                             const XbtReport& report, RecordProfile& drop) {
+  const qc::Result result = qc::CheckRecordProfile(report, drop);
+  const std::size_t usable = qc::UsableLevelCount(result);
+  if (usable < drop.depth.size()) {
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
+    console.Complain(path, std::string("quality control: levels from ") + depth +
+                               " m left out (xbt qc tells why; --no-qc keeps them)");
+  }
+  std::size_t kept = 0, single = 0, surface = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!qc::IsKept(result, i)) {
+      ++single;
+      continue;
+    }
+    if (kept == surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
+        std::isfinite(drop.depth[i]) && std::isfinite(drop.temperature[i]))
+      ++surface;
+    drop.depth[kept] = drop.depth[i];
+    drop.temperature[kept] = drop.temperature[i];
+    ++kept;
+  }
+  if (single > 0)
+    console.Complain(path, "quality control: " + std::to_string(single) +
+                               " single rejected levels left out");
+  drop.depth.resize(kept);
+  drop.temperature.resize(kept);
+  return surface;
 }
 
 // The survey profile of one drop; kExitOk, or the status with the reason told.
@@ -100,7 +155,7 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
     console.Complain(path, "no depths: the probe type has no fall rate");
     return kExitFailed;
   }
-  if (!options.noQc) KeepUsableLevels(path, console, *report, drop);
+  const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, *report, drop);
   const CalendarTime time = report->GetDateTime();
   const double latitude = report->GetLatitude();
   const double longitude = report->GetLongitude();
@@ -114,18 +169,56 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
   profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, 0};
   profile.latitude = latitude;
   profile.longitude = longitude;
-  const double salinity = options.salinity.value_or(extras.salinity.value_or(kDefaultSalinity));
-  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity,
-                           *seawater::SoundSpeedEquationNamed(options.equation), latitude,
-                           profile.levels);
+  profile.notes.clear();
+  const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
+  // Salinity: the one asked for, else the export's own, else the
+  // climatology's at each level, else 35.
+  const std::optional<double> asked = SalinityValue(options.salinity);
+  const std::optional<qc::Background> background = RunBackgroundOf(*report);
+  std::vector<double> salinities;
+  if (!asked && !extras.salinity && background)
+    salinities = survey::ClimatologicalSalinities(*background, drop.depth);
+  if (!salinities.empty()) {
+    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinities, equation, latitude,
+                             profile.levels);
+    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
+  } else {
+    const double salinity = asked.value_or(extras.salinity.value_or(kDefaultSalinity));
+    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
+                             profile.levels);
+  }
   if (profile.levels.empty()) {
     console.Complain(path, "no level with both a depth and a temperature");
     return kExitFailed;
   }
+  // The probe's entry transient, flagged by quality control, reads the water
+  // of the first good level.
+  if (surface > 0 && surface < profile.levels.size()) {
+    survey::SteadySurfaceLayer(profile.levels, surface, equation, latitude);
+    char note[96];
+    std::snprintf(note, sizeof note, "surface layer (%zu levels above %.2f m) from the first good level",
+                  surface, profile.levels[surface].depth);
+    profile.notes.push_back(note);
+  }
   if (options.thin || options.maxPoints)
     survey::ThinInPlace(profile.levels, options.thin.value_or(0.0),
                         options.maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
-  if (options.extendTo) survey::ExtendToDepth(profile.levels, *options.extendTo);
+  if (!options.extendTo.empty()) {
+    const bool toFloor = options.extendTo == "floor";
+    const double floor = background ? background->seaFloorDeepest : kNaN;
+    if (toFloor && std::isnan(floor)) {
+      console.Complain(path, "--extend-to floor: no sea floor known here (no background)");
+      return kExitFailed;
+    }
+    const double depth = toFloor ? floor : std::stod(options.extendTo);
+    if (background &&
+        survey::ExtendWithClimatology(profile.levels, depth, *background, equation, latitude)) {
+      profile.notes.push_back("below the deepest level: the Levitus (1982) annual climatology");
+    } else {
+      survey::ExtendToDepth(profile.levels, depth);
+      profile.notes.push_back("below the deepest level: a straight line to 1675.8 m/s at 12000 m");
+    }
+  }
   return kExitOk;
 }
 
@@ -220,9 +313,12 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       "software.");
   command
       ->add_option("--salinity", options->salinity,
-                   "practical salinity for every level (default: an EDF export's header salinity, "
-                   "else 35)")
-      ->check(CLI::Range(0.0, 42.0));
+                   "practical salinity for every level, or climatology (the default): an EDF "
+                   "export's header salinity where it has one, else the Levitus climatology's at "
+                   "each level's depth, else 35")
+      ->type_name("SALINITY|climatology")
+      ->capture_default_str()
+      ->check(CLI::Validator([](std::string& text) { return CheckSalinity(text); }, ""));
   std::vector<std::string> equations, formats;
   for (const auto& entry : seawater::SoundSpeedEquationNames()) equations.emplace_back(entry.name);
   for (const auto& entry : survey::SurveyFormatNames()) formats.emplace_back(entry.name);
@@ -238,9 +334,11 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       ->check(CLI::Range(std::size_t{2}, std::numeric_limits<std::size_t>::max()));
   command
       ->add_option("--extend-to", options->extendTo,
-                   "continue below the deepest level to DEPTH m (at most 12000) on the line "
-                   "to the deep-ocean value 1675.8 m/s at 12000 m")
-      ->check(CLI::Range(0.0, 12000.0));
+                   "continue below the deepest level to DEPTH m (at most 12000), or to the sea "
+                   "floor (floor), with the climatology's temperature and salinity; without the "
+                   "climatology on the line to the deep-ocean value 1675.8 m/s at 12000 m")
+      ->type_name("DEPTH|floor")
+      ->check(CLI::Validator([](std::string& text) { return CheckExtension(text); }, ""));
   AddForceFlag(*command, options->force);
   command->add_flag("--no-qc", options->noQc,
                     "take every level, even below a level that quality control rejects");

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "xbt/version.h"
 
 namespace xbt::tools {
 
 int Main(const std::vector<std::string>& args, Console& console) {
+  BeginBackgroundRun();
   CLI::App app{"Inspect, verify, compare, convert and exchange XBT records.", "xbt"};
   app.set_version_flag("--version", std::string("xbt ") + kVersion);
   app.require_subcommand(1, 1);

@@ -49,6 +49,9 @@ struct BufrOptions {
   // The 0 33 050 (GTSPP) flag of each level's temperature, one per profile
   // entry; empty leaves every flag and its qualifier missing.
   std::vector<int> temperatureFlags;
+  // The 0 33 050 flag of the whole temperature profile (qualified by 0 08 080
+  // = 1), set with the levels' flags; -1 leaves it missing.
+  int profileFlag = -1;
 };
 
 // Encodes records one after another. ecCodes spends most of a message on

@@ -62,9 +62,10 @@ TEST(QualityControl, PublishedAndProjectBoundaryCases) {
       // AutoQC validation of the CSIRO depth test: 3.6 m itself passes.
       {"depth_two_shallow", {0, 1, 20}, {10, 10, 10}, kSurfaceLayer, {0, 1}},
       {"depth_limit", {0, 3.6, 20}, {10, 10, 10}, kSurfaceLayer, {0}},
-      // Recorder clamp values, at hundredths.
-      {"clamp_cold", {10, 20, 30}, {4, -2.53, 3}, kOffScale, {1}},
-      {"clamp_warm", {10, 20, 30}, {35.5, 35.49, 35.51}, kOffScale, {0}},
+      // Recorder clamp values, at hundredths; with fewer than 20 other
+      // levels below, a clamp starts a tail that ends the profile.
+      {"clamp_cold_tail", {10, 20, 30}, {4, -2.53, 3}, kOffScale, {1, 2}},
+      {"clamp_warm_tail", {10, 20, 30}, {35.5, 35.49, 35.51}, kOffScale, {0, 1, 2}},
       {"range_low", {10, 20, 30}, {0, -2.51, -2.5}, kGlobalRange, {1}},
       {"range_high", {10, 20, 30}, {40, 40.01, 30}, kGlobalRange, {1}},
       {"envelope_warm_deep", {250, 350, 1200}, {29, 27.5, 18}, kEnvelope, {1}},
@@ -97,7 +98,8 @@ TEST(QualityControl, LevelFlagIsTheWorstOfItsTests) {
   EXPECT_EQ(result.flag, (std::vector<std::uint8_t>{3, 1, 1, 4, 9, 4, 4}));
   EXPECT_EQ(result.tests[3], Bit(kWireBreak));
   EXPECT_EQ(result.tests[5], Bit(kOffScale) | Bit(kWireBreak) | Bit(kEnvelope));
-  EXPECT_EQ(result.profileFlag, kBad);
+  // The wire broke below good levels: the profile is good down to the break.
+  EXPECT_EQ(result.profileFlag, kGood);
   EXPECT_EQ(UsableLevelCount(result), 3u);
   EXPECT_FALSE(IsRejected(result, 0));
   EXPECT_TRUE(IsRejected(result, 3));
@@ -195,7 +197,7 @@ TEST(QualityControl, BottomHit) {
   ASSERT_FALSE(flagged.empty());
   EXPECT_EQ(flagged.front(), 100u);
   EXPECT_EQ(flagged.size(), 100u);
-  EXPECT_EQ(hit.flag[150], kProbablyBad);
+  EXPECT_EQ(hit.flag[150], kBad);
 
   // The same kick with the variability going on is fine structure.
   EXPECT_TRUE(FlaggedBy(CheckOf(depth, BottomHitProfile(200, 100, false)), kBottomHit).empty());
@@ -268,7 +270,7 @@ TEST(QualityControl, ATestLeftOutOfTheTableDoesNotRun) {
   profile.depth = depth;
   profile.temperature = temperature;
   EXPECT_TRUE(FlaggedBy(Check(profile, table), kOffScale).empty());
-  EXPECT_EQ(FlaggedBy(Check(profile), kOffScale), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(FlaggedBy(Check(profile), kOffScale), (std::vector<std::size_t>{1, 2}));
 }
 
 }  // namespace

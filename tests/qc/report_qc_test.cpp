@@ -52,8 +52,9 @@ TEST(ReportQualityControl, WireBreakTailIsBadFromJustAboveTheFirstClamp) {
     else
       EXPECT_LE(result.flag[i], kProbablyGood) << i;
   }
-  EXPECT_EQ(result.profileFlag, kBad);
-  EXPECT_NE(result.profileTests & Bit(QcTest::kWireBreak), 0u);
+  // Good down to the break: the tail does not make the profile bad.
+  EXPECT_EQ(result.profileFlag, kGood);
+  EXPECT_NE(result.endTests & Bit(QcTest::kWireBreak), 0u);
 }
 
 TEST(ReportQualityControl, LevelsAreTheReportsSamplesAtTheirDepths) {

@@ -73,15 +73,20 @@ TEST(Convert, SameRecordsAsTheConverterOnTheExamples) {
 
 // --qc sets the data quality element from the profile flag, through its
 // code table, and nothing else: the samples stay as read, the tag covers the
-// record as written. Without --qc the records are the converter's.
+// record as written. Without --qc the records are the converter's. A drop
+// whose wire broke below good samples is good to the break; one that reads
+// the clamp from its first sample below the surface layer is unfit.
 TEST(Convert, QcSetsTheDataQualityAndWithoutItTheRecordsAreTheConverters) {
   ScratchDirectory inputs;
   std::vector<std::string> clamped = Samples(600);
   for (int i = 0; i < 200; ++i) clamped.push_back(std::to_string(390.0 + i) + " 35.50");
   std::ofstream(inputs / "CLEAN.prf") << CompleteDrop(Samples(600));
+  std::vector<std::string> dead;
+  for (int i = 0; i < 600; ++i) dead.push_back(std::to_string(0.65 * i) + " 35.50");
   std::ofstream(inputs / "CLAMP.prf") << CompleteDrop(clamped);
+  std::ofstream(inputs / "DEAD.prf") << CompleteDrop(dead);
   ScratchDirectory converter, plain, checked;
-  for (const char* name : {"CLEAN.prf", "CLAMP.prf"})
+  for (const char* name : {"CLEAN.prf", "CLAMP.prf", "DEAD.prf"})
     fs::copy_file(inputs / name, converter / name);
   ASSERT_EQ(xbt::testing::RunExecutable({"-w", "ABCD1", "-l", "9123456", "-y", "yyyy", "-p", "52", "-d",
                                          converter.Path().string()},
@@ -102,7 +107,7 @@ TEST(Convert, QcSetsTheDataQualityAndWithoutItTheRecordsAreTheConverters) {
   const struct {
     const char* name;
     int quality;
-  } cases[] = {{"CLEAN.bin", 0}, {"CLAMP.bin", 3}};
+  } cases[] = {{"CLEAN.bin", 0}, {"CLAMP.bin", 0}, {"DEAD.bin", 3}};
   for (const auto& c : cases) {
     const std::string written = (checked / c.name).string();
     EXPECT_EQ(ReadRecord(plain / c.name), ReadRecord(converter / c.name)) << c.name;

@@ -271,5 +271,59 @@ TEST(SoundSpeed, Refusals) {
   EXPECT_EQ(CsvLevels(ReadFileText(dir / "out" / "a.csv")).size(), 300u);
 }
 
+// A record names no salinity: the climatology's at each level's depth, the
+// entry transient from the first good level, and below the drop the
+// climatology, each said in the header of a format that has comments.
+TEST(SoundSpeed, FromTheBackground) {
+  if (!std::filesystem::exists(std::filesystem::path(XBT_CLIMATOLOGY_DIR) / "etopo5.cdf"))
+    GTEST_SKIP() << "no ferret-datasets in " << XBT_CLIMATOLOGY_DIR;
+  ScratchDirectory dir;
+  // The test drops' position lies on the shelf off Sydney, and their water
+  // below the thermocline is of one temperature: this drop is in the deep
+  // Tasman Sea and cools on below.
+  XbtReport report;
+  testing::FillDrop(report, 0);
+  report.SetLongitude(153.5);
+  for (int i = 0; i < 600; ++i)
+    report.AddTemperature(24.0f - 8.0f * std::tanh((i - 300) / 60.0f) - 0.004f * i);
+  bool ok = false;
+  report.SetUniqueTag(report.ComputeUniqueTag(&ok));
+  const std::string record = testing::WriteRecord(report, 1, dir / "drop.bin");
+  const CliRun run = RunXbt({"soundspeed", "--climatology", XBT_CLIMATOLOGY_DIR, "--extend-to",
+                             "3000", record});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const auto levels = CsvLevels(run.out);
+  ASSERT_GT(levels.size(), 600u);
+  // The Tasman Sea: 35.6 at the surface, fresher at depth, never the 35 of old.
+  EXPECT_NEAR(levels[10].salinity, 35.6, 0.2);
+  EXPECT_LT(levels[599].salinity, levels[10].salinity);
+  // The surface layer reads the first good level.
+  EXPECT_EQ(levels[0].temperature, levels[6].temperature);
+  EXPECT_LT(levels[5].depth, 3.6);
+  // Below the drop: the climatology's standard depths, down to 3000 m.
+  EXPECT_EQ(levels[600].depth, 400);
+  EXPECT_EQ(levels.back().depth, 3000);
+  EXPECT_LT(levels.back().temperature, 3.0);
+  EXPECT_LT(levels.back().speed, 1510.0);
+
+  const CliRun unb = RunXbt({"soundspeed", "--climatology", XBT_CLIMATOLOGY_DIR, "--format",
+                             "unb", "--extend-to", "floor", record});
+  ASSERT_EQ(unb.status, kExitOk) << unb.err;
+  EXPECT_NE(unb.out.find("# salinity from the Levitus (1982) annual climatology\n"),
+            std::string::npos);
+  EXPECT_NE(unb.out.find("# surface layer (6 levels above "), std::string::npos);
+  EXPECT_NE(unb.out.find("# below the deepest level: the Levitus (1982) annual climatology\n"),
+            std::string::npos);
+
+  // A salinity asked for still holds for every level; words that are none
+  // are a usage error.
+  const auto fixed = CsvLevels(
+      RunXbt({"soundspeed", "--climatology", XBT_CLIMATOLOGY_DIR, "--salinity", "34", record}).out);
+  ASSERT_FALSE(fixed.empty());
+  EXPECT_EQ(fixed[100].salinity, 34.0);
+  EXPECT_EQ(RunXbt({"soundspeed", "--salinity", "salty", record}).status, kExitTrouble);
+  EXPECT_EQ(RunXbt({"soundspeed", "--extend-to", "deep", record}).status, kExitTrouble);
+}
+
 }  // namespace
 }  // namespace xbt::tools

@@ -1,0 +1,30 @@
+// The background of a run's quality control and sound speed: the fields of
+// the climatology directory (--climatology DIR, else $XBT_CLIMATOLOGY, else
+// where Debian installs them), loaded at the first drop that needs them and
+// kept for the run. Without the files every command works as before and
+// says once that the background tests were skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "qc/background.h"
+#include "reports/xbt_report.h"
+#include "tools/command.h"
+#include "tools/profile_options.h"
+
+namespace xbt::tools {
+
+// Starts a run: forgets the directory and what was told in a run before.
+void BeginBackgroundRun();
+
+// Makes the directory `options` names the run's, and the quality control of
+// this run find each drop's background there; `console` is where a
+// directory without the files is told, once.
+void UseBackground(const ProfileOptions& options, const Console& console);
+
+// The run's background at the report's position; none without a position
+// or without the files.
+std::optional<qc::Background> RunBackgroundOf(const XbtReport& report);
+
+}  // namespace xbt::tools
