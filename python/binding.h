@@ -53,8 +53,20 @@ std::shared_ptr<XbtReport> ReportFor(const CastObject& cast, const std::string& 
 
 // The profile quality control checks: the cast's levels and launch
 // metadata, checked at `checkedAt` (seconds since 1970; 0 skips the check
-// of a launch in the future).
-qc::Profile QcProfileOf(const Cast& cast, std::int64_t checkedAt);
+// of a launch in the future), against `background` when given (it must
+// outlive the profile).
+qc::Profile QcProfileOf(const Cast& cast, std::int64_t checkedAt,
+                        const qc::Background* background);
+
+// The background of quality control and sound speed: the climatology and
+// the sea floor at a position, from the folder xbt.use_climatology names
+// ($XBT_CLIMATOLOGY, else Debian's, by default). ReadyBackground, with the
+// interpreter's lock held, loads the folder's fields at the first call that
+// needs them and warns once when they cannot be read. BackgroundAt needs no
+// lock of the interpreter (nor may the netCDF lock be held): none without a
+// position or without the fields.
+void ReadyBackground();
+std::optional<qc::Background> BackgroundAt(double latitude, double longitude);
 
 // Sends `text` to Python's warnings, as xbt.XbtWarning.
 void Warn(const std::string& text);

@@ -9,6 +9,7 @@
 #include "descriptors/code_tables.h"
 #include "python/binding.h"
 #include "seawater/profile_speed.h"
+#include "survey/sound_speed_profile.h"
 
 namespace xbt::python {
 
@@ -88,11 +89,23 @@ gives NaN.)");
       [](const CastHandle& cast, const py::object& salinity, const std::string& equation) {
         const CastLevels& levels = cast->cast.levels;
         py::object s = salinity;
+        if (s.is_none() && !levels.salinity.empty())
+          s = DoubleArray(static_cast<py::ssize_t>(levels.salinity.size()), levels.salinity.data());
+        if (s.is_none() && cast->statedSalinity) s = py::float_(*cast->statedSalinity);
         if (s.is_none()) {
-          if (!levels.salinity.empty())
-            s = DoubleArray(static_cast<py::ssize_t>(levels.salinity.size()), levels.salinity.data());
-          else
-            s = py::float_(cast->statedSalinity.value_or(kDefaultSalinity));
+          ReadyBackground();
+          std::optional<qc::Background> background;
+          {
+            py::gil_scoped_release unlocked;
+            background = BackgroundAt(cast->cast.meta.latitude, cast->cast.meta.longitude);
+          }
+          const std::vector<double> climatological =
+              background ? survey::ClimatologicalSalinities(*background, levels.depth)
+                         : std::vector<double>{};
+          s = climatological.empty()
+                  ? py::object(py::float_(kDefaultSalinity))
+                  : py::object(DoubleArray(static_cast<py::ssize_t>(climatological.size()),
+                                           climatological.data()));
         }
         const DoubleArray depth(static_cast<py::ssize_t>(levels.depth.size()), levels.depth.data());
         const DoubleArray temperature(static_cast<py::ssize_t>(levels.temperature.size()),
@@ -102,8 +115,9 @@ gives NaN.)");
       py::arg("cast"), py::kw_only(), py::arg("salinity") = py::none(),
       py::arg("equation") = "unesco",
       R"(Sound speed (m/s) of each level of a cast at its latitude, with the
-cast's salinities, else the salinity its export's header states, else 35
-(or `salinity` when given).)");
+cast's salinities, else the salinity its export's header states, else the
+climatology's at each level's depth (xbt.use_climatology), else 35; or at
+`salinity` when given (one value or one per level).)");
 
   m.def(
       "fall_rate_depth",

@@ -25,10 +25,18 @@ namespace xbt::python {
 namespace {
 
 constexpr double kDefaultSalinity = 35.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kEverySecondMetre = 1;
 constexpr int kInflectionPoints = 2;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Quality control of a cast now, against its background.
+qc::Result CheckCast(const Cast& cast) {
+  const std::optional<qc::Background> background =
+      BackgroundAt(cast.meta.latitude, cast.meta.longitude);
+  return qc::Check(QcProfileOf(cast, Now(), background ? &*background : nullptr));
+}
 
 // A report of its own for a writer that changes it (quality control keeps
 // the usable samples): the record the cast was read from unpacked again, or
@@ -47,7 +55,7 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, const std::stri
 // performed) on every level.
 std::vector<signed char> TemperatureFlags(const CastObject& cast, bool checked) {
   if (!checked) return std::vector<signed char>(cast.cast.levels.size(), netcdf::kNoQcPerformed);
-  const qc::Result result = qc::Check(QcProfileOf(cast.cast, Now()));
+  const qc::Result result = CheckCast(cast.cast);
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
@@ -88,6 +96,7 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
     layout = casts.size() == 1 && HasAllDepths(casts[0]->cast) ? "profile" : "cruise";
   if (layout != "cruise" && layout != "profile")
     throw py::value_error("layout: cruise, profile or auto, not " + layout);
+  if (checked) ReadyBackground();
   std::vector<std::shared_ptr<XbtReport>> reports;
   std::vector<netcdf::Levels> levels;
   for (const CastHandle& cast : casts) {
@@ -152,16 +161,20 @@ std::string MessageLines(const std::string& text) {
 std::string BathyOf(const CastObject& cast, bool levels, bool checked) {
   const std::string name = cast.source.empty() ? CastName(cast.cast) : cast.source;
   const std::shared_ptr<XbtReport> report = PrivateReport(cast, name);
+  // The message is built from the samples above the end of the usable
+  // profile, without the single rejected samples above it.
   if (checked && report->GetTypeOfData() == 1) {
     const qc::Result result = qc::CheckReport(*report, Now());
     const std::size_t usable = qc::UsableLevelCount(result);
-    if (usable < result.flag.size()) {
-      char depth[32];
-      std::snprintf(depth, sizeof depth, "%.2f", report->GetSampleDepth(static_cast<int>(usable)));
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.2f", report->GetSampleDepth(static_cast<int>(usable)));
+    const std::size_t single = qc::KeepUsableSamples(*report, result);
+    if (usable < result.flag.size())
       Warn(name + ": quality control: samples from " + depth +
            " m left out (xbt.qc tells why; qc=False keeps them)");
-      qc::KeepSamples(*report, usable);
-    }
+    if (single > 0)
+      Warn(name + ": quality control: " + std::to_string(single) +
+           " single rejected samples left out");
   }
   const std::string message = report->EncodeBathy(levels ? kEverySecondMetre : kInflectionPoints);
   if (message.empty()) RaiseFor(name, "no BATHY message: " + WhyNoMessage(*report));
@@ -185,6 +198,7 @@ std::string WhyNoLevels(const XbtReport& report, const RecordProfile& profile) {
 py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre, long subCentre) {
   if (centre < 0 || centre > 65535 || subCentre < 0 || subCentre > 65535)
     throw py::value_error("centre and sub_centre are codes from 0 to 65535");
+  if (checked) ReadyBackground();
   std::vector<std::shared_ptr<XbtReport>> reports;
   std::vector<std::string> names;
   for (const CastHandle& cast : casts) {
@@ -204,9 +218,12 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
       bufr::BufrOptions options;
       options.centre = centre;
       options.subCentre = subCentre;
-      if (checked)
-        for (const std::uint8_t flag : qc::CheckRecordProfile(report, profile).flag)
+      if (checked) {
+        const qc::Result result = qc::CheckRecordProfile(report, profile);
+        for (const std::uint8_t flag : result.flag)
           options.temperatureFlags.push_back(qc::GtsppFlag(flag));
+        options.profileFlag = qc::GtsppFlag(result.profileFlag);
+      }
       if (const std::string why = WhyNoLevels(report, profile); !why.empty())
         notes.push_back(names[i] + ": " + why);
       std::string reason;
@@ -224,10 +241,55 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
 
 std::string ProbeText(const Cast& cast) { return cast.meta.probeName.empty() ? "XBT" : cast.meta.probeName; }
 
+// Quality control for a survey profile: the levels above the end of the
+// usable profile, without the single rejected levels above it (told as
+// warnings). The number of levels kept from the surface layer, at the top.
+std::size_t KeepUsableLevels(const std::string& label, const Cast& cast,
+                             std::vector<double>& depth, std::vector<double>& temperature) {
+  const qc::Result result = CheckCast(cast);
+  const std::size_t usable = qc::UsableLevelCount(result);
+  if (usable < depth.size()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", depth[usable]);
+    Warn(label + ": quality control: levels from " + text +
+         " m left out (xbt.qc tells why; qc=False keeps them)");
+  }
+  std::size_t kept = 0, single = 0, surface = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!qc::IsKept(result, i)) {
+      ++single;
+      continue;
+    }
+    if (kept == surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
+        std::isfinite(depth[i]) && std::isfinite(temperature[i]))
+      ++surface;
+    depth[kept] = depth[i];
+    temperature[kept] = temperature[i];
+    ++kept;
+  }
+  if (single > 0)
+    Warn(label + ": quality control: " + std::to_string(single) + " single rejected levels left out");
+  depth.resize(kept);
+  temperature.resize(kept);
+  return surface;
+}
+
+// How `salinity` and `extend_to` read: a number, or a word ("climatology",
+// "floor"); none for None.
+std::optional<double> NumberOr(const py::object& value, const char* word, const char* name) {
+  if (value.is_none()) return std::nullopt;
+  if (py::isinstance<py::str>(value)) {
+    if (value.cast<std::string>() == word) return std::nullopt;
+    throw py::value_error(std::string(name) + ": a number or \"" + word + "\", not " +
+                          value.cast<std::string>());
+  }
+  return value.cast<double>();
+}
+
 std::string SurveyOf(const CastObject& cast, const std::string& formatName,
-                     const py::object& salinity, const std::string& equationName,
+                     const py::object& salinityArgument, const std::string& equationName,
                      std::optional<double> thin, std::optional<std::size_t> maxPoints,
-                     std::optional<double> extendTo, bool checked, const std::string& name) {
+                     const py::object& extendArgument, bool checked, const std::string& name) {
   const std::optional<survey::SurveyFormat> format = survey::SurveyFormatNamed(formatName);
   if (!format) {
     std::string names;
@@ -238,45 +300,73 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
   const std::optional<seawater::SoundSpeedEquation> equation =
       seawater::SoundSpeedEquationNamed(equationName);
   if (!equation) throw py::value_error("equation: " + equationName + " is no sound-speed equation");
+  const std::optional<double> asked = NumberOr(salinityArgument, "climatology", "salinity");
+  if (asked && !(*asked >= 0.0 && *asked <= 42.0))
+    throw py::value_error("salinity: a practical salinity 0 to 42, or climatology");
   if (thin && !(*thin >= 0.0)) throw py::value_error("thin: a tolerance in m/s, not negative");
   if (maxPoints && *maxPoints < 2) throw py::value_error("max_points: at least 2");
+  const bool toFloor = py::isinstance<py::str>(extendArgument);
+  const std::optional<double> extendTo = NumberOr(extendArgument, "floor", "extend_to");
   if (extendTo && !(*extendTo >= 0.0 && *extendTo <= 12000.0))
-    throw py::value_error("extend_to: a depth from 0 to 12000 m");
+    throw py::value_error("extend_to: a depth from 0 to 12000 m, or floor");
+  ReadyBackground();
   const std::string label = cast.source.empty() ? CastName(cast.cast) : cast.source;
   const Cast& c = cast.cast;
   std::vector<double> depth = c.levels.depth;
   std::vector<double> temperature = c.levels.temperature;
   if (depth.empty() || std::all_of(depth.begin(), depth.end(), [](double d) { return std::isnan(d); }))
     RaiseFor(label, "no depths: the probe type has no fall rate");
-  if (checked) {
-    const std::size_t usable = qc::UsableLevelCount(qc::Check(QcProfileOf(c, Now())));
-    if (usable < depth.size()) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f", depth[usable]);
-      Warn(label + ": quality control: levels from " + text +
-           " m left out (xbt.qc tells why; qc=False keeps them)");
-      depth.resize(usable);
-      temperature.resize(usable);
-    }
-  }
+  const std::size_t surface = checked ? KeepUsableLevels(label, c, depth, temperature) : 0;
   const std::optional<double> seconds = EpochSeconds(c.meta.time);
   if (!seconds || std::isnan(c.meta.latitude) || std::isnan(c.meta.longitude))
     RaiseFor(label, "no date, time or position: a survey profile needs them");
-  const double s = salinity.is_none() ? cast.statedSalinity.value_or(kDefaultSalinity)
-                                      : salinity.cast<double>();
+  const double latitude = c.meta.latitude;
   survey::SoundSpeedProfile profile;
   profile.name = name;
   profile.probe = ProbeText(c);
   profile.time = {c.meta.time.year, c.meta.time.month, c.meta.time.day,
                   c.meta.time.hour, c.meta.time.minute, 0};
-  profile.latitude = c.meta.latitude;
+  profile.latitude = latitude;
   profile.longitude = c.meta.longitude;
-  survey::SoundSpeedLevels(depth, temperature, s, *equation, c.meta.latitude, profile.levels);
+  // Salinity: the one asked for, else the export's own, else the
+  // climatology's at each level, else 35.
+  const std::optional<qc::Background> background = BackgroundAt(latitude, c.meta.longitude);
+  std::vector<double> salinities;
+  if (!asked && !cast.statedSalinity && background)
+    salinities = survey::ClimatologicalSalinities(*background, depth);
+  if (!salinities.empty()) {
+    survey::SoundSpeedLevels(depth, temperature, salinities, *equation, latitude, profile.levels);
+    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
+  } else {
+    const double s = asked.value_or(cast.statedSalinity.value_or(kDefaultSalinity));
+    survey::SoundSpeedLevels(depth, temperature, s, *equation, latitude, profile.levels);
+  }
   if (profile.levels.empty()) RaiseFor(label, "no level with both a depth and a temperature");
+  // The probe's entry transient, flagged by quality control, reads the water
+  // of the first good level.
+  if (surface > 0 && surface < profile.levels.size()) {
+    survey::SteadySurfaceLayer(profile.levels, surface, *equation, latitude);
+    char note[96];
+    std::snprintf(note, sizeof note, "surface layer (%zu levels above %.2f m) from the first good level",
+                  surface, profile.levels[surface].depth);
+    profile.notes.push_back(note);
+  }
   if (thin || maxPoints)
     survey::ThinInPlace(profile.levels, thin.value_or(0.0),
                         maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
-  if (extendTo) survey::ExtendToDepth(profile.levels, *extendTo);
+  if (extendTo || toFloor) {
+    const double floor = background ? background->seaFloorDeepest : kNaN;
+    if (toFloor && std::isnan(floor))
+      RaiseFor(label, "extend_to=\"floor\": no sea floor known here (no background)");
+    const double target = toFloor ? floor : *extendTo;
+    if (background &&
+        survey::ExtendWithClimatology(profile.levels, target, *background, *equation, latitude)) {
+      profile.notes.push_back("below the deepest level: the Levitus (1982) annual climatology");
+    } else {
+      survey::ExtendToDepth(profile.levels, target);
+      profile.notes.push_back("below the deepest level: a straight line to 1675.8 m/s at 12000 m");
+    }
+  }
   return survey::WriteSurveyProfile(*format, profile);
 }
 
@@ -307,6 +397,7 @@ void BindWriters(py::module_& m) {
       "_bathy",
       [](const py::object& casts, bool levels, bool checked) {
         std::string text;
+        if (checked) ReadyBackground();
         for (const CastHandle& cast : CastsOf(casts)) text += BathyOf(*cast, levels, checked);
         return Text(text);
       },
@@ -314,7 +405,7 @@ void BindWriters(py::module_& m) {
   m.def("_survey",
         [](const CastObject& cast, const std::string& format, const py::object& salinity,
            const std::string& equation, std::optional<double> thin,
-           std::optional<std::size_t> maxPoints, std::optional<double> extendTo, bool checked,
+           std::optional<std::size_t> maxPoints, const py::object& extendTo, bool checked,
            const std::string& name) {
           return Text(SurveyOf(cast, format, salinity, equation, thin, maxPoints, extendTo, checked,
                                name));

@@ -3,6 +3,7 @@ values `xbt qc` and `xbt soundspeed` give for the same files, the published
 check value, and arguments refused by name."""
 
 import json
+import warnings
 
 import numpy as np
 import pytest
@@ -38,17 +39,25 @@ def test_qc_of_records(records):
             level["flag"] for level in cli_qc(record)["level_flags"]]
 
 
-def test_qc_of_a_cast_made_of_arrays_finds_a_wire_break():
+@pytest.fixture
+def no_background():
+    xbt.use_climatology("none")
+    yield
+    xbt.use_climatology()
+
+
+def test_qc_of_a_cast_made_of_arrays_finds_a_wire_break(no_background):
     depth = np.arange(0.0, 600.0, 0.65)
     temperature = 22.0 - depth / 50.0
     temperature[700:] = 35.49  # the clamp value of a broken wire
     cast = xbt.Cast(depth, temperature, latitude=-30.0, longitude=150.0,
                     time="2020-01-01T00:00", probe_code=52)
     result = xbt.qc(cast)
-    assert result.usable_levels <= 700
-    assert result.flag[750] == 4 and result.rejected[750] and not result.rejected[100]
+    # The wire break ends the usable profile; the drop is good above it.
+    assert 695 <= result.usable_levels <= 700 and "wire_break" in result.end_tests
+    assert result.flag[750] == 4 and result.rejected[750] and not result.kept[750]
     assert "wire_break" in result.test_names(750)
-    assert result.flag[100] == 1 and result.profile_flag in (3, 4)
+    assert result.flag[100] == 1 and result.kept[100] and result.profile_flag == 1
 
 
 def test_qc_checked_at_flags_a_launch_after_it():
@@ -56,6 +65,29 @@ def test_qc_checked_at_flags_a_launch_after_it():
                     time="2030-01-01T00:00", probe_code=52)
     assert "launch_time" in xbt.qc(cast, checked_at="2025-01-01").profile_tests
     assert "launch_time" not in xbt.qc(cast, checked_at=0).profile_tests
+
+
+def test_the_background_and_where_it_comes_from(tmp_path):
+    found = xbt.background(-33.9, 151.3)
+    if found is None:
+        pytest.skip("no climatology installed (Debian's ferret-datasets)")
+    assert found["depth"][0] == 0.0 and np.all(np.diff(found["depth"]) > 0)
+    assert 15.0 < found["temperature"][0] < 26.0 and 34.0 < found["salinity"][0] < 36.5
+    assert 0.0 < found["sea_floor_shallowest"] <= found["sea_floor_deepest"]
+    assert xbt.background(np.nan, 151.3) is None
+    cast = xbt.read(EXAMPLE)[0]
+    with_background = xbt.qc(cast)
+    try:
+        assert xbt.use_climatology(str(tmp_path)) == str(tmp_path)
+        with pytest.warns(xbt.XbtWarning, match="no climatology .*tests were skipped"):
+            without = xbt.qc(cast)
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")  # told once only
+            xbt.qc(cast)
+    finally:
+        xbt.use_climatology()
+    assert "climatology" not in without.profile_tests
+    assert np.array_equal(xbt.qc(cast).flag, with_background.flag)
 
 
 def test_qc_tables():

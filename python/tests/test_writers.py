@@ -167,10 +167,23 @@ def test_survey_options_are_the_command_lines(tmp_path):
     assert open(written, newline="").read() == expected
 
 
+def test_survey_to_the_sea_floor_and_at_one_salinity_are_the_command_lines():
+    cast = xbt.read(EXAMPLE)[0]
+    if xbt.background(cast.latitude, cast.longitude) is None:
+        pytest.skip("no climatology installed (Debian's ferret-datasets)")
+    for options, keywords in [(["--extend-to", "floor"], {"extend_to": "floor"}),
+                              (["--salinity", "34.2", "--extend-to", "3000"],
+                               {"salinity": 34.2, "extend_to": 3000})]:
+        expected = run_xbt("soundspeed", "--format", "caris", *options, EXAMPLE).stdout.decode()
+        assert xbt.to_survey(cast, "caris", **keywords) == expected, options
+
+
 @pytest.mark.parametrize("keywords, words", [
     ({"format": "svp"}, "format: svp is none of csv"),
+    ({"salinity": "brine"}, 'salinity: a number or "climatology"'),
+    ({"extend_to": "bottom"}, 'extend_to: a number or "floor"'),
     ({"max_points": 1}, "max_points: at least 2"),
-    ({"extend_to": 13000.0}, "extend_to: a depth from 0 to 12000 m"),
+    ({"extend_to": 13000.0}, "extend_to: a depth from 0 to 12000 m, or floor"),
     ({"thin": -1.0}, "thin: a tolerance"),
 ])
 def test_survey_refusals(keywords, words):

@@ -29,10 +29,12 @@ from ._xbt import (
     QcResult,
     XbtWarning,
     __version__,
+    background,
     fall_rate_depth,
     qc,
     read,
     sound_speed,
+    use_climatology,
 )
 from .writers import to_bathy, to_bufr, to_netcdf, to_survey
 
@@ -52,6 +54,7 @@ __all__ = [
     "QC_THRESHOLDS",
     "SOUND_SPEED_EQUATIONS",
     "SURVEY_FORMATS",
+    "background",
     "fall_rate_depth",
     "qc",
     "read",
@@ -60,4 +63,5 @@ __all__ = [
     "to_bufr",
     "to_netcdf",
     "to_survey",
+    "use_climatology",
 ]

@@ -56,8 +56,9 @@ def to_netcdf(casts, path, *, layout="cruise", qc=True, sound_speed=False, overw
     one cast in the NCEI orthogonal profile template (profile = 1, depth on
     z), as `xbt netcdf --per-profile`; "auto": "profile" for one cast with a
     depth at every level, else "cruise". Temperature flags are quality
-    control's (qc=True) or 0, no QC performed; sound_speed=True adds each
-    level's UNESCO 1983 sound speed. Returns the path.
+    control's (qc=True, against the background of xbt.use_climatology) or
+    0, no QC performed; sound_speed=True adds each level's UNESCO 1983 sound
+    speed. Returns the path.
     """
     path, temporary = _target(path, overwrite)
     try:
@@ -124,16 +125,20 @@ def to_bathy(casts, *, levels=False, qc=True, bulletin=None, time=None):
     return end.join(lines) + end
 
 
-def to_survey(cast, format="csv", path=None, *, salinity=None, equation="unesco", thin=None,
-              max_points=None, extend_to=None, qc=True, name=None, overwrite=False):
+def to_survey(cast, format="csv", path=None, *, salinity="climatology", equation="unesco",
+              thin=None, max_points=None, extend_to=None, qc=True, name=None, overwrite=False):
     """A cast's sound-speed profile in a survey format (xbt.SURVEY_FORMATS:
     csv, asvp, s12, caris, hypack, sonardyne, unb, elac, calc, mbsystem), as
-    `xbt soundspeed` writes it: speeds by `equation` at `salinity` (default
-    the export header's, else 35) at the cast's latitude, the levels above
-    the first one quality control rejects (qc=True), thinned to `thin` m/s
-    and at most `max_points` levels, extended to `extend_to` metres. `name`
-    names the cast in the file's header (default the stem of the file it was
-    read from). Returns the text, or writes it to `path` and returns it.
+    `xbt soundspeed` writes it: speeds by `equation` at the cast's latitude
+    and at `salinity` ("climatology", the default: the export header's, else
+    the climatology's at each level, else 35; or a number); with qc=True the
+    levels above the end of the usable profile without the single rejected
+    ones, the surface layer from the first good level; thinned to `thin` m/s
+    and at most `max_points` levels; extended to `extend_to` metres (or to
+    the sea floor, "floor") with the climatology, else on the line to the
+    deep-ocean value. `name` names the cast in the file's header (default
+    the stem of the file it was read from). Returns the text, or writes it
+    to `path` and returns it.
     """
     if not isinstance(cast, _xbt.Cast):
         raise TypeError("to_survey takes one xbt.Cast")
