@@ -1,7 +1,8 @@
-// What the binding files of the Python module share: the object behind a
-// Python xbt.Cast, the views of its columns as numpy arrays, and the way a
-// failure of the library becomes a Python exception in the command line's
-// words ("drop.edf: not an MK21 export ...").
+// What the binding files of the Python module share: the handle of the
+// object behind a Python xbt.Cast (cast_files.h), the views of its columns
+// as numpy arrays, the background of quality control, and the way a failure
+// of the library becomes a Python exception in the command line's words
+// ("drop.bin: not an XBT record: ...").
 #pragma once
 
 #include <pybind11/numpy.h>
