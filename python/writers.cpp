@@ -59,22 +59,17 @@ std::vector<signed char> TemperatureFlags(const CastObject& cast, bool checked) 
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
-netcdf::Levels LevelsFor(const CastObject& cast, bool checked, bool soundSpeed) {
+// The levels `xbt netcdf` writes for a cast: its own, with the flags and,
+// when asked for, the sound speeds the command gives them.
+netcdf::Levels LevelsFor(const CastObject& cast, const XbtReport& report, bool checked,
+                         bool soundSpeed) {
   netcdf::Levels levels;
   levels.depth = cast.cast.levels.depth;
   levels.temperature = cast.cast.levels.temperature;
   levels.flags = TemperatureFlags(cast, checked);
-  if (soundSpeed) {
-    const double salinity = cast.statedSalinity.value_or(kDefaultSalinity);
-    const double latitude = cast.cast.meta.latitude;
-    levels.soundSpeed.assign(levels.depth.size(), std::numeric_limits<double>::quiet_NaN());
-    if (!std::isnan(latitude))
-      for (std::size_t i = 0; i < levels.depth.size(); ++i)
-        if (std::isfinite(levels.depth[i]) && std::isfinite(levels.temperature[i]))
-          levels.soundSpeed[i] = seawater::SoundSpeedAtDepth(
-              seawater::SoundSpeedEquation::kUnesco, salinity, levels.temperature[i],
-              levels.depth[i], latitude);
-  }
+  if (soundSpeed)
+    levels.soundSpeed =
+        netcdf::SoundSpeeds(report, levels, cast.statedSalinity.value_or(kDefaultSalinity));
   return levels;
 }
 
@@ -101,7 +96,7 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
   std::vector<netcdf::Levels> levels;
   for (const CastHandle& cast : casts) {
     reports.push_back(ReportFor(*cast, cast->source.empty() ? CastName(cast->cast) : cast->source));
-    levels.push_back(LevelsFor(*cast, checked, soundSpeed));
+    levels.push_back(LevelsFor(*cast, *reports.back(), checked, soundSpeed));
   }
   std::string reason;
   bool written = false;
@@ -116,10 +111,12 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
                                       std::to_string(casts.size());
     } else {
       netcdf::CruiseWriter writer;
-      written = writer.Open(path, provenance, reason, soundSpeed);
-      for (std::size_t i = 0; written && i < casts.size(); ++i)
-        written = writer.Add(*reports[i], levels[i], reason);
-      written = writer.Finish(reason) && written;
+      if (writer.Open(path, provenance, reason, soundSpeed)) {
+        written = true;
+        for (std::size_t i = 0; written && i < casts.size(); ++i)
+          written = writer.Add(*reports[i], levels[i], reason);
+        written = writer.Finish(reason) && written;  // closes the file whatever came before
+      }
     }
   }
   if (!written) RaiseFor(path, reason);
