@@ -1,6 +1,7 @@
-// The values no real BATHY message holds. The ranges are rows of one table;
-// two rules look at more than one value: a day beyond the length of its
-// month, and a depth above the one before it.
+// The values no real BATHY message holds, and the parts every message
+// carries. The ranges are rows of one table; two rules look at more than one
+// value: a day beyond the length of its month, and a depth above the one
+// before it.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "bathy/bathy_reading.h"
 #include "bathy/sea_temperature.h"
+#include "reports/xbt_report.h"
 
 namespace xbt {
 
@@ -73,6 +75,22 @@ const char* DigitizationMeaning(int k1) {
     case 8: return "values at significant depths";
     default: return nullptr;
   }
+}
+
+std::vector<std::string> MissingParts(const XbtReport& report) {
+  std::vector<std::string> missing;
+  // The profile section opens in group 5, 6 or 7, after the optional wind
+  // and air-temperature groups, as the decoder looks for it.
+  bool section = false;
+  for (std::size_t i = 5; i <= 7 && i < report.textGroups.size(); ++i)
+    section = section || report.textGroups[i].starts_with("8888");
+  if (!section)
+    missing.emplace_back("no profile section (8888k1)");
+  else if (report.GetInflectionCount() == 0)
+    missing.emplace_back("no level");
+  if (report.GetCallSign().find_first_not_of(' ') == std::string::npos)
+    missing.emplace_back("no call sign");
+  return missing;
 }
 
 std::vector<BathyFinding> ImpossibleValues(const BathyReading& reading) {

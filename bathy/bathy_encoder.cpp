@@ -99,14 +99,12 @@ int ProfileTtt(double celsius, double tenths) {
   return v < 0 ? -v + 500 : v;
 }
 
-// An inflection temperature in tenths, truncated toward zero; one that lies
-// within 1e-4 of a tenth keeps that tenth. A decoded TTT / 10 is a float
-// that often lies just below its tenth (19.8 is 19.7999...), and truncating
-// it would change the data of every message read and written again.
-double InflectionTenths(float celsius) {
-  const double scaled = static_cast<double>(celsius) * 10.0;
-  const double nearest = std::round(scaled);
-  return std::fabs(scaled - nearest) <= 1e-4 ? nearest : std::trunc(scaled);
+// A profile temperature in whole tenths of a degree, rounded half away from
+// zero, for levels and inflection points alike: truncating would send every
+// point up to 0.1 degrees too cold. A decoded TTT / 10 (19.8 is 19.7999...
+// as a float) keeps its tenth.
+double ProfileTenths(double celsius) {
+  return std::trunc(celsius * 10.0 + std::copysign(0.5, celsius));
 }
 
 void AppendProfilePoint(std::string& text, int depth, int ttt) {
@@ -159,7 +157,7 @@ void AppendEverySecondMetre(std::string& m, const XbtReport& report) {
   for (int z = 2; z <= last && z <= kDeepestDepth; z += 2) {
     const double t = report.GetLevelTemperature(z);
     if (t == kMissingValue) continue;
-    const double tenths = std::trunc(t * 10.0 + std::copysign(0.5, t));
+    const double tenths = ProfileTenths(t);
     if (z / 100 != hundreds) {
       hundreds = z / 100;
       AppendFormatted(m, "999%2.2d ", hundreds);
@@ -168,8 +166,8 @@ void AppendEverySecondMetre(std::string& m, const XbtReport& report) {
   }
 }
 
-// The inflection points, each temperature in tenths as InflectionTenths
-// gives them; 999hh whenever the hundreds change, also before a first point
+// The inflection points, each temperature rounded to tenths as the levels'
+// are; 999hh whenever the hundreds change, also before a first point
 // at 100 m or deeper. A point deeper than the groups can carry is left out.
 // A point that writes 00000 after another point of its hundreds (a profile
 // that goes back up to a whole hundred at 0.0 degrees) gets its 999hh again,
@@ -179,7 +177,7 @@ void AppendInflectionPoints(std::string& m, const std::vector<DepTemp>& points) 
   bool first = true;
   for (const DepTemp& point : points) {
     if (point.depth < 0 || point.depth > kDeepestDepth) continue;
-    const double tenths = InflectionTenths(point.temperature);
+    const double tenths = ProfileTenths(point.temperature);
     const int ttt = ProfileTtt(point.temperature, tenths);
     if (point.depth / 100 != hundreds || (point.depth % 100 == 0 && ttt == 0 && !first)) {
       hundreds = point.depth / 100;

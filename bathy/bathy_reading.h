@@ -64,6 +64,12 @@ const char* DigitizationMeaning(int k1);
 bool DecodeBathyMessage(XbtReport& report, std::string text, int currentYear,
                         BathyReading& reading);
 
+// What a decoded message lacks that every message carries, each in words:
+// its profile section ("no profile section (8888k1)"), a level with a
+// temperature ("no level"), the call sign that ends it ("no call sign").
+// Empty for a whole message.
+std::vector<std::string> MissingParts(const XbtReport& report);
+
 // One value that no real message holds.
 struct BathyFinding {
   int group;         // position in textGroups

@@ -27,15 +27,22 @@ install(EXPORT xbtTargets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
 
 # Each outside format is a component with a targets file of its own, read
 # only when the component is asked for, after its dependency has been found:
-# a user of the core library alone needs neither netCDF nor ecCodes.
+# a user of the core library alone needs neither netCDF nor ecCodes. Other
+# libraries beside the core one (views/) are components the same way, their
+# headers under include/xbt/<their folder>.
 get_property(XBT_FORMATS GLOBAL PROPERTY XBT_FORMATS)
+get_property(XBT_OTHER_COMPONENTS GLOBAL PROPERTY XBT_COMPONENTS)
 set(XBT_FORMAT_DEPENDENCIES "")
-foreach(format IN LISTS XBT_FORMATS)
+foreach(format IN LISTS XBT_FORMATS XBT_OTHER_COMPONENTS)
+  get_property(folder GLOBAL PROPERTY XBT_COMPONENT_FOLDER_${format})
+  if(NOT folder)
+    set(folder formats/${format})
+  endif()
   install(TARGETS xbt_${format} EXPORT xbt_${format}Targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT xbt_${format}Targets NAMESPACE xbt:: DESTINATION ${XBT_CMAKE_DIR})
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/formats/${format}/*.h)
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/formats/${format})
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/${folder})
   get_property(dependency GLOBAL PROPERTY XBT_FORMAT_DEPENDENCY_${format})
   string(APPEND XBT_FORMAT_DEPENDENCIES "set(_xbt_dependency_${format} \"${dependency}\")\n")
 endforeach()

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <ctime>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "converter/probe_names.h"
 #include "converter/report_stage.h"
 #include "converter/run.h"
+#include "reports/launch_date.h"
 
 namespace xbt {
 
@@ -50,6 +52,13 @@ Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) 
   XbtReport report;
   prepared.reading = ReadProfile(input, options, report, ReportUse::kRecordOnly);
   if (!prepared.reading) return prepared;
+  if (options.refuseImpossibleDates) {
+    const std::string why = ImpossibleLaunchDate(report, std::time(nullptr));
+    if (!why.empty()) {
+      prepared.reading.refusal = why + ", no record written (--force writes it)";
+      return prepared;
+    }
+  }
   // The report stage left the record packed; the report goes with this call.
   prepared.record = std::move(report.packedBuffer);
   prepared.samples = report.GetSampleCount();
@@ -284,6 +293,7 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
   const double salinity = std::strtod(file.salinity.c_str(), &end);
   if (end != file.salinity.c_str() && salinity >= 0.0 && salinity <= 50.0)
     reading.salinity = salinity;
+  if (file.hour && file.minute) reading.launchSecond = file.second;
   if (!file.dataBlock) return;
   reading.tooManySamples = !FillReport(report, options, file, instrument, use);
 }
@@ -308,6 +318,8 @@ ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& o
   if (!ReadProfileFile(prf, reader, &reading.failure)) return reading;
   reading.tooManySamples = reader.File().tooManySamples;
   reading.dataMarker = reader.File().inData;
+  reading.warnings = reader.File().warnings;
+  if (reader.File().hr && reader.File().min) reading.launchSecond = reader.File().sec;
   if (std::string warning = reader.ChooseInstrumentFromCoefficients(); !warning.empty())
     reading.warnings.push_back(std::move(warning));
   if (reading) FillReport(report, options, reader.File(), use);

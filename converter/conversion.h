@@ -32,7 +32,8 @@ struct ProfileReading {
   bool dataMarker = false;
   // The probe-type lines whose probe has no instrument code, in file order.
   std::vector<std::string> unmappedProbeLines;
-  // An export of another probe kind: why no record is made of it.
+  // Why no record is made of the file: an export of another probe kind, a
+  // launch date refused (RunOptions::refuseImpossibleDates).
   std::string refusal;
   // What was read with a choice made or could not be read, one line each
   // ("line 40, column 7: ..."), and what only a verbose run tells.
@@ -40,6 +41,9 @@ struct ProfileReading {
   std::vector<std::string> notes;
   // The salinity an EDF export's header states (PSU), when it states one.
   std::optional<double> salinity;
+  // The second of the launch time, when the export gives one: the record
+  // holds the time to the minute only.
+  std::optional<int> launchSecond;
 
   // The report holds the file's content.
   explicit operator bool() const { return !failure && !tooManySamples && refusal.empty(); }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "converter/echoed_text.h"
 #include "converter/number_scan.h"
 #include "converter/probe_names.h"
 #include "descriptors/code_tables.h"
@@ -254,7 +255,7 @@ void HeaderReader::Field(const TextLine& line, std::string_view label, std::stri
   } else if (label.starts_with("Depth Coeff. ") && label.size() == 14 && label[13] >= '1' &&
              label[13] <= '4') {
     const std::optional<double> c = Number(value);
-    if (!c) Error(line.number, column, "depth coefficient is not a number: " + std::string(value));
+    if (!c) Error(line.number, column, "depth coefficient is not a number: " + EchoedText(value));
     file_.coefficients[label[13] - '1'] = c;
   } else if (label == "Salinity") {
     file_.salinity = value;
@@ -269,7 +270,7 @@ void HeaderReader::Field(const TextLine& line, std::string_view label, std::stri
   } else if (label.starts_with("Field") && file_.layout != EdfLayout::kOlder) {
     const std::optional<int> n = Digits(label.substr(5));
     if (!n || *n < 1 || *n > 64) {
-      Error(line.number, 1, "data field number out of 1..64: " + std::string(label));
+      Error(line.number, 1, "data field number out of 1..64: " + EchoedText(label));
       return;
     }
     const auto index = static_cast<std::size_t>(*n - 1);
@@ -290,7 +291,7 @@ void HeaderReader::Date(std::string_view value, int line, int column) {
     rest.remove_prefix(i < 2 ? slash + 1 : slash);
   }
   if (!parts[0] || !parts[1] || !parts[2]) {
-    Error(line, column, "launch date is not a/b/year: " + std::string(value));
+    Error(line, column, "launch date is not a/b/year: " + EchoedText(value));
     return;
   }
   const int a = *parts[0];
@@ -302,7 +303,7 @@ void HeaderReader::Date(std::string_view value, int line, int column) {
     dayFirst = a > 12;
     if (a <= 12 && b <= 12 && a != b)
       Error(line, column,
-            "launch date " + std::string(value) + " is ambiguous: read month first as " +
+            "launch date " + EchoedText(value) + " is ambiguous: read month first as " +
                 IsoDate(year, a, b) + ", day first it would be " + IsoDate(year, b, a),
             Severity::kNote);
   }
@@ -311,7 +312,7 @@ void HeaderReader::Date(std::string_view value, int line, int column) {
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) {
     Error(line, column,
           "launch date out of range (" + std::string(dayFirst ? "day" : "month") +
-              " first): " + std::string(value));
+              " first): " + EchoedText(value));
     return;
   }
   file_.year = year;
@@ -330,7 +331,7 @@ void HeaderReader::Time(std::string_view value, int line, int column) {
   }
   if (count < 2 || !rest.empty() || !parts[0] || !parts[1] || (count == 3 && !parts[2]) ||
       *parts[0] > 23 || *parts[1] > 59 || parts[2].value_or(0) > 60) {
-    Error(line, column, "launch time is not HH:MM:SS: " + std::string(value));
+    Error(line, column, "launch time is not HH:MM:SS: " + EchoedText(value));
     return;
   }
   file_.hour = parts[0];
@@ -344,7 +345,7 @@ std::optional<double> HeaderReader::Position(std::string_view value, char positi
                                              int column) {
   auto fail = [&](const char* why) -> std::optional<double> {
     Error(line, column, std::string(positive == 'N' ? "latitude " : "longitude ") + why + ": " +
-                            std::string(value));
+                            EchoedText(value));
     return std::nullopt;
   };
   const char hemisphere = static_cast<char>(value.back() & ~0x20);  // upper case
@@ -383,7 +384,7 @@ std::optional<double> HeaderReader::Position(std::string_view value, char positi
   } else {
     file.diagnostics.push_back({lineNumber, static_cast<int>(start - line) + 1, Severity::kError,
                                 "not a number in column " + file.columnNames[cell] + ": " +
-                                    std::string(token)});
+                                    EchoedText(token)});
   }
   return stop;
 }

@@ -1,11 +1,13 @@
 #include "converter/mk21_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
+#include "converter/echoed_text.h"
 #include "converter/probe_names.h"
 #include "converter/number_scan.h"
 
@@ -43,9 +45,11 @@ bool NamesProbe(std::string_view line, std::string_view name) {
   return at != std::string_view::npos && at > 0;
 }
 
-std::optional<float> ReadFloat(const std::string& value) {
+// One number "%f"; `consumed` takes how many bytes the scan read.
+std::optional<float> ReadFloat(const std::string& value, int& consumed) {
   float number = 0.0f;
-  if (std::sscanf(value.c_str(), "%f", &number) == 1) return number;
+  consumed = 0;
+  if (std::sscanf(value.c_str(), "%f%n", &number, &consumed) == 1) return number;
   return std::nullopt;
 }
 
@@ -64,9 +68,11 @@ void Mk21Reader::BeginFile() {
   file_.fileTemperatures = std::move(temperatures);
   file_.ProbeType = options_.ProbeType;
   temp_.reset();
+  lineNumber_ = 0;
 }
 
 void Mk21Reader::HandleLine(const char* text, std::size_t length) {
+  ++lineNumber_;
   const std::string_view line(text, length);
   if (file_.inData) {
     HandleSample(text);
@@ -75,9 +81,17 @@ void Mk21Reader::HandleLine(const char* text, std::size_t length) {
   } else if (line.starts_with(kTimeLabel)) {
     HandleTime(ValueText(line));
   } else if (line.starts_with(kLatitudeLabel)) {
-    if (auto lat = ReadFloat(ValueText(line))) file_.lat = lat;
+    const std::string value = ValueText(line);
+    int consumed = 0;
+    const std::optional<float> lat = ReadFloat(value, consumed);
+    if (lat) file_.lat = lat;
+    WarnPartial("launch latitude", value, lat ? 1 : 0, consumed);
   } else if (line.starts_with(kLongitudeLabel)) {
-    if (auto lon = ReadFloat(ValueText(line))) file_.lon = lon;
+    const std::string value = ValueText(line);
+    int consumed = 0;
+    const std::optional<float> lon = ReadFloat(value, consumed);
+    if (lon) file_.lon = lon;
+    WarnPartial("launch longitude", value, lon ? 1 : 0, consumed);
   } else if (line.starts_with(kBanner)) {
     file_.bannerSeen = true;
   } else if (line.starts_with(kDataMarker)) {
@@ -108,24 +122,50 @@ void Mk21Reader::HandleSample(const char* line) {
   file_.fileTemperatures.emplace_back(temp);
 }
 
+// Where the scan stood after each of its three conversions ("%n" after
+// each): the bytes read by the `read` conversions that succeeded.
+int Consumed(const int (&after)[3], int read) { return read >= 1 ? after[read - 1] : 0; }
+
 void Mk21Reader::HandleDate(const std::string& value) {
   int year = 0;
   int mon = 0;
   int day = 0;
-  const int read = std::sscanf(value.c_str(), "%4d%2d%2d", &year, &mon, &day);
+  int after[3] = {0, 0, 0};
+  const int read = std::sscanf(value.c_str(), "%4d%n%2d%n%2d%n", &year, &after[0], &mon,
+                               &after[1], &day, &after[2]);
   if (read >= 1) file_.year = YearsSince1900(year);
   if (read >= 2) file_.mon = mon;
   if (read >= 3) file_.day = day;
+  WarnPartial("launch date", value, std::max(read, 0), Consumed(after, read));
 }
 
 void Mk21Reader::HandleTime(const std::string& value) {
   int hr = 0;
   int min = 0;
   int sec = 0;
-  const int read = std::sscanf(value.c_str(), "%2d%2d%2d", &hr, &min, &sec);
+  int after[3] = {0, 0, 0};
+  const int read = std::sscanf(value.c_str(), "%2d%n%2d%n%2d%n", &hr, &after[0], &min,
+                               &after[1], &sec, &after[2]);
   if (read >= 1) file_.hr = hr;
   if (read >= 2) file_.min = min;
   if (read >= 3) file_.sec = sec;
+  WarnPartial("launch time", value, std::max(read, 0), Consumed(after, read));
+}
+
+void Mk21Reader::WarnPartial(const char* what, const std::string& value, int read,
+                             int consumed) {
+  if (!options_.warnPartialValues) return;
+  const std::string_view rest = std::string_view(value).substr(static_cast<std::size_t>(consumed));
+  const bool blank = rest.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+  if (read > 0 && blank) return;
+  if (read == 0 && value.empty()) return;
+  std::string warning = "line " + std::to_string(lineNumber_) + ": " + what + " \"" +
+                        EchoedText(value) + "\"";
+  if (read == 0)
+    warning += " not read: no number";
+  else
+    warning += " read only in part: \"" + EchoedText(rest) + "\" left unread";
+  file_.warnings.push_back(std::move(warning));
 }
 
 void Mk21Reader::HandleProbeType(std::string_view line) {

@@ -60,6 +60,9 @@ struct Mk21File {
   // "Depth Coeff. 1..4" values of the header.
   std::string probeName{};
   std::optional<double> coefficients[4]{};
+  // With warnPartialValues: each launch value read only in part or not at
+  // all, "line 5: launch date "2024 03 2\xB1" read only in part: ...".
+  std::vector<std::string> warnings{};
 };
 
 class Mk21Reader {
@@ -93,12 +96,17 @@ class Mk21Reader {
   void HandleCoefficient(std::string_view line);
   // Years since 1900 for a year as written on a date line.
   int YearsSince1900(int year) const;
+  // Names a launch value whose scan stopped at `consumed` bytes with more
+  // than white space after it, or read nothing (`read` 0).
+  void WarnPartial(const char* what, const std::string& value, int read, int consumed);
 
   const RunOptions options_;
   ProbeTypeLog log_;
   Mk21File file_;
   // The last temperature read from a sample line of this file.
   std::optional<float> temp_;
+  // The number of the line being handled, from 1.
+  int lineNumber_ = 0;
 };
 
 }  // namespace xbt

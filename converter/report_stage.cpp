@@ -148,8 +148,12 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
     report.SetDateTime(LaunchTime(file));
     report.SetCallSign(options.WMO_ID.c_str());
     report.SetShipName(options.Ship.c_str());
-    report.SetLatitude(DegreesOrMissing(file.lat));
-    report.SetLongitude(DegreesOrMissing(file.lon));
+    // A position the file does not give comes from the run (xbt's --latitude
+    // and --longitude, as for an EDF export); OVRAConverter gives none.
+    report.SetLatitude(file.lat || !options.latitude ? DegreesOrMissing(file.lat)
+                                                     : NearestPosition(*options.latitude));
+    report.SetLongitude(file.lon || !options.longitude ? DegreesOrMissing(file.lon)
+                                                       : NearestPosition(*options.longitude));
     report.SetImoNumber(options.lloyds);
     report.SetInstrumentType(file.ProbeType);
     report.SetTypeOfData(kFullResolution);

@@ -33,6 +33,14 @@ struct RunOptions {
   // Each record's data quality element is set from the automatic quality
   // control of its samples (xbt convert --qc); the samples stay as read.
   bool qualityControl = false;
+  // A launch value of the .prf layout read only in part, or not at all, is
+  // named in the reading's warnings (the xbt program); OVRAConverter reads
+  // such values as the formatted scan does, without a word.
+  bool warnPartialValues = false;
+  // A drop whose launch date does not exist or lies in the future
+  // (reports/launch_date.h) makes no record: it is refused by name (xbt
+  // convert without --force). OVRAConverter stores the date as it reads it.
+  bool refuseImpossibleDates = false;
 };
 
 }  // namespace xbt

@@ -47,7 +47,7 @@ class FXY02030 : public CodeTableDescriptor {
 // Instrument (probe) type for water profile measurement.
 class FXY22067 : public Descriptor {
  public:
-  static constexpr int kInstrumentCount = 55;
+  static constexpr int kInstrumentCount = 128;
 
   FXY22067();
   // Accepts only codes of the instrument table.
@@ -56,7 +56,8 @@ class FXY22067 : public Descriptor {
   FallRateCoefficients GetFallRate() const;
   // The row of a code; {-1, -1.0, -1.0, -1, ""} when there is none.
   InstrumentType FindInstrument(int code) const;
-  // The row at index 0..54; {0, 0.0, 0.0, 0, nullptr} for any other index.
+  // The row at index 0..kInstrumentCount - 1; {0, 0.0, 0.0, 0, nullptr} for any
+  // other index.
   InstrumentType GetInstrument(int index) const;
   int GetInstrumentCount() const { return kInstrumentCount; }
 

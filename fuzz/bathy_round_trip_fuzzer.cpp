@@ -10,8 +10,8 @@
 //     thousandths of a degree and so moves by at most half of one;
 //   - the points are those of the first reading whose depth the groups carry
 //     (0 to 9899 m) and whose temperature is a sea temperature (-4.00 to
-//     36.94 °C), in order; each keeps its depth and comes back truncated to
-//     tenths, exactly when it already was a tenth;
+//     36.94 °C), in order; each keeps its depth and comes back rounded to
+//     the nearest tenth, half away from zero (a tenth stays the same);
 //   - a second pass changes no value.
 #include <bit>
 #include <cmath>
@@ -93,10 +93,7 @@ void CheckPoints(const std::vector<xbt::DepTemp>& first, const std::vector<xbt::
     const double tenths = static_cast<double>(point.temperature) * 10.0;
     const double backTenths = static_cast<double>(back.temperature) * 10.0;
     XBT_FUZZ_CHECK(std::fabs(backTenths - std::round(backTenths)) <= 1e-4, "not in tenths");
-    if (std::fabs(tenths - std::round(tenths)) <= 1e-4)
-      XBT_FUZZ_CHECK(std::round(backTenths) == std::round(tenths), "a tenth changed");
-    else
-      XBT_FUZZ_CHECK(std::round(backTenths) == std::trunc(tenths), "not truncated to tenths");
+    XBT_FUZZ_CHECK(std::round(backTenths) == std::round(tenths), "not the nearest tenth");
   }
   XBT_FUZZ_CHECK(k == second.size(), "points appeared");
 }

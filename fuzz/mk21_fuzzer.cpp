@@ -1,11 +1,13 @@
 // Any text read as an MK21 profile file, line by line, through the report
 // stage's filling of the report, then every output form: the three packed
 // records, the inflection-point selection and both BATHY forms. Checked:
-// one temperature per line after the data marker; a record exactly as long
+// one temperature per line after the data marker; the same values read
+// whether or not the values read in part are named; a record exactly as long
 // as its samples need, which unpacks and packs to the same bytes; a
-// successful selection of at most 30 points from 2 m to the last usable
-// depth; BATHY messages that decode with the ship's call sign. The first
-// byte chooses the year format of the run.
+// successful selection of at most 30 points from the first depth with a
+// temperature (2 m, or the first below unreadable samples) to the last
+// usable depth; BATHY messages that decode with the ship's call sign. The
+// first byte chooses the year format of the run.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,6 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const xbt::Mk21File& file = reader.File();
   XBT_FUZZ_CHECK(file.inData == inData, "data marker");
   XBT_FUZZ_CHECK(file.fileTemperatures.size() == afterMarker, "one temperature a sample line");
+  XBT_FUZZ_CHECK(file.warnings.empty(), "values read in part named without being asked");
+
+  // Naming the values read in part changes none of them.
+  xbt::RunOptions naming = options;
+  naming.warnPartialValues = true;
+  xbt::Mk21Reader named(naming, [](const std::string&) {});
+  named.BeginFile();
+  for (const std::string& line : lines) named.HandleLine(line);
+  const xbt::Mk21File& same = named.File();
+  XBT_FUZZ_CHECK(same.year == file.year && same.mon == file.mon && same.day == file.day &&
+                     same.hr == file.hr && same.min == file.min && same.sec == file.sec,
+                 "naming values read in part changed the date or time");
+  XBT_FUZZ_CHECK(same.lat == file.lat && same.lon == file.lon,
+                 "naming values read in part changed the position");
+  // Each warning echoes at most two cut texts of 40 bytes, each byte at
+  // most "\xNN", whatever the line's length.
+  for (const std::string& warning : same.warnings)
+    XBT_FUZZ_CHECK(warning.size() < 500, "a value echoed at length");
 
   auto report = std::make_unique<xbt::XbtReport>();
   xbt::FillReport(*report, options, file);
@@ -110,7 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // depth, deeper at every step when that depth is 2 m or more.
     const std::vector<xbt::DepTemp>& points = report->inflections;
     XBT_FUZZ_CHECK(!points.empty() && points.size() <= 30, "point count");
-    XBT_FUZZ_CHECK(points.front().depth == 2, "first point not at 2 m");
+    // Depths of unreadable samples have no temperature: the first point is
+    // the first depth from 2 m on that has one, or, when none has above the
+    // last usable depth, the end point alone (which may lie at 1 m).
+    const float missing = static_cast<float>(xbt::kMissingValue);
+    XBT_FUZZ_CHECK(points.front().depth >= 2 ||
+                       (points.size() == 1 && points.front().depth == report->GetProfileEnd()),
+                   "first point above 2 m");
+    for (int d = 2; d < points.front().depth; ++d)
+      XBT_FUZZ_CHECK(report->GetTemperatureAtDepth(d) == missing,
+                     "first point below a depth with a temperature");
+    XBT_FUZZ_CHECK(report->GetTemperatureAtDepth(points.front().depth) != missing,
+                   "first point without a temperature");
     XBT_FUZZ_CHECK(points.back().depth == report->GetProfileEnd() || points.size() == 1,
                    "last point not at the last usable depth");
     // Above 2 m (a profile whose usable part ends there or is empty) the end

@@ -5,8 +5,9 @@
 #
 #   fuzz/run.sh SECONDS [TARGET...]
 #
-# TARGET is one of unpack_pack, compact_report, bathy_round_trip, mk21,
-# record_check, bulletin, edf, profile (all by default). Each committed corpus
+# TARGET is a fuzz target's name without its xbt_fuzz_ prefix (unpack_pack,
+# mk21, edf, ...); by default every target the build defines, so that a
+# target added to fuzz/CMakeLists.txt is fuzzed too. Each committed corpus
 # is copied into a scratch directory first, so the inputs libFuzzer adds never
 # land in fuzz/corpus/. Inputs that
 # break a property or crash are written to WORK/TARGET-findings/. The exit
@@ -25,7 +26,6 @@ fi
 seconds=$1
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(unpack_pack compact_report bathy_round_trip mk21 record_check bulletin edf profile)
 
 build=${XBT_FUZZ_BUILD:-build-fuzz}
 work=${XBT_FUZZ_WORK:-$build/work}
@@ -36,6 +36,11 @@ cxx=${CXX:-$(command -v clang++-14 || command -v clang++)}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_FLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
   -DXBT_BUILD_TESTS=OFF -DXBT_BUILD_FUZZ=ON -DXBT_LIBFUZZER=ON >/dev/null
+if [[ ${#targets[@]} -eq 0 ]]; then
+  mapfile -t targets < <(cmake --build "$build" --target help |
+                           sed -n 's/^\.\.\. xbt_fuzz_\([a-z0-9_]*\).*$/\1/p' | sort)
+  [[ ${#targets[@]} -gt 0 ]] || { echo "fuzz/run.sh: the build defines no fuzz target" >&2; exit 2; }
+fi
 cmake --build "$build" -j 2 --target "${targets[@]/#/xbt_fuzz_}"
 
 status=0

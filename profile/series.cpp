@@ -4,9 +4,10 @@
 //
 // A missing sample (an unreadable line, or a reading outside the element's
 // range) is no temperature: it takes no part in any window, level or step,
-// and the samples around it keep their times and depths. A filtered value
-// whose whole window is missing is missing (-9999.0), and so is a one-metre
-// level that lies next to one. Temperatures of 35.5 degrees or more never
+// and the samples around it keep their times and depths. The filtered value
+// of a missing sample is missing (-9999.0), whatever its window holds, so a
+// gap lends no temperature from its edges; so is a one-metre level that lies
+// next to one. Temperatures of 35.5 degrees or more never
 // occur in the sea; they are what a broken wire looks like, so the filter
 // drops them from the end of its series and the end detection steps over them.
 #include <algorithm>
@@ -88,7 +89,6 @@ class SortedWindow {
     }
     std::copy(moved.begin(), moved.end(), values_.begin());
   }
-  bool IsEmpty() const { return count_ == 0; }
   float Middle() const { return values_[(count_ - 1) / 2]; }
 
  private:
@@ -216,7 +216,8 @@ void XbtReport::FilterProfile() {
         for (; end <= p + h; ++end) window.Add(keys[static_cast<std::size_t>(end)]);
         for (; first < p - h; ++first) window.Take(keys[static_cast<std::size_t>(first)]);
       }
-      filtered.push_back(window.Present() == 0 ? kMissing : temperatureOf(window.Middle()));
+      const bool missing = keys[static_cast<std::size_t>(p)] == CountingWindow::kMissingKey;
+      filtered.push_back(missing ? kMissing : temperatureOf(window.Middle()));
     }
   } else {
     // The temperature of every sample, missing ones included as kMissing;
@@ -245,7 +246,7 @@ void XbtReport::FilterProfile() {
         if (present(end)) window.Add(at(end));
       for (; first < p - h; ++first)
         if (present(first)) window.Take(at(first));
-      filtered.push_back(window.IsEmpty() ? kMissing : window.Middle());
+      filtered.push_back(present(p) ? window.Middle() : kMissing);
     }
   }
 

@@ -8,9 +8,11 @@
 # its check need (dpkg-shlibdeps, groff to check the man pages); the Levitus
 # climatology and ETOPO5 sea floor of ferret-datasets (without Ferret itself,
 # which it only recommends) for quality control and sound speed, and
-# python3-netcdf4 for the script that writes the background test's table; the
-# Python module's build and tests: pybind11, the Python headers, numpy,
-# xarray, netCDF4 (the engine opens the toolkit's CF layout through it), dask
+# python3-netcdf4 for the script that writes the background test's table;
+# GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
+# Chromium, in which the report is rendered and checked; the Python module's
+# build and tests: pybind11, the Python headers, numpy, xarray, netCDF4 (the
+# engine opens the toolkit's CF layout through it), dask
 # (xarray.open_mfdataset) and pytest, all for Debian's own /usr/bin/python3.
 # With --fuzz also clang, libFuzzer and the LLVM coverage tools (fuzz/run.sh,
 # fuzz/coverage.sh).
@@ -40,6 +42,8 @@ need dpkg-dev dpkg-shlibdeps
 need groff-base groff
 need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
+need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
+need chromium chromium
 need pybind11-dev /usr/lib/cmake/pybind11/pybind11Config.cmake
 need python3-dev /usr/bin/python3-config
 need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py

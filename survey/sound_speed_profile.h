@@ -36,6 +36,11 @@ struct SoundSpeedProfile {
   CastTime time;
   double latitude = 0.0;   // degrees, north positive
   double longitude = 0.0;  // degrees, east positive
+  // False when the drop gives no launch date and time, or no position: the
+  // fields above then hold nothing. A format whose header needs what is
+  // missing writes nothing (SurveyProfileLacks).
+  bool hasTime = true;
+  bool hasPosition = true;
   std::vector<SoundSpeedLevel> levels;
 };
 

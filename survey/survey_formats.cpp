@@ -9,6 +9,7 @@
 
 #include "seawater/conductivity.h"
 #include "seawater/pressure.h"
+#include "seawater/profile_speed.h"
 #include "survey/fixed_text.h"
 
 namespace xbt::survey {
@@ -84,10 +85,19 @@ Sexagesimal DegreesMinutesSeconds(double angle) {
 
 // --- Writers: one per format. -----------------------------------------------
 
+// The header holds what the drop gives; a line of what it lacks keeps its
+// name with an empty value.
 void WriteCsv(const SoundSpeedProfile& p, std::string& out) {
-  Append(out, "Date, %04d-%02d-%02d\n", p.time.year, p.time.month, p.time.day);
-  Append(out, "Time, %02d:%02d:%02d\n", p.time.hour, p.time.minute, p.time.second);
-  Append(out, "Latitude, %.7f\nLongitude, %.7f\n", p.latitude, p.longitude);
+  if (p.hasTime) {
+    Append(out, "Date, %04d-%02d-%02d\n", p.time.year, p.time.month, p.time.day);
+    Append(out, "Time, %02d:%02d:%02d\n", p.time.hour, p.time.minute, p.time.second);
+  } else {
+    out += "Date, \nTime, \n";
+  }
+  if (p.hasPosition)
+    Append(out, "Latitude, %.7f\nLongitude, %.7f\n", p.latitude, p.longitude);
+  else
+    out += "Latitude, \nLongitude, \n";
   out += "depth, sound speed, salinity, temperature\n";
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 3}, {l.speed, 3}, {l.salinity, 3}, {l.temperature, 3}}, ",", "\n");
@@ -190,7 +200,8 @@ void WriteElac(const SoundSpeedProfile& p, std::string& out) {
       "# [m]     [m/s]     [C]       [PSU]     [mS/cm]\n"
       "\n"
       ".profile 0\n";
-  const seawater::PressureAtLatitude pressure(p.latitude);
+  const seawater::PressureAtLatitude pressure(p.hasPosition ? p.latitude
+                                                             : seawater::kDefaultLatitude);
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out,
                {{l.depth, 2, 8},
@@ -216,10 +227,18 @@ void WriteCalc(const SoundSpeedProfile& p, std::string& out) {
   out += "Ship's Log (N): 0.0\r\n";
 }
 
+// The cast's time and position are a comment: what the drop lacks is left
+// out of it.
 void WriteMbSystem(const SoundSpeedProfile& p, std::string& out) {
   Append(out, "# Water velocity profile from XBT drop %s (%s)\n", p.name.c_str(), p.probe.c_str());
-  Append(out, "# Cast %04d-%02d-%02d %02d:%02d:%02d UTC at %.7f %.7f\n", p.time.year, p.time.month,
-         p.time.day, p.time.hour, p.time.minute, p.time.second, p.latitude, p.longitude);
+  if (p.hasTime || p.hasPosition) {
+    out += "# Cast";
+    if (p.hasTime)
+      Append(out, " %04d-%02d-%02d %02d:%02d:%02d UTC", p.time.year, p.time.month, p.time.day,
+             p.time.hour, p.time.minute, p.time.second);
+    if (p.hasPosition) Append(out, " at %.7f %.7f", p.latitude, p.longitude);
+    out += "\n";
+  }
   out += "# depth (m) velocity (m/s)\n";
   for (const SoundSpeedLevel& l : p.levels)
     AppendLine(out, {{l.depth, 2}, {l.speed, 2}}, " ", "\n");
@@ -230,20 +249,24 @@ using Writer = void (*)(const SoundSpeedProfile&, std::string&);
 struct FormatRow {
   SurveyFormatName name;
   Writer write;
+  bool needsTime;      // its header carries the cast's date and time
+  bool needsPosition;  // and its position
 };
 
-//                                                name         extension  description
+// Each format's writer, and whether its header needs the launch time and
+// the position.
+//             format                  name         extension  description                             writer     time   position
 constexpr std::array<FormatRow, 10> kFormats{{
-    {{SurveyFormat::kCsv, "csv", ".csv", "CSV with date, time and position"}, WriteCsv},
-    {{SurveyFormat::kAsvp, "asvp", ".asvp", "Kongsberg ASVP"}, WriteAsvp},
-    {{SurveyFormat::kS12, "s12", ".s12", "Kongsberg SSP datagram S12 (CR LF)"}, WriteS12},
-    {{SurveyFormat::kCaris, "caris", ".svp", "CARIS SVP version 2 (CR LF)"}, WriteCaris},
-    {{SurveyFormat::kHypack, "hypack", ".vel", "HYPACK velocity (CR LF)"}, WriteHypack},
-    {{SurveyFormat::kSonardyne, "sonardyne", ".pro", "Sonardyne profile"}, WriteSonardyne},
-    {{SurveyFormat::kUnb, "unb", ".unb", "UNB sound speed profile"}, WriteUnb},
-    {{SurveyFormat::kElac, "elac", ".sva", "ELAC SVA"}, WriteElac},
-    {{SurveyFormat::kCalc, "calc", ".calc", "AML CALC (CR LF)"}, WriteCalc},
-    {{SurveyFormat::kMbSystem, "mbsystem", ".sv", "MB-System velocity profile"}, WriteMbSystem},
+    {{SurveyFormat::kCsv,       "csv",       ".csv",  "CSV with date, time and position"},   WriteCsv,       false, false},
+    {{SurveyFormat::kAsvp,      "asvp",      ".asvp", "Kongsberg ASVP"},                     WriteAsvp,      true,  true},
+    {{SurveyFormat::kS12,       "s12",       ".s12",  "Kongsberg SSP datagram S12 (CR LF)"}, WriteS12,       true,  true},
+    {{SurveyFormat::kCaris,     "caris",     ".svp",  "CARIS SVP version 2 (CR LF)"},        WriteCaris,     true,  true},
+    {{SurveyFormat::kHypack,    "hypack",    ".vel",  "HYPACK velocity (CR LF)"},            WriteHypack,    true,  true},
+    {{SurveyFormat::kSonardyne, "sonardyne", ".pro",  "Sonardyne profile"},                  WriteSonardyne, true,  false},
+    {{SurveyFormat::kUnb,       "unb",       ".unb",  "UNB sound speed profile"},            WriteUnb,       true,  true},
+    {{SurveyFormat::kElac,      "elac",      ".sva",  "ELAC SVA"},                           WriteElac,      false, false},
+    {{SurveyFormat::kCalc,      "calc",      ".calc", "AML CALC (CR LF)"},                   WriteCalc,      true,  false},
+    {{SurveyFormat::kMbSystem,  "mbsystem",  ".sv",   "MB-System velocity profile"},         WriteMbSystem,  false, false},
 }};
 
 constexpr std::array<SurveyFormatName, kFormats.size()> NamesOf() {
@@ -275,8 +298,21 @@ std::string WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& pro
   return text;
 }
 
+std::string SurveyProfileLacks(SurveyFormat format, const SoundSpeedProfile& profile) {
+  for (const FormatRow& row : kFormats) {
+    if (row.name.format != format) continue;
+    const bool time = row.needsTime && !profile.hasTime;
+    const bool position = row.needsPosition && !profile.hasPosition;
+    if (time && position) return "no date, time or position";
+    if (time) return "no date and time";
+    if (position) return "no position";
+  }
+  return {};
+}
+
 void WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile, std::string& text) {
   text.clear();
+  if (!SurveyProfileLacks(format, profile).empty()) return;
   for (const FormatRow& row : kFormats)
     if (row.name.format == format) return row.write(profile, text);
 }

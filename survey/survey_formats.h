@@ -14,7 +14,8 @@
 namespace xbt::survey {
 
 enum class SurveyFormat {
-  kCsv,        // comma-separated with a header of date, time and position
+  kCsv,        // comma-separated with a header of date, time and position, each
+               // left empty when the drop lacks it
   kAsvp,       // Kongsberg ASVP
   kS12,        // Kongsberg SSP datagram S12, with its XOR checksum
   kCaris,      // CARIS [SVP_VERSION_2]
@@ -36,7 +37,14 @@ std::span<const SurveyFormatName> SurveyFormatNames();
 std::optional<SurveyFormat> SurveyFormatNamed(std::string_view name);
 const SurveyFormatName& SurveyFormatEntry(SurveyFormat format);
 
-// The whole file for `profile` in `format`.
+// What `format`'s header needs that `profile` lacks: "no position", "no
+// date and time" or "no date, time or position"; empty when the file can be
+// written. CSV and MB-System write what there is (empty fields, or a comment
+// without it) and ELAC needs neither.
+std::string SurveyProfileLacks(SurveyFormat format, const SoundSpeedProfile& profile);
+
+// The whole file for `profile` in `format`; the empty text when the profile
+// lacks what the format needs (SurveyProfileLacks).
 std::string WriteSurveyProfile(SurveyFormat format, const SoundSpeedProfile& profile);
 // The same into `text`, replacing what it held but keeping its storage, so
 // that a batch of drops writes through one buffer.

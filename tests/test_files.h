@@ -18,6 +18,12 @@ inline std::string FixturePath(const std::string& relative) {
   return std::string(XBT_TEST_DATA_DIR) + "/" + relative;
 }
 
+// A real file read in place (under XBT_REAL_DATA_DIR); a test skips itself
+// when the file is not there.
+inline std::string RealDataPath(const std::string& relative) {
+  return std::string(XBT_REAL_DATA_DIR) + "/" + relative;
+}
+
 inline std::vector<std::string> ReadLines(const std::string& relative) {
   std::ifstream in(FixturePath(relative));
   std::vector<std::string> lines;

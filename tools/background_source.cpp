@@ -1,5 +1,6 @@
 #include "tools/background_source.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,12 @@ void UseBackground(const ProfileOptions& options, const Console& console) {
     state.console = &console;
   }
   qc::SetBackgroundSource(RunBackgroundOf);
+}
+
+double RunSeaFloorAt(double latitude, double longitude) {
+  const climatology::BackgroundFields* fields = RunFields();
+  if (fields == nullptr) return std::numeric_limits<double>::quiet_NaN();
+  return fields->At(latitude, longitude).seaFloorDeepest;
 }
 
 std::optional<qc::Background> RunBackgroundOf(const XbtReport& report) {

@@ -27,4 +27,10 @@ void UseBackground(const ProfileOptions& options, const Console& console);
 // or without the files.
 std::optional<qc::Background> RunBackgroundOf(const XbtReport& report);
 
+// The depth of the sea floor at a position (metres, positive down) from the
+// run's fields: the deepest within the sea-floor search radius, so that a
+// shading of the sea floor never covers water a drop may have measured near
+// a slope; NaN without the files or off the grid.
+double RunSeaFloorAt(double latitude, double longitude);
+
 }  // namespace xbt::tools

@@ -105,6 +105,28 @@ std::string WhyNoMessage(const XbtReport& report) {
   return why.empty() ? "the report cannot be encoded" : why;
 }
 
+// True when the message carries at least one profile group with a
+// temperature: read back as any receiver reads it.
+bool HasProfileLevel(const std::string& message) {
+  XbtReport received;
+  return received.DecodeBathy(message) && received.GetInflectionCount() > 0;
+}
+
+// Why a report's message would carry no profile level.
+std::string WhyNoLevels(const XbtReport& report) {
+  const int type = report.GetTypeOfData();
+  if (type == 1 && report.GetProfileMaxDepth() == -1) {
+    const int code = report.GetInstrumentType();
+    if (code == -1) return "no usable fall rate (instrument type missing)";
+    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
+           report.GetInstrumentEntry(code).text + ")";
+  }
+  if (type == 1 && report.GetProfileMaxDepth() < 5)
+    return "the profile reaches only " + std::to_string(report.GetProfileMaxDepth()) + " m";
+  if (type == 1) return "no level with a temperature";
+  return "no level in the record";
+}
+
 // The lines of the library's text, each without its line end and trailing
 // blanks; lines left empty are dropped.
 std::vector<std::string> MessageLines(const std::string& text) {
@@ -157,6 +179,12 @@ int Bathy(const BathyOptions& options, Console& console) {
         console.Complain(drop.name, "no BATHY message: " + WhyNoMessage(drop.report));
         return kExitFailed;
       }
+      // A message without a level tells a receiver nothing of the sea: it
+      // is not sent.
+      if (!HasProfileLevel(message)) {
+        console.Complain(drop.name, "no BATHY message without levels: " + WhyNoLevels(drop.report));
+        return kExitFailed;
+      }
       for (const std::string& line : MessageLines(message)) text += line + lineEnd;
       ++messages;
       return kExitOk;
@@ -192,6 +220,7 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
           ->add_option("--bulletin", options->bulletin,
                        "wrap the messages into one GTS bulletin with this heading (SOVX01 KWBC)")
           ->expected(2)
+          ->allow_extra_args(false)
           ->type_name("TTAAii CCCC");
   command
       ->add_option("--time", options->time,

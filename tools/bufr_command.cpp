@@ -65,11 +65,12 @@ int RunBufr(const BufrRun& run, Console& console) {
       if (unwritable) return kExitTrouble;
       const RecordProfile profile = ReadRecordProfile(drop.report);
       BufrOptions options = run.options;
+      options.profileFlag = 0;  // unqualified: no quality control
       if (!run.noQc) {
-        const qc::Result checked = qc::CheckRecordProfile(drop.report, profile);
-        for (const std::uint8_t flag : checked.flag)
+        const qc::Result result = qc::CheckRecordProfile(drop.report, profile);
+        for (const std::uint8_t flag : result.flag)
           options.temperatureFlags.push_back(qc::GtsppFlag(flag));
-        options.profileFlag = qc::GtsppFlag(checked.profileFlag);
+        options.profileFlag = qc::GtsppFlag(result.profileFlag);
       }
       int dropStatus = kExitOk;
       if (const std::string why = WhyNoLevels(drop.report, profile); !why.empty()) {
@@ -117,7 +118,8 @@ void AddBufrCommand(CLI::App& app, Action& chosen) {
       ->capture_default_str();
   AddForceFlag(*command, run->force);
   command->add_flag("--no-qc", run->noQc,
-                    "leave every level's 0 33 050 quality flag missing (no quality control)");
+                    "no quality control: leave every level's 0 33 050 quality flag missing, and "
+                    "give the profile's 0 (unqualified)");
   command->add_option("files", run->files,
                       "Records (.bin), exports (.edf, .prf) or netCDF files (each drop in turn); - "
                       "reads standard input")

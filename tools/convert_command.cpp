@@ -31,6 +31,7 @@ struct ConvertArguments {
   std::string outputDir;
   bool verbose = false;
   bool qualityControl = false;
+  bool force = false;
   unsigned jobs = 1;
 };
 
@@ -97,6 +98,7 @@ int RunConvert(const ConvertArguments& arguments, Console& console) {
 
   ConversionSettings settings{ToRunOptions(arguments.profile)};
   settings.options.qualityControl = arguments.qualityControl;
+  settings.options.refuseImpossibleDates = !arguments.force;
   if (arguments.qualityControl) UseBackground(arguments.profile, console);
   settings.jobs = arguments.jobs;
   ConvertFiles(jobs, settings, [&](const ConversionJob& job, const ConversionResult& result) {
@@ -154,6 +156,9 @@ void AddConvertCommand(CLI::App& app, Action& chosen) {
                     "set each record's data quality (0 33 003) from the profile flag of the "
                     "automatic quality control of its samples: IODE 1, 2, 3, 4 give 0, 1, 2, 3, "
                     "and 9 (every sample missing) 3; the samples stay as read");
+  command->add_flag("--force", arguments->force,
+                    "write the record of a drop whose launch date does not exist (30 February) "
+                    "or lies in the future, as read; without it such a drop is refused by name");
   command->add_option("--jobs", arguments->jobs, "files read and packed in parallel")
       ->check(CLI::Range(1u, 256u))
       ->capture_default_str();

@@ -1,7 +1,9 @@
 // xbt decode: BATHY text, a single message or a whole GTS bulletin, each
 // message shown as dump shows a report. Each message is checked as it is
-// read: one holding a value no real message holds (a depth going back up,
-// day 32) is named with the group that holds it and fails unless --lenient.
+// read: one that lacks its profile section, a level or its call sign (a
+// message cut short) is named with what it lacks, and one holding a value no
+// real message holds (a depth going back up, day 32) is named with the group
+// that holds it; either fails unless --lenient.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -125,6 +127,19 @@ int Decode(const DecodeOptions& options, Console& console) {
       ++failed;
       continue;
     }
+    const std::vector<std::string> missing = MissingParts(*report);
+    if (!missing.empty()) {
+      std::string parts;
+      for (const std::string& part : missing) parts += (parts.empty() ? "" : ", ") + part;
+      console.Complain(options.file, std::string(options.lenient ? "warning: " : "") + named +
+                                         " (line " + std::to_string(message.line) + ", \"" +
+                                         FirstGroups(message.text) + "\") is incomplete: " +
+                                         parts);
+      if (!options.lenient) {
+        ++failed;
+        continue;
+      }
+    }
     Json impossible = Json::array();
     for (const BathyFinding& finding : ImpossibleValues(reading)) {
       const GroupPlace place = PlaceOf(message, *report, reading, finding.group);
@@ -171,7 +186,8 @@ void AddDecodeCommand(CLI::App& app, Action& chosen) {
       "decode", "Read BATHY (JJVV, JJYY, JJXX) text: one message or a GTS bulletin of several.");
   command->add_flag("--json", options->json, "JSON Lines: one object per message");
   command->add_flag("--lenient", options->lenient,
-                    "show messages with impossible values (named on stderr) instead of failing them");
+                    "show messages with impossible values or missing parts (named on stderr) "
+                    "instead of failing them");
   command->add_option("--reference-year", options->referenceYear,
                       "the year digit means the latest year up to this one (default: this year)")
       ->check(CLI::Range(0, 9999));

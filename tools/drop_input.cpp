@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
 #include "converter/conversion.h"
 #include "converter/edf_reader.h"
+#include "reports/launch_date.h"
 #include "tools/background_source.h"
 #include "tools/input_file.h"
 
@@ -39,7 +42,10 @@ bool IsEdfExport(const std::vector<std::uint8_t>& bytes) {
 int LoadExport(const std::string& path, const ProfileOptions& options, const Console& console,
                XbtReport& report, RecordFile& file, DropExtras* extras) {
   const ProfileReading reading = ReadProfileReport(path, ToRunOptions(options), report);
-  if (extras != nullptr) extras->salinity = reading.salinity;
+  if (extras != nullptr) {
+    extras->salinity = reading.salinity;
+    extras->launchSecond = reading.launchSecond;
+  }
   for (const std::string& line : reading.unmappedProbeLines)
     console.Complain(path, "warning: probe type maps to no instrument code: " + line);
   if (!reading) {
@@ -73,6 +79,26 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
   return static_cast<bool>(reading);
 }
 
+LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
+                             const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded) {
+  if (!loaded.loaded) return loaded;
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::string why = ImpossibleLaunchDate(report, now);
+  if (why.empty()) return loaded;
+  switch (damaged) {
+    case DamagedRecord::kRefuse:
+      console.Complain(name, why + ", not passed on (--force passes it on)");
+      return {kExitFailed, false};
+    case DamagedRecord::kPassOn:
+      console.Complain(name, "warning: " + why + ", passed on (--force)");
+      return loaded;
+    case DamagedRecord::kShow:
+      break;
+  }
+  console.Complain(name, "warning: " + why);
+  return {Worse(loaded.status, kExitFailed), true};
+}
+
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, XbtReport& report, RecordFile& file,
                       DamagedRecord damaged, DropExtras* extras) {
@@ -80,7 +106,7 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
   if (extras != nullptr) *extras = {};
   const auto exported = [&] {
     const int status = LoadExport(path, options, console, report, file, extras);
-    return LoadedRecord{status, status == kExitOk};
+    return CheckLaunchDate(path, console, report, damaged, LoadedRecord{status, status == kExitOk});
   };
   if (IsProfileExport(path)) return exported();
   // Standard input is read once, as a record; a file is looked at first.
@@ -89,7 +115,8 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
   if (path != "-" && ReadInputFile(path, kMaxRecordBytes + 1, bytes, reason) &&
       !CheckRecord(bytes.data(), bytes.size()).sound && IsEdfExport(bytes))
     return exported();
-  return LoadRecord(path, console, report, file, damaged);
+  return CheckLaunchDate(path, console, report, damaged,
+                         LoadRecord(path, console, report, file, damaged));
 }
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
@@ -104,7 +131,10 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
         [&](NetcdfProfile& profile) {
           ++count;
           const Drop drop{path + "#" + std::to_string(count), *profile.report, &profile};
-          status = Worse(status, take(drop));
+          const LoadedRecord dated =
+              CheckLaunchDate(drop.name, console, drop.report, damaged, {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (dated.loaded) status = Worse(status, take(drop));
           return true;
         },
         reason);

@@ -41,6 +41,9 @@ void AddForceFlag(CLI::App& command, bool& force);
 // What an export tells beyond the report itself.
 struct DropExtras {
   std::optional<double> salinity;  // the header's salinity (PSU), EDF only
+  // The second of the launch time, when the export gives one (a record
+  // holds minutes only).
+  std::optional<int> launchSecond;
 };
 
 // Loads `path` into `report`: as an export when its name ends in .prf or
@@ -49,11 +52,20 @@ struct DropExtras {
 // (empty without a call sign, position or date) and that record's check; its
 // warnings are told on the console. kExitTrouble for an export that cannot
 // be read, kExitFailed for one that is no XBT drop or too long for a record;
-// a damaged record as `damaged` says. `extras`, when given, takes what an
+// a damaged record, and an impossible launch date (CheckLaunchDate), as
+// `damaged` says. `extras`, when given, takes what an
 // export tells beyond the report.
 LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
                       const Console& console, XbtReport& report, RecordFile& file,
                       DamagedRecord damaged, DropExtras* extras = nullptr);
+
+// A drop whose launch date does not exist or lies in the future
+// (reports/launch_date.h) is named on the console as `damaged` says of a
+// damaged record: refused (not loaded, status 1) by a command that passes
+// data on, passed on with a warning under --force, shown with a warning and
+// status 1 by one that shows it. `loaded` is what loading gave so far.
+LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
+                             const XbtReport& report, DamagedRecord damaged, LoadedRecord loaded);
 
 // One drop handed over by ForEachDrop.
 struct Drop {

@@ -40,19 +40,26 @@ int Dump(const DumpOptions& options, Console& console) {
     }
     auto report = std::make_unique<XbtReport>();
     RecordFile file;
-    const LoadedRecord loaded =
-        LoadDrop(path, options.conversion, console, *report, file, DamagedRecord::kShow);
+    DropExtras extras;
+    const LoadedRecord loaded = LoadDrop(path, options.conversion, console, *report, file,
+                                         DamagedRecord::kShow, &extras);
     status = Worse(status, loaded.status);
     if (!loaded.loaded) continue;  // nothing of this file is written
     const std::optional<bool> valid = TagValid(file.check);
     if (options.json) {
+      // The record holds the launch time to the minute; an export may give
+      // its second.
       Json extra{{"file", path}, {"tagValid", valid ? Json(*valid) : Json(nullptr)}};
-      console.out << JsonLine(ReportJson(*report, std::move(extra))) << '\n';
+      Json document = ReportJson(*report, std::move(extra));
+      document["launchSecond"] = extras.launchSecond ? Json(*extras.launchSecond) : Json(nullptr);
+      console.out << JsonLine(document) << '\n';
     } else {
       const std::string text = ReportText(*report);
       console.out << (first ? "" : "\n") << "file: " << path << '\n'
-                  << "tag valid: " << TagValidText(valid) << '\n'
-                  << text;
+                  << "tag valid: " << TagValidText(valid) << '\n';
+      if (extras.launchSecond)
+        console.out << "launch second: " << *extras.launchSecond << " (the record holds minutes)\n";
+      console.out << text;
     }
     first = false;
   }

@@ -53,28 +53,38 @@ struct NetcdfRun {
 
 // Hands every drop of `path` to `take` with its levels; the exit status.
 int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
-                const std::function<bool(XbtReport&, const Levels&)>& take) {
+                const std::function<bool(XbtReport&, const Levels&, std::optional<int>)>& take) {
   if (IsNetcdfFile(path)) {
     std::string reason;
     int count = 0;
+    int status = kExitOk;
     const bool read = ReadNetcdfProfiles(
         path,
         [&](NetcdfProfile& profile) {
           ++count;
+          const LoadedRecord dated =
+              CheckLaunchDate(path + "#" + std::to_string(count), console, *profile.report,
+                              PassOnIf(run.force), {kExitOk, true});
+          status = Worse(status, dated.status);
+          if (!dated.loaded) return true;
           Levels levels = LevelsOf(*profile.report);
           // A drop whose levels fit no record form keeps the file's own.
           if (levels.depth.empty()) levels = profile.levels;
           levels.flags = TemperatureFlags(*profile.report, levels, !run.noQc);
           if (run.soundSpeed)
             levels.soundSpeed = SoundSpeeds(*profile.report, levels, kDefaultSalinity);
-          return take(*profile.report, levels);
+          return take(*profile.report, levels, profile.launchSecond);
         },
         reason);
     if (!read) {
       console.Complain(path, reason);
       return kExitTrouble;
     }
-    return count > 0 ? kExitOk : kExitFailed;
+    if (count == 0) {
+      console.Complain(path, "no drops in the file");
+      return kExitFailed;
+    }
+    return status;
   }
   auto report = std::make_unique<XbtReport>();
   // An archive passes the drop on: a damaged record only with --force.
@@ -88,7 +98,7 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
   levels.flags = TemperatureFlags(*report, levels, !run.noQc);
   if (run.soundSpeed)
     levels.soundSpeed = SoundSpeeds(*report, levels, extras.salinity.value_or(kDefaultSalinity));
-  return take(*report, levels) ? kExitOk : kExitTrouble;
+  return take(*report, levels, extras.launchSecond) ? kExitOk : kExitTrouble;
 }
 
 std::string CommandLine(const NetcdfRun& run) {
@@ -124,8 +134,9 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
-                     failed = !writer.Add(report, levels, reason);
+    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
+                     failed = !writer.Add(report, levels, reason, launchSecond);
                      return !failed;
                    }));
     if (failed) break;
@@ -176,12 +187,14 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels) {
+    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
+                                                               std::optional<int> launchSecond) {
                      const std::string name = NceiFileName(report);
                      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
                      unlink(temporary.c_str());
                      std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason)) {
+                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
+                                           launchSecond)) {
                        unlink(temporary.c_str());
                        console.Complain(file, name + " not written: " + reason);
                        status = Worse(status, kExitFailed);

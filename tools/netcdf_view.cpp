@@ -50,6 +50,7 @@ Json ProfileJson(NetcdfProfile& profile, const std::string& path, std::size_t in
   Json document = ReportJson(*profile.report, Json{{"file", path},
                                                    {"profileIndex", index},
                                                    {"layout", profile.layout}});
+  document["launchSecond"] = profile.launchSecond ? Json(*profile.launchSecond) : Json(nullptr);
   Json depth = Json::array(), temperature = Json::array(), flags = Json::array();
   for (std::size_t i = 0; i < profile.levels.depth.size(); ++i) {
     depth.push_back(NumberOrNull(profile.levels.depth[i]));
@@ -72,7 +73,10 @@ Json ProfileJson(NetcdfProfile& profile, const std::string& path, std::size_t in
 
 std::string ProfileText(NetcdfProfile& profile, const std::string& path, std::size_t index) {
   std::string text = "file: " + path + "\ndrop: " + std::to_string(index + 1) + " (" +
-                     profile.layout + ")\n" + ReportText(*profile.report);
+                     profile.layout + ")\n";
+  if (profile.launchSecond)
+    text += "launch second: " + std::to_string(*profile.launchSecond) + "\n";
+  text += ReportText(*profile.report);
   text += "levels in the file: " + std::to_string(profile.levels.depth.size()) + "\n" +
           LevelTable(profile.levels);
   if (!profile.surfaceCodes.empty()) {

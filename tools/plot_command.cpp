@@ -1,5 +1,5 @@
-// xbt plot -o OUT.svg FILE.bin, or xbt plot --output-dir DIR FILE.bin...:
-// each record's profile as an SVG picture.
+// xbt plot -o OUT.svg FILE..., or xbt plot --output-dir DIR FILE...: drops'
+// profiles as SVG pictures, overlaid in one or one picture each.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "tools/command.h"
-#include "tools/output_file.h"
 #include "tools/drop_input.h"
-#include "cast/report_cast.h"
-#include "qc/quality_control.h"
-#include "tools/svg_plot.h"
+#include "tools/output_file.h"
+#include "tools/view_input.h"
+#include "views/profile_plot.h"
 
 namespace xbt::tools {
 
@@ -29,62 +28,29 @@ struct PlotRun {
   ProfileOptions conversion;
 };
 
-// The entries of the record's profile that quality control rejects below
-// the surface layer.
-std::vector<bool> RejectedLevels(const XbtReport& report) {
-  const qc::Result result = qc::CheckRecordProfile(report, ReadRecordProfile(report));
-  std::vector<bool> rejected(result.flag.size());
-  for (std::size_t i = 0; i < rejected.size(); ++i) rejected[i] = qc::IsRejected(result, i);
-  return rejected;
+std::string Picture(const std::vector<const views::Drop*>& drops, const PlotRun& run) {
+  views::ProfilePlotOptions options;
+  options.marks = !run.noQc;
+  return views::ProfileSvg(drops, options);
 }
 
-// The picture of one drop.
-std::string Picture(XbtReport& report, const PlotRun& run) {
-  return run.noQc ? RenderProfileSvg(report) : RenderProfileSvg(report, RejectedLevels(report));
-}
-
-// Writes `svg` into `output` whole; the status of the write.
-int WritePicture(const std::string& output, const std::string& svg, const PlotRun& run,
-                 Console& console) {
-  if (const std::string input = InputAt(output, run.files); !input.empty()) {
-    console.Complain(output, "is the input " + input + ", not written over");
+// -o: every drop of every file in one picture, overlaid when there are
+// several.
+int PlotTogether(const PlotRun& run, Console& console) {
+  if (const std::string input = InputAt(run.output, run.files); !input.empty()) {
+    console.Complain(run.output, "is the input " + input + ", not written over");
     return kExitTrouble;
   }
-  std::string reason;
-  AtomicOutput picture(output);
-  if (!picture.Open(reason) || !picture.Write(svg.data(), svg.size(), reason) ||
-      !picture.Commit(reason)) {
-    console.Complain(output, reason);
-    return kExitTrouble;
-  }
-  return kExitOk;
-}
-
-// -o: the one drop of `file`; a netCDF file of several drops draws none.
-int PlotOne(const std::string& file, const std::string& output, const PlotRun& run,
-            Console& console) {
-  if (const std::string input = InputAt(output, run.files); !input.empty()) {
-    console.Complain(output, "is the input " + input + ", not written over");
-    return kExitTrouble;
-  }
-  std::string svg;
-  std::size_t drops = 0;
-  const int status =
-      ForEachDrop(file, run.conversion, console, DamagedRecord::kShow, [&](const Drop& drop) {
-        if (++drops == 1) svg = Picture(drop.report, run);
-        return kExitOk;
-      });
-  if (drops > 1) {
-    console.Complain(file, "holds " + std::to_string(drops) +
-                               " drops, one picture takes one: --output-dir draws each");
-    return kExitTrouble;
-  }
-  if (drops == 0) return status;
-  return Worse(status, WritePicture(output, svg, run, console));
+  std::vector<views::Drop> drops;
+  const int status = ReadViewDrops(run.files, run.conversion, run.noQc, false, console, drops);
+  if (drops.empty()) return status;
+  std::vector<const views::Drop*> drawn;
+  for (const views::Drop& drop : drops) drawn.push_back(&drop);
+  return Worse(status, WriteWhole(run.output, Picture(drawn, run), run.files, console));
 }
 
 int RunPlot(const PlotRun& run, Console& console) {
-  if (!run.output.empty()) return PlotOne(run.files.front(), run.output, run, console);
+  if (!run.output.empty()) return PlotTogether(run, console);
   // One picture per drop, named after its file: DIR/NAME.svg, DIR/NAME_N.svg for
   // the N-th drop of a netCDF file.
   int status = kExitOk;
@@ -110,7 +76,8 @@ int RunPlot(const PlotRun& run, Console& console) {
                                         earlier->second);
         return kExitTrouble;
       }
-      return WritePicture(output, Picture(drop.report, run), run, console);
+      const views::Drop view = views::DropOfReport(drop.report, drop.name, !run.noQc);
+      return WriteWhole(output, Picture({&view}, run), run.files, console);
     }));
   }
   return status;
@@ -118,10 +85,13 @@ int RunPlot(const PlotRun& run, Console& console) {
 
 void AddPlotCommand(CLI::App& app, Action& chosen) {
   CLI::App* command = app.add_subcommand(
-      "plot", "Draw records' profiles as SVG: temperature against depth (or elapsed time).");
+      "plot",
+      "Draw profiles as SVG: temperature against depth (or elapsed time), several drops "
+      "overlaid in one picture with -o, or one picture each with --output-dir.");
   const auto run = std::make_shared<PlotRun>();
-  CLI::Option* output =
-      command->add_option("-o,--output", run->output, "The SVG file to write (replaced whole)");
+  CLI::Option* output = command->add_option(
+      "-o,--output", run->output,
+      "The SVG file to write (replaced whole): every drop named, overlaid with a legend");
   CLI::Option* outputDir =
       command
           ->add_option("--output-dir", run->outputDir,
@@ -137,8 +107,6 @@ void AddPlotCommand(CLI::App& app, Action& chosen) {
   command->callback([run, output, outputDir, &chosen] {
     if (output->count() == 0 && outputDir->count() == 0)
       throw CLI::RequiredError("-o or --output-dir");
-    if (output->count() > 0 && run->files.size() > 1)
-      throw CLI::ValidationError("-o", "one record per picture: --output-dir takes several");
     chosen = [run](Console& console) { return RunPlot(*run, console); };
   });
 }

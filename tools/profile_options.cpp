@@ -103,6 +103,7 @@ RunOptions ToRunOptions(const ProfileOptions& values) {
   if (values.yearFormat != "auto") options.FourDigits = values.yearFormat == "yyyy";
   options.mapProbeNames = true;
   options.readExports = true;
+  options.warnPartialValues = true;
   if (values.dateOrder == "mdy") options.dateOrder = DateOrder::kMonthFirst;
   if (values.dateOrder == "dmy") options.dateOrder = DateOrder::kDayFirst;
   options.latitude = values.latitude;

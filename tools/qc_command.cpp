@@ -369,10 +369,10 @@ int RunQc(const QcOptions& options, Console& console) {
   int status = kExitOk;
   Tally tally;
   for (const std::string& path : options.files) {
-    bool any = false;
+    // An input that gives no drop (empty, no record, cut short) fails as it
+    // fails every command: 1, and 2 only when it cannot be read.
     const int fileStatus =
         ForEachDrop(path, options.conversion, console, DamagedRecord::kShow, [&](const Drop& drop) {
-          any = true;
           if (options.compare) return CompareDrop(drop, options, console, tally);
           const Checked checked = CheckLoaded(drop.report);
           if (options.json)
@@ -381,8 +381,7 @@ int RunQc(const QcOptions& options, Console& console) {
             WriteText(drop.name, checked, options.levels, console.out);
           return HoldsBadLevel(checked.result) ? kExitFailed : kExitOk;
         });
-    // An input that gives no drop to check is trouble.
-    status = Worse(status, any ? fileStatus : Worse(fileStatus, kExitTrouble));
+    status = Worse(status, fileStatus);
   }
   if (options.compare && tally.drops > 0) WriteTally(tally, options.json, console.out);
   return status;

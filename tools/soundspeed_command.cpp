@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "reports/launch_date.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
 #include "survey/survey_formats.h"
@@ -77,8 +80,27 @@ struct SoundSpeedOptions {
   bool noQc = false;
   std::string output;
   std::string outputDir;
+  // --time: the launch time of a drop that gives none.
+  std::optional<survey::CastTime> time;
   ProfileOptions conversion;
 };
+
+// "" when `text` is a launch time YYYY-MM-DDTHH:MM[:SS] (UTC) of a date the
+// calendar has and not in the future, with `time` set; else why not.
+std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
+  int consumed = 0;
+  time = {};
+  const int read = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n:%2d%n", &time.year,
+                               &time.month, &time.day, &time.hour, &time.minute, &consumed,
+                               &time.second, &consumed);
+  const bool whole = (read == 5 || read == 6) && static_cast<std::size_t>(consumed) == text.size();
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  if (!whole || time.year < 0 || time.month < 0 || time.day < 0 || time.hour < 0 ||
+      time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    return "a launch time is YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (UTC), not " + text;
+  return ImpossibleLaunchDate(time.year, time.month, time.day, now);
+}
 
 // Loads a record or an export; the exit status. A survey file passes the
 // profile on: a damaged record only with --force.
@@ -156,19 +178,35 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
     return kExitFailed;
   }
   const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, *report, drop);
+  // The drop's launch time, to the second when an export gives it, else
+  // --time; its position, else --latitude and --longitude (which an export
+  // has taken already). What is still missing is named by the formats that
+  // need it.
   const CalendarTime time = report->GetDateTime();
-  const double latitude = report->GetLatitude();
-  const double longitude = report->GetLongitude();
-  if (time.tm_year == -1 || time.tm_mon == -1 || time.tm_mday == -1 || time.tm_hour == -1 ||
-      time.tm_min == -1 || latitude == -9999.0 || longitude == -9999.0) {
-    console.Complain(path, "no date, time or position: a survey profile needs them");
-    return kExitFailed;
-  }
   profile.name = DropName(path);
   profile.probe = ProbeText(*report);
-  profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, 0};
-  profile.latitude = latitude;
-  profile.longitude = longitude;
+  profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
+                    time.tm_hour != -1 && time.tm_min != -1;
+  if (profile.hasTime)
+    profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
+                    time.tm_hour,        time.tm_min,    extras.launchSecond.value_or(0)};
+  else if (options.time)
+    profile.time = *options.time;
+  profile.hasTime = profile.hasTime || options.time.has_value();
+  profile.latitude = report->GetLatitude();
+  profile.longitude = report->GetLongitude();
+  profile.hasPosition = profile.latitude != kMissingValue && profile.longitude != kMissingValue;
+  if (!profile.hasPosition && options.conversion.latitude && options.conversion.longitude) {
+    profile.latitude = *options.conversion.latitude;
+    profile.longitude = *options.conversion.longitude;
+    profile.hasPosition = true;
+  }
+  if (!profile.hasPosition) {
+    profile.latitude = 0.0;
+    profile.longitude = 0.0;
+  }
+  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
+  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   profile.notes.clear();
   const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
   // Salinity: the one asked for, else the export's own, else the
@@ -222,6 +260,15 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
   return kExitOk;
 }
 
+// What a format's header lacks, and the options that give it.
+std::string WhatGivesIt(const std::string& lacks, const std::string& format) {
+  const std::string header = ": the " + format + " header needs ";
+  if (lacks == "no position")
+    return lacks + header + "one (--latitude and --longitude give it)";
+  if (lacks == "no date and time") return lacks + header + "them (--time gives them)";
+  return lacks + header + "them (--time, --latitude and --longitude give them)";
+}
+
 // The inputs by device and inode, looked up once, so that checking every
 // output of a large batch against every input stays linear.
 class InputFiles {
@@ -264,6 +311,11 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
   for (const std::string& file : options.files) {
     if (const int built = BuildProfile(file, options, console, profile); built != kExitOk) {
       status = Worse(status, built);
+      continue;
+    }
+    if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
+      console.Complain(file, WhatGivesIt(lacks, options.format));
+      status = Worse(status, kExitFailed);
       continue;
     }
     survey::WriteSurveyProfile(format, profile, text);
@@ -343,13 +395,25 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", options->noQc,
                     "take every level, even below a level that quality control rejects");
   command->add_option("--format", options->format, FormatHelp())->check(CLI::IsMember(formats));
+  command
+      ->add_option_function<std::string>(
+          "--time",
+          [options](const std::string& text) {
+            survey::CastTime time;
+            if (const std::string why = ReadLaunchTime(text, time); !why.empty())
+              throw CLI::ValidationError("--time", why);
+            options->time = time;
+          },
+          "launch time (UTC) of a drop that gives none, for the formats whose header needs it")
+      ->type_name("YYYY-MM-DDTHH:MM[:SS]");
   CLI::Option* output =
       command->add_option("-o,--output", options->output, "the file to write (default stdout)");
   command
       ->add_option("--output-dir", options->outputDir,
                    "write one file per drop into DIR, named from the drop")
       ->excludes(output);
-  command->add_option("FILE", options->files, "records (.bin, - reads standard input) or .prf")
+  command->add_option("FILE", options->files,
+                      "records (.bin, - reads standard input) or MK21 exports (.edf, .prf)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -226,18 +226,18 @@ void LevelArrays(const RecordProfile& profile, std::vector<double>& depths,
 }
 
 // The template carries 0 08 080 twice and 0 33 050 once before the levels
-// (total water depth), then per level a qualified flag for the depth and one
-// for the temperature. Only the temperature's are set, and the one before
-// the levels with the whole temperature profile's flag.
-void SetQualityFlags(Setter& set, const std::vector<int>& temperatureFlags, int profileFlag,
-                     std::size_t levels) {
+// (after the total water depth: the profile's flag, qualified by the first
+// 0 08 080), then per level a qualified flag for the depth and one for the
+// temperature. The profile's and the temperatures' are set.
+void SetQualityFlags(Setter& set, const BufrOptions& options, std::size_t levels) {
   constexpr long kTemperatureProfile = 1;
   constexpr long kTemperatureAtALevel = 11;
+  const std::vector<int>& temperatureFlags = options.temperatureFlags;
   std::vector<long> qualifiers(2 + 2 * levels, CODES_MISSING_LONG);
   std::vector<long> flags(1 + 2 * levels, CODES_MISSING_LONG);
-  if (profileFlag >= 0) {
-    qualifiers[1] = kTemperatureProfile;
-    flags[0] = profileFlag;
+  if (options.profileFlag >= 0) {
+    qualifiers[0] = kTemperatureProfile;
+    flags[0] = options.profileFlag;
   }
   for (std::size_t i = 0; i < levels && i < temperatureFlags.size(); ++i) {
     qualifiers[2 + 2 * i + 1] = kTemperatureAtALevel;
@@ -344,9 +344,10 @@ bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,
   set.Doubles("oceanographicWaterTemperature", kelvins_);
   // Flags a message before set are written over whole, missing where this
   // record has none.
-  if (!options.temperatureFlags.empty() || expanded->flagsSet) {
-    SetQualityFlags(set, options.temperatureFlags, options.profileFlag, depths_.size() - 1);
-    expanded->flagsSet = !options.temperatureFlags.empty();
+  const bool flagged = !options.temperatureFlags.empty() || options.profileFlag >= 0;
+  if (flagged || expanded->flagsSet) {
+    SetQualityFlags(set, options, depths_.size() - 1);
+    expanded->flagsSet = flagged;
   }
   set.Long("pack", 1);
   // A template that a step failed on may hold anything: it is not used again.

@@ -23,6 +23,9 @@
 //               (rank #1 is the sea-surface part 3 02 090, left missing);
 //               with quality control, each level's temperature flag (0 33 050)
 //               qualified by 0 08 080 = 11 (water temperature at a level)
+//   profile flag  the template's one 0 33 050 outside the levels, after the
+//               total water depth: the flag of the whole profile, qualified
+//               by 0 08 080 = 1 (total water temperature profile)
 // Elements the record holds as missing stay missing; so does any value
 // outside what its BUFR element can carry.
 #pragma once
@@ -49,8 +52,9 @@ struct BufrOptions {
   // The 0 33 050 (GTSPP) flag of each level's temperature, one per profile
   // entry; empty leaves every flag and its qualifier missing.
   std::vector<int> temperatureFlags;
-  // The 0 33 050 flag of the whole temperature profile (qualified by 0 08 080
-  // = 1), set with the levels' flags; -1 leaves it missing.
+  // The 0 33 050 flag of the whole temperature profile (0, unqualified,
+  // when no quality control was run); -1 leaves it and its qualifier
+  // missing.
   int profileFlag = -1;
 };
 

@@ -121,11 +121,10 @@ struct ProfileBlock {
     rowSize.clear();
   }
 
-  void Add(XbtReport& report) {
+  void Add(XbtReport& report, const std::optional<double>& launch) {
     PutText(profileId, ProfileId(report), kIdLength);
     PutText(callSign, report.GetCallSign(), kCallSignLength);
     PutText(shipName, TextOf(report.shipName), kShipNameLength);
-    const std::optional<double> launch = LaunchSeconds(report);
     time.push_back(launch ? *launch : kDoubleFill);
     lat.push_back(OrFill(ColumnValue(report.latitude)));
     lon.push_back(OrFill(ColumnValue(report.longitude)));
@@ -317,10 +316,10 @@ struct Coverage {
     low = std::min(low, value);
     high = std::max(high, value);
   }
-  void Add(XbtReport& report, const Levels& levels) {
+  void Add(XbtReport& report, const std::optional<double>& launch, const Levels& levels) {
     Widen(ColumnValue(report.latitude), latMin, latMax);
     Widen(ColumnValue(report.longitude), lonMin, lonMax);
-    if (const auto launch = LaunchSeconds(report)) Widen(*launch, timeMin, timeMax);
+    if (launch) Widen(*launch, timeMin, timeMax);
     for (double depth : levels.depth) Widen(depth, depthMin, depthMax);
   }
   void Write(NetcdfFile& nc) const {
@@ -350,7 +349,7 @@ std::vector<float> AsFloats(const std::vector<double>& values) {
 
 std::span<const ElementColumn> ElementColumns() { return kElementColumns; }
 
-std::optional<double> LaunchSeconds(const XbtReport& report) {
+std::optional<double> LaunchSeconds(const XbtReport& report, std::optional<int> second) {
   const CalendarTime t = report.GetDateTime();
   if (t.tm_year < 0 || t.tm_mon < 0 || t.tm_mday < 1 || t.tm_hour < 0 || t.tm_min < 0)
     return std::nullopt;
@@ -361,7 +360,8 @@ std::optional<double> LaunchSeconds(const XbtReport& report) {
   if (parts.tm_mday != t.tm_mday || parts.tm_mon != t.tm_mon || parts.tm_hour != t.tm_hour ||
       parts.tm_min != t.tm_min)
     return std::nullopt;
-  return static_cast<double>(seconds);
+  const int extra = second && *second >= 0 && *second <= 60 ? *second : 0;
+  return static_cast<double>(seconds) + extra;
 }
 
 std::string ProfileId(const XbtReport& report) {
@@ -509,11 +509,13 @@ bool CruiseWriter::Open(const std::string& path, const Provenance& provenance,
   return nc.ok();
 }
 
-bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& reason) {
+bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& reason,
+                       std::optional<int> launchSecond) {
   State& s = *state_;
-  s.block.Add(report);
+  const std::optional<double> launch = LaunchSeconds(report, launchSecond);
+  s.block.Add(report, launch);
   s.block.rowSize.push_back(static_cast<int>(levels.depth.size()));
-  s.coverage.Add(report, levels);
+  s.coverage.Add(report, launch, levels);
   for (std::size_t i = 0; i < levels.depth.size(); ++i) {
     s.depths.push_back(std::isnan(levels.depth[i]) ? kFloatFill
                                                    : static_cast<float>(levels.depth[i]));
@@ -566,7 +568,8 @@ bool CruiseWriter::Finish(std::string& reason) {
 // }
 
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason) {
+                      const Provenance& provenance, std::string& reason,
+                      std::optional<int> launchSecond) {
   const std::size_t n = levels.depth.size();
   if (n == 0) {
     reason = "no levels to archive";
@@ -599,12 +602,13 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
     nc.Attribute(crs, "inverse_flattening", NC_DOUBLE, {298.257223563});
     DescribeFile(nc, provenance, "CF-1.6, ACDD-1.3", "Station", dateCreated);
     nc.Text(NC_GLOBAL, "ncei_template_version", "NCEI_NetCDF_Profile_Orthogonal_Template_v2.0");
+    const std::optional<double> launch = LaunchSeconds(report, launchSecond);
     Coverage coverage;
-    coverage.Add(report, levels);
+    coverage.Add(report, launch, levels);
     coverage.Write(nc);
     nc.EndDefine();
     ProfileBlock block;
-    block.Add(report);
+    block.Add(report, launch);
     PutProfileBlock(nc, v, block, 0);
     nc.Put(depth, {0}, {n}, AsFloats(levels.depth).data());
     nc.Put(temperature, {0, 0}, {1, n}, AsFloats(levels.temperature).data());

@@ -100,8 +100,10 @@ class CruiseWriter {
   // sound_speed variable when `soundSpeed` (each drop's Levels::soundSpeed).
   bool Open(const std::string& path, const Provenance& provenance, std::string& reason,
             bool soundSpeed = false);
-  // Appends one drop and its levels.
-  bool Add(XbtReport& report, const Levels& levels, std::string& reason);
+  // Appends one drop and its levels; `launchSecond`, when the source gives
+  // it, is the second of the launch time the report holds to the minute.
+  bool Add(XbtReport& report, const Levels& levels, std::string& reason,
+           std::optional<int> launchSecond = std::nullopt);
   // Writes what is gathered, the coverage attributes, and closes the file.
   bool Finish(std::string& reason);
   std::size_t ProfileCount() const;
@@ -112,19 +114,22 @@ class CruiseWriter {
 };
 
 // Writes one drop as the NCEI orthogonal profile template into `path`, which
-// must not exist, with a sound_speed variable when the levels carry one.
-// False, with the reason, when the drop has no depths (no usable fall rate)
-// or the library refuses a step.
+// must not exist, with a sound_speed variable when the levels carry one and
+// the launch second as for CruiseWriter::Add. False, with the reason, when
+// the drop has no depths (no usable fall rate) or the library refuses a step.
 bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
-                      const Provenance& provenance, std::string& reason);
+                      const Provenance& provenance, std::string& reason,
+                      std::optional<int> launchSecond = std::nullopt);
 
 // The name of a drop's archive file: XBT_<call sign>_<yyyymmddThhmm00Z>.nc,
 // the call sign kept to letters, digits and '-' ("UNKNOWN" when missing).
 std::string NceiFileName(const XbtReport& report);
 
-// Seconds since 1970-01-01 00:00 UTC of the drop's launch; absent when the
-// header's date and time are incomplete or name no real time.
-std::optional<double> LaunchSeconds(const XbtReport& report);
+// Seconds since 1970-01-01 00:00 UTC of the drop's launch, to the minute of
+// the header and `second` beyond it when the source gives one; absent when
+// the header's date and time are incomplete or name no real time.
+std::optional<double> LaunchSeconds(const XbtReport& report,
+                                    std::optional<int> second = std::nullopt);
 
 // The unique tag as profile_id: 8 upper-case hexadecimal digits; empty when missing.
 std::string ProfileId(const XbtReport& report);

@@ -193,6 +193,13 @@ void SetPhysical(Descriptor& element, double value) {
   SetRaw(element, std::llround(scaled) - element.GetReference());
 }
 
+// The second within its minute of a launch time in seconds since 1970.
+std::optional<int> SecondOf(double seconds) {
+  if (std::isnan(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
+  const long long whole = std::llround(seconds);
+  return static_cast<int>(((whole % 60) + 60) % 60);
+}
+
 void SetLaunch(XbtReport& report, double seconds) {
   if (std::isnan(seconds) || std::fabs(seconds) > 1e12) return;
   const std::time_t t = static_cast<std::time_t>(std::llround(seconds));
@@ -332,6 +339,7 @@ bool ReadRagged(NetcdfFile& nc, const std::function<bool(NetcdfProfile&)>& take,
     NetcdfProfile profile;
     profile.layout = "cf-ragged";
     FillHeader(nc, columns, first, p, *profile.report);
+    profile.launchSecond = SecondOf(columns.time[p - first]);
     profile.levels.depth = Numbers(nc, depth, offset, n);
     profile.levels.temperature = Numbers(nc, temperature, offset, n);
     for (double f : Numbers(nc, flags, offset, n))
@@ -370,6 +378,7 @@ bool ReadOrthogonal(NetcdfFile& nc, const std::function<bool(NetcdfProfile&)>& t
     NetcdfProfile profile;
     profile.layout = "ncei-orthogonal";
     FillHeader(nc, columns, 0, p, *profile.report);
+    profile.launchSecond = SecondOf(columns.time[p]);
     profile.levels.depth = depths;
     std::vector<double> row(levels, kNaN), flagRow(levels, kNaN);
     const double fill = nc.NumberAttribute(temperature, "_FillValue", NC_FILL_DOUBLE);
@@ -488,6 +497,7 @@ bool ReadMqnc(NetcdfFile& nc, const std::function<bool(NetcdfProfile&)>& take,
     when.tm_hour = static_cast<int>(t / 10000);
     when.tm_min = static_cast<int>(t / 100 % 100);
     report.SetDateTime(when);
+    profile.launchSecond = static_cast<int>(t % 100);  // woce_time is hhmmss
   }
   const double lat = Numbers(nc, nc.FindVariable("latitude"), 0, 1)[0];
   double lon = Numbers(nc, nc.FindVariable("longitude"), 0, 1)[0];

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct NetcdfProfile {
   // where the file gives none).
   Levels levels;
   const char* layout = "";  // "cf-ragged", "ncei-orthogonal", "mqnc"
+  // The second of the launch time, which the report holds to the minute;
+  // absent when the file gives none.
+  std::optional<int> launchSecond;
   std::vector<SurfaceCode> surfaceCodes;
   std::vector<HistoryEntry> history;
   std::vector<std::string> comments;  // MQNC pre- and post-drop comments, when not empty

@@ -33,6 +33,33 @@ std::vector<BathyFinding> FindingsOf(const std::string& text) {
   return ImpossibleValues(reading);
 }
 
+// A message cut short decodes as far as it goes; what it lacks is named.
+TEST(MissingParts, AMessageCutShortLacksItsLevelsOrCallSign) {
+  const std::string opening = "JJVV 21034 2207/ 747188 032505";
+  struct Case {
+    std::string text;
+    std::vector<std::string> missing;
+  };
+  const Case cases[] = {
+      {Joined(kGroups), {}},
+      {opening + " 88888 04206 02124 VLMJ=", {}},
+      {opening + " 12712 40215 88888 04206 02124 VLMJ=", {}},  // section 2 in group 7
+      {opening + "=", {"no profile section (8888k1)", "no call sign"}},
+      // Without its section the message has no place for a call sign either.
+      {opening + " VLMJ=", {"no profile section (8888k1)", "no call sign"}},
+      {opening + " 88888 04206 66666", {"no level", "no call sign"}},
+      {opening + " 88888 04206 02124 66666", {"no call sign"}},
+      {opening + " 88888 04206 02/// VLMJ=", {"no level"}},  // a level without a temperature
+      {opening + " 88888 04206 VLMJ=", {"no level"}},
+  };
+  for (const Case& c : cases) {
+    XbtReport report;
+    BathyReading reading;
+    ASSERT_TRUE(DecodeBathyMessage(report, c.text, kReferenceYear, reading)) << c.text;
+    EXPECT_EQ(MissingParts(report), c.missing) << c.text;
+  }
+}
+
 TEST(ImpossibleValues, EachIsNamedWithItsGroup) {
   struct Case {
     int group;

@@ -16,7 +16,6 @@ namespace {
 
 using testing::FillWorkedExample;
 using testing::kReferenceYear;
-using testing::kWorkedExampleMessage;
 
 std::vector<std::string> GroupsOf(const std::string& message) {
   std::istringstream in(message);
@@ -52,10 +51,13 @@ void PushLevel(XbtReport& report, float celsius) {
   report.levels.push_back(level);
 }
 
+// The points 20.75 and -1.25 degrees round half away from zero: 208 and 513.
 TEST(EncodeBathy, WorkedExampleWithInflectionPoints) {
   XbtReport report;
   FillWorkedExample(report);
-  EXPECT_EQ(report.EncodeBathy(2), kWorkedExampleMessage);
+  EXPECT_EQ(report.EncodeBathy(2),
+            "JJVV 05034 1407/ 745123 012346 12712 40215 88888 05211 02215\r\n"
+            "48208 99901 05513 66666 13500 21812 ABCD=  ");
   EXPECT_EQ(report.inflections.size(), 3u);  // read only
 }
 
@@ -72,26 +74,25 @@ TEST(EncodeBathy, WorkedExampleAtEverySecondMetre) {
             "04513 06200 66666 13500 21812 ABCD=  ");
 }
 
-TEST(EncodeBathy, TemperaturesTruncatedForPointsAndRoundedForLevels) {
+// Inflection points and levels alike: tenths rounded half away from zero,
+// never truncated toward the cold side.
+TEST(EncodeBathy, TemperaturesRoundedToTenthsForPointsAndLevels) {
   struct Case {
     float celsius;
-    const char* point;  // inflection point at 10 m: truncated toward zero
-    const char* level;  // level at 10 m: rounded half away from zero
+    const char* group;  // the point, or the level, at 10 m
   };
   const Case cases[] = {
-      {21.5f, "10215", "10215"},  {-1.25f, "10512", "10513"}, {20.75f, "10207", "10208"},
-      {-0.05f, "10000", "10501"}, {0.0f, "10000", "10000"},   {36.94f, "10369", "10369"},
-      {-4.0f, "10540", "10540"},
-      // Within 1e-4 of a tenth a point keeps that tenth: 19.8f is 19.7999992.
-      {19.8f, "10198", "10198"},  {-0.1f, "10501", "10501"},  {19.799995f, "10198", "10198"},
-      {19.7999f, "10197", "10198"},
+      {21.5f, "10215"},  {-1.25f, "10513"}, {20.75f, "10208"},    {20.74f, "10207"},
+      {20.04f, "10200"}, {-0.05f, "10501"}, {-0.04f, "10000"},    {0.0f, "10000"},
+      {36.94f, "10369"}, {-4.0f, "10540"},  {19.8f, "10198"},     {-0.1f, "10501"},
+      {19.7999f, "10198"}, {19.76f, "10198"}, {19.799995f, "10198"},
   };
   for (const Case& c : cases) {
     XbtReport points;
     FillMinimal(points);
     points.inflections = {{10, c.celsius}};
     EXPECT_EQ(Joined(points.EncodeBathy(2)),
-              kMinimalOpening + "88888 05211 " + c.point + " ABCD= ")
+              kMinimalOpening + "88888 05211 " + c.group + " ABCD= ")
         << c.celsius;
 
     XbtReport levels;
@@ -102,7 +103,7 @@ TEST(EncodeBathy, TemperaturesTruncatedForPointsAndRoundedForLevels) {
     levels.SetProfileEnd(10);
     const std::vector<std::string> groups = GroupsOf(levels.EncodeBathy(1));
     ASSERT_EQ(groups.size(), 13u) << c.celsius;
-    EXPECT_EQ(groups[11], c.level) << c.celsius;
+    EXPECT_EQ(groups[11], c.group) << c.celsius;
   }
 }
 
@@ -416,8 +417,9 @@ TEST(EncodeBathy, MissingSamplesGiveNoGroup) {
   gap.SetTypeOfData(1);
   for (int i = 0; i < 230; ++i) gap.AddTemperature(i < 100 ? 15.0f : i < 130 ? 40.0f : 14.0f);
   EXPECT_EQ(Joined(gap.EncodeBathy(2)),
-            kMinimalOpening + "88888 04211 02150 84140 99901 50140 ABCD= ");
-  // Every second metre: 15.0 above the gap, 14.0 below it, nothing within.
+            kMinimalOpening + "88888 04211 02150 87140 99901 50140 ABCD= ");
+  // Every second metre: 15.0 above the gap, 14.0 below it, nothing within:
+  // the levels 68 to 86 m lie next to a missing sample.
   const std::vector<std::string> groups = GroupsOf(gap.EncodeBathy(1));
   const auto first = std::find(groups.begin(), groups.end(), "88887");
   ASSERT_NE(first, groups.end());
@@ -427,8 +429,7 @@ TEST(EncodeBathy, MissingSamplesGiveNoGroup) {
     EXPECT_TRUE(group->ends_with("150") || group->ends_with("140")) << *group;
     ++levels;
   }
-  EXPECT_GT(levels, 50);
-  EXPECT_LT(levels, 75);  // 75 levels of 2 m down to 150 m, those in the gap left out
+  EXPECT_EQ(levels, 75 - 10);  // 75 levels of 2 m down to 150 m, those in the gap left out
 
   XbtReport none;
   FillMinimal(none);

@@ -279,7 +279,7 @@ TEST(BathyGroupRoundTrip, CurrentOfTenKnotsOrMore) {
     report.SetCurrentSpeed(knots);
     const std::string message = report.EncodeBathy(2);
     SCOPED_TRACE(message);
-    const Message expected{.profile = "02215 48207 99901 05512", .current = "218//"};
+    const Message expected{.profile = "02215 48208 99901 05513", .current = "218//"};
     ASSERT_EQ(Joined(message), expected.Text());
     const RoundTrip trip(message);
     EXPECT_EQ(trip.first->GetCurrentMethod(), 2);

@@ -134,7 +134,7 @@ TEST(BathyRoundTrip, DecodedMessageEncodesToTheSameGroups) {
   // degrees at 1.2 knots; everything else is written as it came.
   EXPECT_EQ(decoded.EncodeBathy(2),
             "JJVV 05034 1407/ 745123 012346 12712 40215 88888 05211 02215\r\n"
-            "48207 99901 05512 66666 13500 21812 ABCD=  ");
+            "48208 99901 05513 66666 13500 21812 ABCD=  ");
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ inline void FillWorkedExample(XbtReport& report) {
   report.inflectionsDone = true;
 }
 
-// The worked example written with inflection points: CR LF after the tenth
-// group, two spaces after the last.
+// The worked example's message as the code form lays it out (CR LF after
+// the tenth group, two spaces after the last): the points read as (2, 21.5),
+// (48, 20.7) and (105, -1.2).
 inline const std::string kWorkedExampleMessage =
     "JJVV 05034 1407/ 745123 012346 12712 40215 88888 05211 02215\r\n"
     "48207 99901 05512 66666 13500 21812 ABCD=  ";

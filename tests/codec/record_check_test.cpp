@@ -59,6 +59,81 @@ TEST(CheckRecord, RecordsAsPackedAreSound) {
   }
 }
 
+// The CRC of `record` with its tag field all ones.
+std::uint32_t CrcWithTagOnes(Bytes record) {
+  SetField(record, testing::kUniqueTagBit, 32, 0xFFFFFFFFu);
+  XbtReport engine;
+  return engine.ComputeCrc(record.data(), static_cast<int>(record.size()));
+}
+
+// `record` with bits of its samples flipped so that its CRC with the tag
+// field all ones is `target`. The CRC is affine in the bits: the flips that
+// reach target are found by elimination over the effects of single flips.
+Bytes WithCrc(Bytes record, std::uint32_t target) {
+  const std::uint32_t base = CrcWithTagOnes(record);
+  constexpr int kCandidates = 64;
+  std::vector<std::uint32_t> effect(kCandidates);
+  std::vector<std::uint64_t> uses(kCandidates);  // the candidate flips behind each row
+  for (int i = 0; i < kCandidates; ++i) {
+    Bytes flipped = record;
+    const int bit = testing::kProfileBit + i;
+    SetField(flipped, bit, 1, testing::Field(record, bit, 1) ^ 1u);
+    effect[static_cast<std::size_t>(i)] = CrcWithTagOnes(flipped) ^ base;
+    uses[static_cast<std::size_t>(i)] = std::uint64_t{1} << i;
+  }
+  // Gaussian elimination, one pivot row per bit of the CRC.
+  std::uint32_t want = base ^ target;
+  std::uint64_t chosen = 0;
+  std::size_t row = 0;
+  for (int b = 31; b >= 0; --b) {
+    const std::uint32_t mask = std::uint32_t{1} << b;
+    std::size_t pivot = row;
+    while (pivot < effect.size() && !(effect[pivot] & mask)) ++pivot;
+    if (pivot == effect.size()) continue;
+    std::swap(effect[row], effect[pivot]);
+    std::swap(uses[row], uses[pivot]);
+    for (std::size_t r = 0; r < effect.size(); ++r)
+      if (r != row && (effect[r] & mask)) {
+        effect[r] ^= effect[row];
+        uses[r] ^= uses[row];
+      }
+    if (want & mask) {
+      want ^= effect[row];
+      chosen ^= uses[row];
+    }
+    ++row;
+  }
+  EXPECT_EQ(want, 0u) << "the flips reach no such CRC";
+  for (int i = 0; i < kCandidates; ++i)
+    if ((chosen >> i) & 1u) {
+      const int bit = testing::kProfileBit + i;
+      SetField(record, bit, 1, testing::Field(record, bit, 1) ^ 1u);
+    }
+  return record;
+}
+
+// A record whose tag would be 0xFFFFFFFE or 0xFFFFFFFF cannot store it: its
+// tag field holds the missing value, all ones, and the record is sound.
+// Any other tag must be the CRC itself.
+TEST(CheckRecord, AnUnstorableTagIsHeldAsAllOnes) {
+  const Bytes record = TaggedRecord(20);
+  for (const std::uint32_t crc : {0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFFDu, 0x12345678u}) {
+    SCOPED_TRACE(crc);
+    Bytes forced = WithCrc(record, crc);
+    ASSERT_EQ(CrcWithTagOnes(forced), crc);
+    SetField(forced, testing::kUniqueTagBit, 32, 0xFFFFFFFFu);
+    const RecordCheck missing = Check(forced);
+    EXPECT_EQ(missing.computedTag, crc);
+    EXPECT_EQ(missing.sound, crc >= 0xFFFFFFFEu) << missing.reason;
+    SetField(forced, testing::kUniqueTagBit, 32, crc);
+    EXPECT_TRUE(Check(forced).sound) << Check(forced).reason;
+    if (crc < 0xFFFFFFFEu) {
+      SetField(forced, testing::kUniqueTagBit, 32, crc ^ 1u);
+      EXPECT_FALSE(Check(forced).sound);
+    }
+  }
+}
+
 TEST(CheckRecord, DamagedRecordsFailWithTheirReason) {
   const Bytes good = TaggedRecord(5);  // 681 bits: 86 bytes, 7 padding bits
   struct Case {

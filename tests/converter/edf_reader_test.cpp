@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -148,10 +150,23 @@ const Mutation kMutations[] = {
      "4=-2.53; diagnostics [3:18 note launch date 12/04/2011 is ambiguous: read month first as "
      "2011-12-04, day first it would be 2011-04-12]"},
     {"two-digit year", "older_t7.edf", "07/14/2017", "07/14/17", "date 2017-07-14"},
+    // Two-digit years below 69 are in the 2000s, the others in the 1900s.
+    {"two-digit year 68", "older_t7.edf", "07/14/2017", "07/14/68", "date 2068-07-14"},
+    {"two-digit year 69", "older_t7.edf", "07/14/2017", "07/14/69", "date 1969-07-14"},
     {"impossible date", "older_t7.edf", "07/14/2017", "13/13/2017",
      "date none-none-none time 19:24:33"},
     {"bad time", "older_t7.edf", "19:24:33", "19h24",
      "[4:18 error launch time is not HH:MM:SS: 19h24]"},
+    {"unreadable seconds", "older_t7.edf", "19:24:33", "19:24:3x",
+     "time none:none:none; lat 22.9937418 lon -144.7850000; probe T-7 6.691 -0.00225"},
+    {"unreadable seconds, said", "older_t7.edf", "19:24:33", "19:24:3x",
+     "[4:18 error launch time is not HH:MM:SS: 19:24:3x]"},
+    {"negative minutes", "older_t7.edf", "22 59.62451N", "22 -5.5N",
+     "lat none lon -144.7850000; probe T-7 6.691 -0.00225; seq 40"},
+    {"negative minutes, said", "older_t7.edf", "22 59.62451N", "22 -5.5N",
+     "[6:18 error latitude is not degrees and minutes: 22 -5.5N]"},
+    {"exactly 60 minutes", "older_t7.edf", "144 47.100W", "144 60.000W",
+     "[7:18 error longitude has 60 minutes or more: 144 60.000W]"},
     {"UTF-8 degree sign", "older_t7.edf", "Temperature (\xB0"
                                           "C)",
      "Temperature (\xC2\xB0"
@@ -180,6 +195,17 @@ const Mutation kMutations[] = {
     {"time going back", "newer_t5.edf", "0.3\t7956.602", "0.1\t7956.602",
      "samples 0=15.38 1=14.91 2=-99 3=35.5; diagnostics [41:1 error time does not increase; "
      "taken as the next sample]"},
+    // A repeated Time value: the second row takes the next sample, never the
+    // first one's.
+    {"time repeated", "newer_t5.edf", "0.3\t7956.602", "0.2\t7956.602",
+     "samples 0=15.38 1=14.91 2=-99 3=35.5; diagnostics [41:1 error time does not increase; "
+     "taken as the next sample]"},
+    // A cell of any length is echoed readable and cut short.
+    {"long cell", "older_t7.edf", "2.0\t20.40", "2.0\t2O" + std::string(1 << 20, '\xb0'),
+     "[39:5 error not a number in column Temperature: 2O\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0"
+     "\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0"
+     "\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0"
+     "\\xB0\\xB0\\xB0\\xB0\\xB0\\xB0... (1048578 bytes)]"},
     {"field numbered past nine", "newer_t5.edf", "Field5            :  Sound Velocity (m/s)",
      "Field10 : Sound Velocity (m/s)", "[Temperature] [] [] [] [] [] [Sound Velocity]; samples 0=15.38 1=14.91 2=-99 3=35.5; "
      "diagnostics [0:0 error data field 5 has no name]"},
@@ -188,6 +214,31 @@ const Mutation kMutations[] = {
     {"NA value", "newer_t5.edf", "Latitude         :  33 30.75146N", "Latitude         :  NA",
      "lat none lon"},
 };
+
+// Oddities that take more than one line to make.
+TEST(EdfReader, ExportsOfSeveralOddities) {
+  // A Frame column of text cells: passed over, no diagnostic, the other
+  // columns read.
+  const EdfExport framed = ReadEdf(Replaced(
+      Replaced(Fixture("newer_t5.edf"), "Resistance (ohms)", "Frame"), "7889.303", "F0x1A"));
+  ASSERT_EQ(framed.Column("Frame"), 1);
+  EXPECT_NE(Reading(framed).find("samples 0=15.38 1=14.91 2=-99 3=35.5; diagnostics none"),
+            std::string::npos)
+      << Reading(framed);
+
+  // No coefficient lines and a late start: the rows are placed by the
+  // table's fall rate of the probe (T-7, code 42: 6.691 m/s and b -2.25 in
+  // thousandths), the first at 50.0 m at 7.51 s, sample 75.
+  std::string late = Fixture("older_t7.edf");
+  for (const char* line : {"Depth Coeff. 2   :  6.691\n", "Depth Coeff. 3   :  -0.00225\n"})
+    late = Replaced(late, line, "");
+  late = Replaced(late, "0.0\t20.10", "50.0\t20.10");
+  const EdfExport placed = ReadEdf(late);
+  EXPECT_FALSE(placed.coefficients[1]);
+  EXPECT_NE(Reading(placed).find("samples 75=20.1 76=20.2 77=20.3 78=20.4 79=-2.53"),
+            std::string::npos)
+      << Reading(placed);
+}
 
 TEST(EdfReader, OneLineMutations) {
   for (const Mutation& m : kMutations) {
@@ -327,6 +378,7 @@ TEST(ProbeNames, NameAndCoefficientsChooseTheInstrument) {
   EXPECT_EQ(Probe("T-7", 6.5, -0.0022), "42 warned");
   EXPECT_EQ(Probe("T-7", kOldA, kNewB), "42 warned");
   EXPECT_EQ(Probe("T-7", kOldA, kOldB, 0.5), "42 warned");
+  EXPECT_EQ(Probe("T-7", 6.692, kNewB), "42 warned");  // custom coefficients
   EXPECT_EQ(Probe("XCTD-1", 3.43898, -0.00031), "none");
   const std::optional<double> odd[4] = {0.0, 6.5, -0.0022, 0.0};
   const std::string warning = ChooseInstrument("T-7", odd).warning;
@@ -411,6 +463,36 @@ TEST(EdfReport, HeaderAndSamplesGoIntoTheRecord) {
   EXPECT_DOUBLE_EQ(other->GetLatitude(), -10.12346);
   EXPECT_DOUBLE_EQ(other->GetLongitude(), -144.785);  // the export's own
   EXPECT_EQ(other->samples[1].GetRaw(), -1);
+}
+
+// Over the real exports, the inflection temperatures a BATHY message sends
+// are those of the points rounded to the nearest tenth: never more than half
+// a tenth off, and on average not off at all (truncating them sent the
+// message 0.047 degrees too cold).
+TEST(EdfReport, RealExportsSendTheirInflectionTemperaturesUnbiased) {
+  const std::filesystem::path folder = testing::RealDataPath("xbt/edf_mk21");
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << folder << " is not there";
+  double sum = 0.0, worst = 0.0;
+  int points = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    auto report = std::make_unique<XbtReport>();
+    if (!ReadProfileReport(entry.path(), ExportOptions(), *report)) continue;
+    const std::string message = report->EncodeBathy(2);
+    if (message.empty()) continue;
+    auto received = std::make_unique<XbtReport>();
+    ASSERT_TRUE(received->DecodeBathy(message)) << entry.path();
+    ASSERT_EQ(received->GetInflectionCount(), report->GetInflectionCount()) << entry.path();
+    for (int k = 0; k < report->GetInflectionCount(); ++k) {
+      const double off = static_cast<double>(received->GetInflectionPoint(k).temperature) -
+                         report->GetInflectionPoint(k).temperature;
+      sum += off;
+      worst = std::max(worst, std::fabs(off));
+      ++points;
+    }
+  }
+  ASSERT_GT(points, 200);
+  EXPECT_LT(std::fabs(sum / points), 0.01) << sum / points;
+  EXPECT_LE(worst, 0.0501);
 }
 
 TEST(EdfReport, OtherProbeKindsAreRefusedByName) {

@@ -178,6 +178,55 @@ const ProbeCase kProbeCases[] = {
     {{"// Data", kT5Line}, 0, 0, {}},
 };
 
+// For the xbt program a launch value read only in part, or not at all, is
+// named with its line; the values are read as before. OVRAConverter reads
+// them without a word.
+TEST(Mk21Reader, LaunchValuesReadInPartAreNamed) {
+  struct Case {
+    const char* line;
+    const char* warning;  // empty: read whole
+  };
+  const Case cases[] = {
+      {"Launch Date            : 2024 03 21", ""},
+      {"Launch Date            : 20240321  ", ""},
+      {"Launch Date            : 2024 03 2\xb1",
+       "line 2: launch date \"2024 03 2\\xB1\" read only in part: \"\\xB1\" left unread"},
+      {"Launch Date            : 12/03/2007",
+       "line 2: launch date \"12/03/2007\" read only in part: \"/03/2007\" left unread"},
+      {"Launch Date            : March", "line 2: launch date \"March\" not read: no number"},
+      {"Launch Time            : 143005", ""},
+      {"Launch Time            : 14:30:05",
+       "line 2: launch time \"14:30:05\" read only in part: \":30:05\" left unread"},
+      {"Launch Latitude        : -33.51234", ""},
+      {"Launch Longitude       : -3:.50471",
+       "line 2: launch longitude \"-3:.50471\" read only in part: \":.50471\" left unread"},
+      {"Launch Latitude        : 33 30.75S",
+       "line 2: launch latitude \"33 30.75S\" read only in part: \" 30.75S\" left unread"},
+      {"Launch Latitude        : N/A", "line 2: launch latitude \"N/A\" not read: no number"},
+      {"Launch Latitude        :", ""},
+  };
+  RunOptions xbt;
+  xbt.warnPartialValues = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Reading named = Read({"// OVRA MK21 Data File", c.line}, xbt);
+    const Reading silent = Read({"// OVRA MK21 Data File", c.line});
+    EXPECT_EQ(named.file, silent.file);
+    EXPECT_TRUE(silent.file.warnings.empty());
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(named.file.warnings.empty()) << named.file.warnings.front();
+    } else {
+      ASSERT_EQ(named.file.warnings.size(), 1u);
+      EXPECT_EQ(named.file.warnings.front(), c.warning);
+    }
+  }
+  // A value far too long is echoed cut short.
+  const Reading long_ = Read({"Launch Latitude        : 1x" + std::string(1 << 20, 'y')}, xbt);
+  ASSERT_EQ(long_.file.warnings.size(), 1u);
+  EXPECT_LT(long_.file.warnings.front().size(), 200u);
+  EXPECT_NE(long_.file.warnings.front().find("... (1048578 bytes)"), std::string::npos);
+}
+
 TEST(Mk21Reader, ProbeTypeLines) {
   for (const ProbeCase& c : kProbeCases) {
     SCOPED_TRACE(c.lines.back());

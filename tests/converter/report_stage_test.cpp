@@ -98,6 +98,26 @@ TEST(FillReport, AbsentLaunchValuesLeaveTheirElementsMissing) {
   EXPECT_EQ(report.GetDateTime().tm_year, 107);
 }
 
+// The xbt program's --latitude and --longitude stand in for a position the
+// file does not give, and only then, as for an EDF export.
+TEST(FillReport, ARunsPositionStandsInForAnAbsentOne) {
+  RunOptions options = Ship();
+  options.latitude = -9.5;
+  options.longitude = 150.25;
+  Mk21File file = CompleteFile();
+  XbtReport own;
+  FillReport(own, options, file);
+  EXPECT_DOUBLE_EQ(own.GetLatitude(), -33.5);
+  EXPECT_DOUBLE_EQ(own.GetLongitude(), 151.25);
+  file.lat.reset();
+  file.lon.reset();
+  XbtReport given;
+  FillReport(given, options, file);
+  EXPECT_DOUBLE_EQ(given.GetLatitude(), -9.5);
+  EXPECT_DOUBLE_EQ(given.GetLongitude(), 150.25);
+  EXPECT_TRUE(given.IsHeaderComplete());
+}
+
 TEST(FillReport, AbsentSecondsDoNotMatter) {
   Mk21File file = CompleteFile();
   file.sec.reset();

@@ -78,6 +78,17 @@ TEST(FallRateDepth, SampleTimeByProductIsTheTimeByDivisionBelow2To24) {
   EXPECT_EQ(differ, 0);
 }
 
+// Sippican LMP-5 (code 900), A 9.727 m/s and fallRateB -0.0473 in the same
+// thousandths as every other row: 1,150.7 m less 0.66 m at t = 118.3 s.
+TEST(FallRateDepth, SippicanLmp5DepthsFromTheEquation) {
+  XbtReport report;
+  report.SetInstrumentType(900);
+  AddConstantSamples(report, 1184, 5.0f);
+  const double t = 118.3f;
+  EXPECT_NEAR(report.GetSampleDepth(1183), 9.727 * t - 0.0000473 * t * t, 1e-3);
+  EXPECT_NEAR(report.GetSampleDepth(1183), 1150.04, 0.01);
+}
+
 TEST(FallRateDepth, LinearFallRateUsesTheLinearTime) {
   XbtReport report;
   report.SetInstrumentType(kLinearAxbt);

@@ -124,8 +124,9 @@ TEST(Inflections, MissingSamplesGiveNoPoint) {
   AddConstantSamples(gap, 30, 40.0f);  // samples 100 to 129, missing
   AddConstantSamples(gap, 100, 14.0f);
   EXPECT_TRUE(gap.ComputeInflectionPoints());
-  // The first level of 14.0 below the gap is the one point between the ends.
-  EXPECT_EQ(InflectionsOf(gap), (Points{{2, 15.0f}, {84, 14.0f}, {150, 14.0f}}));
+  // The first level below the gap, 87 m (sample 129 at 85.9 m is missing),
+  // is the one point between the ends; none comes from inside the gap.
+  EXPECT_EQ(InflectionsOf(gap), (Points{{2, 15.0f}, {87, 14.0f}, {150, 14.0f}}));
 
   XbtReport none;
   none.SetInstrumentType(kSippicanT7);

@@ -42,8 +42,8 @@ bool IsMissingSample(const XbtReport& report, int i) {
 
 // Element p - 1 of the filtered series is the median of the samples p - h ...
 // p + h that are not missing, the window as wide as fits up to eleven
-// samples: the middle value, the lower middle of an even count, or -9999.0
-// when every sample of the window is missing.
+// samples: the middle value or the lower middle of an even count; -9999.0
+// when sample p itself is missing.
 void ExpectRunningMedianOfEleven(const XbtReport& report) {
   const int last = report.GetSampleCount() - 1;
   ASSERT_EQ(report.GetFilteredCount(), last - 1);
@@ -53,7 +53,7 @@ void ExpectRunningMedianOfEleven(const XbtReport& report) {
     for (int j = p - h; j <= p + h; ++j)
       if (!IsMissingSample(report, j)) window.push_back(report.GetSampleTemperature(j));
     float median = kMissing;
-    if (!window.empty()) {
+    if (!IsMissingSample(report, p)) {
       const auto middle = window.begin() + static_cast<long>((window.size() - 1) / 2);
       std::nth_element(window.begin(), middle, window.end());
       median = *middle;
@@ -170,9 +170,10 @@ TEST(FilterProfile, HotTailStartsAtExactlyThirtyFiveAndAHalf) {
   }
 }
 
-// Missing samples take no part in a window; a window of missing samples
-// alone gives a missing value, which at the end of the series goes with the
-// hot tail. Each case runs through both ways of finding the median.
+// Missing samples take no part in a window, and a missing sample has no
+// filtered value of its own: a gap is not filled from its edges. Missing
+// values at the end of the series go with the hot tail. Each case runs
+// through both ways of finding the median.
 TEST(FilterProfile, MissingSamplesTakeNoPart) {
   struct Case {
     const char* name;
@@ -180,24 +181,31 @@ TEST(FilterProfile, MissingSamplesTakeNoPart) {
     std::vector<float> filtered;
   };
   const float m = kOutOfRange;
+  // Samples 8 to 13 missing: their windows hold present samples on both
+  // sides, and still give no value.
   std::vector<float> sixInARun = Repeated(8, 20.0f);
   sixInARun.resize(14, m);
   sixInARun.resize(22, 20.0f);
+  std::vector<float> sixMissingValues = Repeated(7, 20.0f);
+  sixMissingValues.resize(13, kMissing);
+  sixMissingValues.resize(20, 20.0f);
+  // Samples 5 to 16 missing between 20.0 and 18.0: the windows of samples 5
+  // to 9 and 12 to 16 reach one edge, and none takes its temperature.
   std::vector<float> twelveInARun = Repeated(5, 20.0f);
   twelveInARun.resize(17, m);
   twelveInARun.resize(22, 18.0f);
-  std::vector<float> twoMissingValues = Repeated(9, 20.0f);
-  twoMissingValues.resize(11, kMissing);
-  twoMissingValues.resize(20, 18.0f);
+  std::vector<float> twelveMissingValues = Repeated(4, 20.0f);
+  twelveMissingValues.resize(16, kMissing);
+  twelveMissingValues.resize(20, 18.0f);
   std::vector<float> missingTail = Repeated(20, 20.0f);
   missingTail.resize(30, m);
   const Case cases[] = {
-      {"six in a run", sixInARun, Repeated(20, 20.0f)},
-      {"even count takes the lower middle", {10.0f, m, 30.0f, m, 20.0f}, {10.0f, 20.0f, 20.0f}},
-      // The windows of samples 10 and 11 hold samples 5 to 16 alone.
-      {"a window of missing samples only", twelveInARun, twoMissingValues},
-      // Past sample 24 the windows hold missing samples alone.
-      {"missing tail", missingTail, Repeated(24, 20.0f)},
+      {"six in a run", sixInARun, sixMissingValues},
+      // Samples 1 and 3 see two present values each.
+      {"even count takes the lower middle", {10.0f, 30.0f, m, 20.0f, 25.0f},
+       {10.0f, kMissing, 20.0f}},
+      {"a gap between two temperatures", twelveInARun, twelveMissingValues},
+      {"missing tail", missingTail, Repeated(19, 20.0f)},
       {"every sample missing", Repeated(12, m), Repeated(2, kMissing)},
   };
   for (const Case& c : cases) {
@@ -266,8 +274,9 @@ TEST(Levels, FollowTheInterpolatedTemperatures) {
   EXPECT_NEAR(report.GetLevelTemperature(30) - report.GetLevelTemperature(20), -1.5, 0.05);
 }
 
-// A gap of missing samples leaves the levels it covers missing; every other
-// level keeps its depth and temperature, as if the gap were not there.
+// A gap of missing samples leaves missing every level that a missing sample
+// brackets, none filled from the gap's edges; every other level keeps its
+// depth and temperature, as if the gap were not there.
 TEST(Levels, AGapOfMissingSamplesLeavesItsLevelsMissing) {
   XbtReport report;
   report.SetInstrumentType(kSippicanT7);
@@ -275,22 +284,14 @@ TEST(Levels, AGapOfMissingSamplesLeavesItsLevelsMissing) {
   AddSamples(report, Repeated(30, kOutOfRange));  // samples 100 to 129
   AddSamples(report, Repeated(100, 14.0f));
   ASSERT_TRUE(report.BuildLevels());
-  // 228 filtered values reach 151 m; sample 100 lies at 66.7 m, 129 at 85.9 m.
+  // 228 filtered values reach 151 m. Sample 99 lies at 66.0 m, 100 at
+  // 66.7 m, 129 at 85.9 m and 130 at 86.6 m: levels 67 to 86 lie next to a
+  // missing sample.
   ASSERT_EQ(report.GetLevelCount(), 150);
-  int missing = 0;
   for (int n = 1; n <= report.GetLevelCount(); ++n) {
-    SCOPED_TRACE(n);
-    const float t = report.GetLevelTemperature(n);
-    if (n <= 66)
-      EXPECT_EQ(t, 15.0f);
-    else if (n >= 86)
-      EXPECT_EQ(t, 14.0f);
-    else if (t == kMissing)
-      ++missing;
-    else
-      EXPECT_TRUE(t == 15.0f || t == 14.0f) << t;
+    const float expected = n <= 66 ? 15.0f : n <= 86 ? kMissing : 14.0f;
+    EXPECT_EQ(report.GetLevelTemperature(n), expected) << n;
   }
-  EXPECT_GE(missing, 10);
 }
 
 TEST(Levels, NotBuiltFromFewerThanTwoSamples) {

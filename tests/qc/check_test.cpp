@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ TEST(QualityControl, PublishedAndProjectBoundaryCases) {
       {"envelope_out_of_order", {300.01, 25, 1100.5, 25.01, 1100, 300},
        {28, 36.5, 18.5, 36.5, 18.5, 28}, kEnvelope, {0, 2, 3}},
       {"spike", {10, 11, 12, 13}, {10, 13, 10, 10}, kSpike, {1}},
+      // On a slope the neighbours' own difference is taken off: 4 - 1 = 3.
+      {"spike_on_a_slope", {10, 11, 12}, {10, 15, 12}, kSpike, {1}},
       {"spike_at_limit", {10, 11, 12}, {10, 12, 10}, kSpike, {}},
       {"gradient_not_spike", {10, 11, 12}, {0, 0, 21}, kGradient, {1}},
       {"top_spike", {5, 6, 7, 8}, {25, 12, 11.9, 11.8}, kTopBottomSpike, {0}},
@@ -105,6 +108,57 @@ TEST(QualityControl, LevelFlagIsTheWorstOfItsTests) {
   EXPECT_TRUE(IsRejected(result, 3));
 }
 
+// A level flagged 3 is rejected as one flagged 4 is: it is left out of every
+// profile sent on, though as a single level it does not end the usable one.
+TEST(QualityControl, AProbablyBadLevelIsRejected) {
+  const Result spike = CheckOf({10, 11, 12, 13, 14}, {10, 10, 13, 10, 10});
+  ASSERT_EQ(spike.flag.size(), 5u);
+  EXPECT_EQ(spike.flag[2], kProbablyBad);
+  EXPECT_TRUE(IsRejected(spike, 2));
+  EXPECT_FALSE(IsKept(spike, 2));
+  EXPECT_TRUE(IsKept(spike, 3));
+  EXPECT_EQ(UsableLevelCount(spike), 5u);
+}
+
+// Every envelope layer (lo, hi] tests the levels at its own bottom depth
+// hi: its warmest and coldest bounds pass there, a hundredth beyond them
+// does not, whatever the next layer allows.
+TEST(QualityControl, EachEnvelopeLayerTestsTheLevelAtItsBottom) {
+  for (const Threshold& row : DefaultThresholds()) {
+    if (row.test != kEnvelope) continue;
+    const double bottom = row.values[1], cold = row.values[2], warm = row.values[3];
+    SCOPED_TRACE(std::to_string(bottom) + " m");
+    const std::vector<double> depth = {bottom, bottom, bottom, bottom};
+    const Result result = CheckOf(depth, {warm, cold, warm + 0.01, cold - 0.01});
+    EXPECT_EQ(FlaggedBy(result, kEnvelope), (std::vector<std::size_t>{2, 3}));
+  }
+}
+
+// The envelope as GTSPP publishes it (GTSPP Real-Time Quality Control Manual,
+// test 2.4, in CoTeDe's gtspp configuration): depth layers in metres and the
+// temperatures allowed in each.
+TEST(QualityControl, TheEnvelopeIsGtsppsPublishedTable) {
+  struct Layer {
+    double top, bottom, coldest, warmest;
+  };
+  const Layer published[] = {
+      {0, 25, -2, 37},       {25, 50, -2, 36},      {50, 100, -2, 36},     {100, 150, -2, 34},
+      {150, 200, -2, 33},    {200, 300, -2, 29},    {300, 400, -2, 27},    {400, 1100, -2, 27},
+      {1100, 3000, -1.5, 18}, {3000, 5500, -1.5, 7}, {5500, 12000, -1.5, 4},
+  };
+  std::vector<Layer> ours;
+  for (const Threshold& row : DefaultThresholds())
+    if (row.test == kEnvelope)
+      ours.push_back({row.values[0], row.values[1], row.values[2], row.values[3]});
+  ASSERT_EQ(ours.size(), std::size(published));
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].top, published[i].top) << i;
+    EXPECT_EQ(ours[i].bottom, published[i].bottom) << i;
+    EXPECT_EQ(ours[i].coldest, published[i].coldest) << i;
+    EXPECT_EQ(ours[i].warmest, published[i].warmest) << i;
+  }
+}
+
 TEST(QualityControl, ProfileFlag) {
   EXPECT_EQ(CheckOf({0, 10, 20}, {20, 20, 19.5}).profileFlag, kGood);
   // The surface layer alone does not make a profile suspect.
@@ -118,24 +172,35 @@ TEST(QualityControl, StuckValueNeedsBothCountAndSpan) {
   struct StuckCase {
     std::size_t levels;
     double step;  // metres between levels
+    std::size_t below;  // varying levels after the run
     bool flagged;
   } const cases[] = {
-      {30, 5.0, true},    // 145 m
-      {30, 1.0, false},   // 29 m
-      {19, 10.0, false},  // too few levels over 180 m
-      {21, 5.0, true},    // 100 m exactly
+      {30, 5.0, 0, true},    // 145 m
+      {30, 1.0, 0, false},   // 29 m
+      {19, 10.0, 0, false},  // too few levels over 180 m
+      {21, 5.0, 0, true},    // 100 m exactly
+      // Exactly the fewest levels, over more than 100 m, ending above the
+      // bottom; one level fewer is no stuck run.
+      {20, 5.5, 15, true},
+      {19, 5.6, 15, false},
   };
   for (const StuckCase& c : cases) {
-    // A varying upper part, then the run of zeros at the bottom.
-    std::vector<double> depth = Depths(10 + c.levels, 10, c.step);
+    SCOPED_TRACE(std::to_string(c.levels) + " x " + std::to_string(c.step) + ", " +
+                 std::to_string(c.below) + " below");
+    // A varying upper part, the run of zeros, then a varying lower part.
+    std::vector<double> depth = Depths(10 + c.levels + c.below, 10, c.step);
     std::vector<double> temperature;
     for (std::size_t i = 0; i < 10; ++i) temperature.push_back(15.0 - 0.3 * static_cast<double>(i));
-    temperature.resize(depth.size(), 0.0);
+    temperature.resize(10 + c.levels, 0.0);
+    for (std::size_t i = 0; i < c.below; ++i)
+      temperature.push_back(1.0 + 0.05 * static_cast<double>(i % 2) + 0.1 * static_cast<double>(i));
     const Result result = CheckOf(depth, temperature);
     const std::vector<std::size_t> flagged = FlaggedBy(result, kStuckValue);
-    EXPECT_EQ(flagged.size(), c.flagged ? c.levels : 0u) << c.levels << " x " << c.step;
+    // A stuck run ends the usable profile: the levels below it carry its test.
+    ASSERT_EQ(flagged.size(), c.flagged ? c.levels + c.below : 0u);
     if (c.flagged) {
       EXPECT_EQ(flagged.front(), 10u);
+      EXPECT_EQ(result.usableEnd, 10u);
     }
   }
 }
@@ -168,6 +233,8 @@ TEST(QualityControl, DeeperThanTheProbeOrTheWater) {
   profile.temperature = temperature;
   profile.waterDepth = 50;
   EXPECT_EQ(FlaggedBy(Check(profile), kWaterDepth), (std::vector<std::size_t>{2}));
+  profile.waterDepth = -1;  // unknown
+  EXPECT_TRUE(FlaggedBy(Check(profile), kWaterDepth).empty());
 }
 
 // A thermocline of 10 Hz levels with a few hundredths of variation per level
@@ -190,6 +257,29 @@ std::vector<double> BottomHitProfile(std::size_t count, std::size_t kick, bool q
   return t;
 }
 
+// The bottom-hit profile's kick at `kick` relaxing by `back` degrees only,
+// the temperature staying there on the bottom.
+std::vector<double> HalfRelaxedBottomHit(std::size_t count, std::size_t kick, double rise,
+                                         double back) {
+  std::vector<double> t = BottomHitProfile(count, kick, true);
+  const double before = t[kick - 1];
+  t[kick] = before + rise;
+  for (std::size_t i = kick + 1; i < count; ++i)
+    t[i] = before + rise - back + ((i / 37) % 2 == 0 ? 0.0 : 0.01);
+  return t;
+}
+
+// A mixed layer of one temperature, a warm kick, then levels that change by
+// a hundredth every other level: quiet, but not quieter than what lies
+// above, so no sea floor.
+std::vector<double> KickOverAMixedLayer(std::size_t count, std::size_t kick) {
+  std::vector<double> t(kick, 18.0);
+  t.push_back(18.33);
+  for (std::size_t i = kick + 1; i < count; ++i)
+    t.push_back(18.0 - 0.01 * static_cast<double>((i - kick) / 2));
+  return t;
+}
+
 TEST(QualityControl, BottomHit) {
   const std::vector<double> depth = Depths(200, 5, 0.65);
   const Result hit = CheckOf(depth, BottomHitProfile(200, 100, true));
@@ -203,6 +293,18 @@ TEST(QualityControl, BottomHit) {
   EXPECT_TRUE(FlaggedBy(CheckOf(depth, BottomHitProfile(200, 100, false)), kBottomHit).empty());
   // Too close to the bottom to judge the variability after it.
   EXPECT_TRUE(FlaggedBy(CheckOf(depth, BottomHitProfile(200, 185, true)), kBottomHit).empty());
+
+  // A kick that relaxes by 0.12 only, more than half the 0.2 of a kick but
+  // less than a whole one: the probe still sits on the bottom.
+  const std::vector<std::size_t> half =
+      FlaggedBy(CheckOf(depth, HalfRelaxedBottomHit(200, 100, 0.4, 0.12)), kBottomHit);
+  ASSERT_FALSE(half.empty());
+  EXPECT_EQ(half.front(), 100u);
+  // Relaxing by less than half of that is no kick and back.
+  EXPECT_TRUE(
+      FlaggedBy(CheckOf(depth, HalfRelaxedBottomHit(200, 100, 0.4, 0.08)), kBottomHit).empty());
+  // Over a quiet mixed layer the structure below is no sea floor.
+  EXPECT_TRUE(FlaggedBy(CheckOf(depth, KickOverAMixedLayer(200, 100)), kBottomHit).empty());
 }
 
 TEST(QualityControl, LaunchMetadata) {

@@ -110,6 +110,21 @@ TEST(ReportQualityControl, MissingSamplesAndUnknownDepths) {
   EXPECT_EQ(unplaced.profileFlag, kMissing);
 }
 
+// The record's total water depth reaches the water-depth test.
+TEST(ReportQualityControl, TheRecordsWaterDepthBoundsTheLevels) {
+  const auto report = Drop(600, 600);  // down to about 400 m
+  EXPECT_FALSE(CheckReport(*report, kCheckedAt).profileTests & Bit(QcTest::kWaterDepth));
+  report->SetTotalWaterDepth(300);
+  const Result result = CheckReport(*report, kCheckedAt);
+  EXPECT_TRUE(result.profileTests & Bit(QcTest::kWaterDepth));
+  std::size_t first = result.flag.size();
+  for (std::size_t i = 0; i < result.tests.size() && first == result.flag.size(); ++i)
+    if (result.tests[i] & Bit(QcTest::kWaterDepth)) first = i;
+  ASSERT_LT(first, result.flag.size());
+  EXPECT_GT(report->GetSampleDepth(static_cast<int>(first)), 300.0f);
+  EXPECT_LE(report->GetSampleDepth(static_cast<int>(first) - 1), 300.0f);
+}
+
 TEST(ReportQualityControl, LaunchMetadataComesFromTheHeader) {
   const auto report = Drop(100, 100);
   report->SetDateTime(testing::Calendar(2026, 3, 18, 3, 15));

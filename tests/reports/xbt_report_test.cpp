@@ -116,8 +116,8 @@ TEST(XbtReport, CodedSettersAndEntries) {
   }
   report.SetRecorderType(6);
   EXPECT_EQ(report.GetRecorderType(), 6);
-  report.SetRecorderType(7);  // not in the table, in range
-  EXPECT_EQ(report.GetRecorderType(), 7);
+  report.SetRecorderType(9);  // not in the table, in range
+  EXPECT_EQ(report.GetRecorderType(), 9);
   report.SetRecorderType(127);
   EXPECT_EQ(report.GetRecorderType(), -1);
   EXPECT_STREQ(report.GetRecorderTypeEntry(6).text, "Sippican MK-21");

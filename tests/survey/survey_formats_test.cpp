@@ -147,6 +147,98 @@ TEST(SurveyFormats, NumbersAreWhatPrintfWrites) {
   EXPECT_EQ(proText.substr(proText.size() - sonardyne.size()), sonardyne);
 }
 
+// A drop without a launch time or a position: CSV writes what there is,
+// leaving the missing values empty; MB-System leaves them out of its
+// comment; ELAC needs neither; every other format names what its header
+// needs and writes nothing.
+TEST(SurveyFormats, WhatEachFormatNeedsOfTheLaunch) {
+  struct Case {
+    SurveyFormat format;
+    const char* withoutTime;
+    const char* withoutPosition;
+  };
+  const Case cases[] = {
+      {SurveyFormat::kCsv, "", ""},
+      {SurveyFormat::kAsvp, "no date and time", "no position"},
+      {SurveyFormat::kS12, "no date and time", "no position"},
+      {SurveyFormat::kCaris, "no date and time", "no position"},
+      {SurveyFormat::kHypack, "no date and time", "no position"},
+      {SurveyFormat::kSonardyne, "no date and time", ""},
+      {SurveyFormat::kUnb, "no date and time", "no position"},
+      {SurveyFormat::kElac, "", ""},
+      {SurveyFormat::kCalc, "no date and time", ""},
+      {SurveyFormat::kMbSystem, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name(SurveyFormatEntry(c.format).name);
+    SoundSpeedProfile untimed = SouthOfTheEquator();
+    untimed.hasTime = false;
+    SoundSpeedProfile unplaced = SouthOfTheEquator();
+    unplaced.hasPosition = false;
+    SoundSpeedProfile neither = unplaced;
+    neither.hasTime = false;
+    EXPECT_EQ(SurveyProfileLacks(c.format, SouthOfTheEquator()), "") << name;
+    EXPECT_EQ(SurveyProfileLacks(c.format, untimed), c.withoutTime) << name;
+    EXPECT_EQ(SurveyProfileLacks(c.format, unplaced), c.withoutPosition) << name;
+    const bool both = *c.withoutTime != '\0' && *c.withoutPosition != '\0';
+    EXPECT_EQ(SurveyProfileLacks(c.format, neither),
+              both ? "no date, time or position" : *c.withoutTime ? c.withoutTime
+                                                                   : c.withoutPosition)
+        << name;
+    for (const SoundSpeedProfile* profile : {&untimed, &unplaced, &neither})
+      EXPECT_EQ(WriteSurveyProfile(c.format, *profile).empty(),
+                !SurveyProfileLacks(c.format, *profile).empty())
+          << name;
+  }
+  SoundSpeedProfile neither = SouthOfTheEquator();
+  neither.hasTime = false;
+  neither.hasPosition = false;
+  EXPECT_TRUE(WriteSurveyProfile(SurveyFormat::kCsv, neither)
+                  .starts_with("Date, \nTime, \nLatitude, \nLongitude, \ndepth, sound speed, "
+                               "salinity, temperature\n0.000,"));
+  SoundSpeedProfile timed = neither;
+  timed.hasTime = true;
+  EXPECT_TRUE(WriteSurveyProfile(SurveyFormat::kMbSystem, timed)
+                  .starts_with("# Water velocity profile from XBT drop T5_00104 (Sippican T-5)\n"
+                               "# Cast 2024-03-01 06:07:08 UTC\n# depth (m)"));
+  EXPECT_EQ(WriteSurveyProfile(SurveyFormat::kMbSystem, neither).find("# Cast"),
+            std::string::npos);
+  // ELAC's conductivity takes the pressure at 45 degrees without a position.
+  SoundSpeedProfile at45 = SouthOfTheEquator();
+  at45.latitude = 45.0;
+  EXPECT_EQ(WriteSurveyProfile(SurveyFormat::kElac, neither),
+            WriteSurveyProfile(SurveyFormat::kElac, at45));
+}
+
+// The day of the year in CARIS, UNB and CALC headers follows the Gregorian
+// calendar: leap years every fourth year, but not in a century unless it
+// divides by 400.
+TEST(SurveyFormats, DayOfYearFollowsTheGregorianRule) {
+  struct Case {
+    int year, month, day;
+    const char* caris;  // YYYY-DDD
+    const char* calc;   // YYDDD
+  };
+  const Case cases[] = {
+      {2024, 2, 28, "2024-059", "24059"}, {2024, 3, 1, "2024-061", "24061"},
+      {2023, 3, 1, "2023-060", "23060"},  {2100, 3, 1, "2100-060", "00060"},
+      {2000, 3, 1, "2000-061", "00061"},  {2024, 12, 31, "2024-366", "24366"},
+  };
+  for (const Case& c : cases) {
+    SoundSpeedProfile profile = SouthOfTheEquator();
+    profile.time = {c.year, c.month, c.day, 6, 7, 8};
+    const std::string caris = std::string("Section ") + c.caris + " 06:07:08";
+    EXPECT_NE(WriteSurveyProfile(SurveyFormat::kCaris, profile).find(caris), std::string::npos)
+        << caris;
+    const std::string unb = std::string(c.caris).replace(4, 1, " ") + " 06:07:08 # date";
+    EXPECT_NE(WriteSurveyProfile(SurveyFormat::kUnb, profile).find(unb), std::string::npos)
+        << unb;
+    const std::string calc = std::string("DATE:") + c.calc + " TIME:06:07";
+    EXPECT_NE(WriteSurveyProfile(SurveyFormat::kCalc, profile).find(calc), std::string::npos)
+        << calc;
+  }
+}
+
 TEST(SurveyFormats, NamesAndExtensions) {
   for (const SurveyFormatName& entry : SurveyFormatNames()) {
     EXPECT_EQ(SurveyFormatNamed(entry.name), entry.format);

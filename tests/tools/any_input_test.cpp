@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/cli_testing.h"
@@ -67,6 +68,37 @@ TEST(AnyInput, EverySubcommandAnswersArbitraryBytes) {
   }
 }
 
+// One rule for every command that reads drops: a file that holds no record
+// (empty, random bytes, cut short) fails with status 1, and one that cannot
+// be read is trouble, 2.
+TEST(AnyInput, EveryCommandGivesOneStatusForAFileThatHoldsNoRecord) {
+  const ScratchDir dir;
+  const Bytes record = ExampleRecord("T7_00103.prf");
+  std::mt19937 random(20270104);
+  Bytes noise(10240);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  const std::vector<std::pair<std::string, int>> files = {
+      {dir.Write("empty.bin", Bytes{}), kExitFailed},
+      {dir.Write("random.bin", noise), kExitFailed},
+      {dir.Write("cut.bin", Bytes(record.begin(), record.begin() + 100)), kExitFailed},
+      {dir.Path("missing.bin"), kExitTrouble},
+  };
+  for (const auto& [file, status] : files) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", file},
+             {"profile", file},
+             {"qc", file},
+             {"bathy", file},
+             {"bufr", "-o", dir.Path("out.bufr"), file},
+             {"netcdf", "-o", dir.Path("out.nc"), file},
+             {"plot", "-o", dir.Path("out.svg"), file},
+             {"soundspeed", file}}) {
+      const CliRun run = RunXbt(args);
+      EXPECT_EQ(run.status, status) << args[0] << " " << file << ": " << run.err;
+    }
+  }
+}
+
 TEST(Help, HelpCommandIsTheCommandsOwnHelp) {
   for (const char* command : {"dump", "profile", "verify", "compare", "bathy", "decode"}) {
     const CliRun help = RunXbt({"help", command});
@@ -110,7 +142,7 @@ TEST(Program, ExitStatusesAndStandardInput) {
             std::string::npos);
 
   const CliRun decoded = Shell("printf 'SOVX01 KWBC 151200\\r\\r\\nJJVV 05034 1407/ 745123 "
-                               "012346 88888 05211 ABCD=\\r\\r\\n' | " +
+                               "012346 88888 05211 02215 ABCD=\\r\\r\\n' | " +
                                xbt + " decode --json --reference-year 2024 -");
   EXPECT_EQ(decoded.status, kExitOk);
   EXPECT_NE(decoded.out.find("\"callSign\":\"ABCD\""), std::string::npos) << decoded.out;

@@ -14,6 +14,7 @@
 #include "converter/run.h"
 #include "tests/test_reports.h"
 #include "tests/tools/cli_testing.h"
+#include "tests/tools/drop_records.h"
 #include "tests/tools/record_files.h"
 
 namespace xbt::tools {
@@ -114,9 +115,14 @@ TEST(Bathy, RefusalsAndUsageErrors) {
   const CliRun missing = RunXbt({"bathy", dir.Path("missing.prf")});
   EXPECT_EQ(missing.status, kExitTrouble);
   EXPECT_EQ(dir.Relative(missing.err), "xbt: missing.prf: File could not be read 2 (missing.prf: No such file or directory)\n");
-  // An export without the data marker gives a report without a position.
+  // A record of a position and a time but no probe and no sample.
   const CliRun placedOnly = RunXbt({"bathy", good});
-  EXPECT_EQ(placedOnly.status, kExitOk) << placedOnly.err;
+  EXPECT_EQ(placedOnly.status, kExitFailed);
+  EXPECT_EQ(placedOnly.out, "");
+  EXPECT_EQ(dir.Relative(placedOnly.err),
+            "xbt: good.bin: no BATHY message without levels: no usable fall rate (instrument "
+            "type missing)\n");
+  // An export without the data marker gives a report without a position.
   const std::string header = dir.Write("header.prf", "Launch Date : 20240321\n");
   const CliRun noPosition = RunXbt({"bathy", "--call-sign", "KXYZ9", header});
   EXPECT_EQ(noPosition.status, kExitFailed);
@@ -130,6 +136,62 @@ TEST(Bathy, RefusalsAndUsageErrors) {
   EXPECT_EQ(noCallSign.err, "xbt: " + ExamplePath("T7_00102.prf") +
                                 ": no BATHY message: no call sign (--call-sign gives one to an "
                                 "export)\n");
+}
+
+// A message without a level tells a receiver nothing of the sea: it is not
+// written, and the drop is named with the reason, as bufr names it. The
+// other drops' messages are written all the same.
+TEST(Bathy, AMessageWithoutALevelIsNotSent) {
+  const ScratchDir dir;
+  const std::string good = dir.Write("T7_00102.bin", ExampleRecord("T7_00102.prf"));
+  const CliRun alone = RunXbt({"bathy", good});
+  ASSERT_EQ(alone.status, kExitOk) << alone.err;
+  // The T-5 example converted without -p, and the same export whose probe
+  // name is Latin-1 text that names no probe: no instrument code.
+  std::ostringstream out, err;
+  const std::string converted = dir.Path("converted");
+  std::filesystem::create_directory(converted);
+  std::filesystem::copy_file(ExamplePath("T5_00104.prf"), converted + "/T5_00104.prf");
+  RunConverter(
+      {"OVRAConverter", "-s", "X", "-w", "KXYZ9", "-l", "1", "-d", converted, "-y", "yyyy"}, out,
+      err, converted);
+  const std::string noProbe = converted + "/T5_00104.bin";
+  std::string t5 = testing::ReadFileText(ExamplePath("T5_00104.prf"));
+  ASSERT_NE(t5.find(": T-5"), std::string::npos);
+  t5.replace(t5.find(": T-5") + 2, 3, "Sonde \xe0 d\xe9" "bit");
+  const std::string latin1 = dir.Write("latin1.prf", t5);
+  const std::string axbt = testing::WriteDrop(dir.Path("axbt.bin"), 1, 600, -1, /*TSK AXBT*/ 261);
+  const std::string shallow = testing::WriteDrop(dir.Path("shallow.bin"), 1, 6);
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {noProbe, {}, "no usable fall rate (instrument type missing)"},
+      {latin1, {"--call-sign", "KXYZ9"}, "no usable fall rate (instrument type missing)"},
+      {axbt, {}, "no usable fall rate for instrument type 261 (TSK AXBT)"},
+      {shallow, {}, "the profile reaches only 4 m"},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"--points", "--levels"}) {
+      SCOPED_TRACE(c.file + " " + form);
+      std::vector<std::string> args{"bathy", form};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(c.file);
+      args.push_back(good);
+      const CliRun run = RunXbt(args);
+      EXPECT_EQ(run.status, kExitFailed);
+      EXPECT_EQ(run.out, RunXbt({"bathy", form, good}).out);
+      EXPECT_NE(run.err.find("xbt: " + c.file + ": no BATHY message without levels: " + c.why +
+                             "\n"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+  const CliRun bulletin = RunXbt({"bathy", "--bulletin", "SOVX01", "KWBC", noProbe});
+  EXPECT_EQ(bulletin.status, kExitFailed);
+  EXPECT_EQ(bulletin.out, "");
 }
 
 // One kind of line end, no blanks at the ends of lines, and any number of
@@ -214,6 +276,37 @@ TEST(Bathy, ABulletinOfSeveralMessagesDecodesBack) {
   ASSERT_EQ(heading.size(), 18u) << heading;
   EXPECT_TRUE(heading.starts_with("SOVX01 KWBC "));
   EXPECT_EQ(heading.find_first_not_of("0123456789", 12), std::string::npos) << heading;
+}
+
+// Lines ended by LF, as the bulletin ends them: CR CR LF.
+std::string Framed(const std::string& lines) {
+  std::string framed;
+  for (const char c : lines) framed += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+  return framed;
+}
+
+// --bulletin takes its two values and no more, before the files or after
+// them, as users type it.
+TEST(Bathy, TheBulletinHeadingTakesTwoValuesWhereverItStands) {
+  const ScratchDir dir;
+  const std::string a = dir.Write("a.bin", ExampleRecord("T7_00102.prf"));
+  const std::string b = dir.Write("b.bin", ExampleRecord("T7_00103.prf"));
+  const std::vector<std::vector<std::string>> orders = {
+      {"bathy", "--time", "161200", "--bulletin", "SOVX01", "KWBC", a, b},
+      {"bathy", "--time", "161200", a, b, "--bulletin", "SOVX01", "KWBC"},
+      {"bathy", a, "--bulletin", "SOVX01", "KWBC", "--time", "161200", b},
+  };
+  const CliRun first = RunXbt(orders[0]);
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  EXPECT_TRUE(first.out.starts_with("ZCZC 001\r\r\nSOVX01 KWBC 161200\r\r\n")) << first.out;
+  EXPECT_EQ(first.out, "ZCZC 001\r\r\nSOVX01 KWBC 161200\r\r\n" +
+                           Framed(RunXbt({"bathy", a}).out + RunXbt({"bathy", b}).out) +
+                           "NNNN\r\r\n");
+  for (const std::vector<std::string>& args : orders) {
+    const CliRun run = RunXbt(args);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, first.out);
+  }
 }
 
 TEST(Bathy, BulletinHeadingsAreChecked) {
@@ -450,6 +543,35 @@ TEST(Decode, TextOutputStartsEachMessageWithItsFile) {
   EXPECT_NE(run.out[at - 1], '\n') << run.out;  // one blank line, not two
   EXPECT_EQ(run.out.back(), '\n');
   EXPECT_NE(run.out[run.out.size() - 2], '\n');
+}
+
+// A message cut after its position, or ending in a bare 66666, is named with
+// what it lacks and fails; --lenient shows it with a warning.
+TEST(Decode, AMessageCutShortFailsByWhatItLacks) {
+  const ScratchDir dir;
+  const std::string file = dir.Write(
+      "cut.txt",
+      "JJVV 21034 2207/ 747188 032505=\n"
+      "JJVV 21034 2207/ 747188 032505 88888 04206 02124 99901 67119 VLMJ=\n"
+      "JJVV 21034 2207/ 747188 032505 88888 04206 66666\n");
+  const CliRun run = RunXbt({"decode", "--json", "--reference-year", "2024", file});
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_EQ(dir.Relative(run.err),
+            "xbt: cut.txt: message 1 (line 1, \"JJVV 21034 2207/ 747188\") is incomplete: no "
+            "profile section (8888k1), no call sign\n"
+            "xbt: cut.txt: message 3 (line 3, \"JJVV 21034 2207/ 747188\") is incomplete: no "
+            "level, no call sign\n"
+            "xbt: cut.txt: 1 decoded, 2 failed\n");
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["message"], 2);
+
+  const CliRun lenient =
+      RunXbt({"decode", "--json", "--lenient", "--reference-year", "2024", file});
+  EXPECT_EQ(lenient.status, kExitOk);
+  EXPECT_EQ(JsonLines(lenient.out).size(), 3u);
+  EXPECT_NE(lenient.err.find("xbt: " + file + ": warning: message 1 (line 1"), std::string::npos)
+      << lenient.err;
 }
 
 TEST(Decode, TextWithoutAnyMessageFails) {

@@ -1,4 +1,5 @@
 // The program's own command line: version, help and usage errors.
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "tests/tools/cli_testing.h"
+#include "tools/command.h"
 #include "xbt/version.h"
 
 namespace xbt::tools {
@@ -19,6 +21,23 @@ TEST(Cli, VersionAndHelpSucceedOnStandardOutput) {
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("Usage: xbt"), std::string::npos);
   EXPECT_EQ(help.err, "");
+}
+
+// An option takes its own values and no more, so that the files after it
+// stay files: no option but a command's file list takes what follows.
+TEST(Cli, NoOptionSwallowsTheFilesAfterIt) {
+  CLI::App app;
+  Action chosen;
+  AddRegisteredCommands(app, chosen);
+  int options = 0;
+  for (const CLI::App* command : app.get_subcommands({}))
+    for (const CLI::Option* option : command->get_options()) {
+      if (option->get_positional()) continue;
+      ++options;
+      EXPECT_FALSE(option->get_allow_extra_args())
+          << command->get_name() << " " << option->get_name() << " takes what follows it";
+    }
+  EXPECT_GT(options, 30);
 }
 
 // Every usage error is the program's own message on stderr, each line
@@ -78,7 +97,7 @@ TEST(Cli, ProbeCodesAndCallSignsAreCheckedOnEntry) {
   const CliRun probe = RunXbt({"bathy", "--probe", "999", "a.prf"});
   EXPECT_NE(probe.err.find("(the codes of the instrument table: 1 2 11 21 "), std::string::npos)
       << probe.err;
-  EXPECT_NE(probe.err.find(" 852 900)"), std::string::npos) << probe.err;
+  EXPECT_NE(probe.err.find(" 910 995 996)"), std::string::npos) << probe.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // content, and the commands that show a drop take one as convert reads it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,7 +93,11 @@ TEST(EdfInput, EveryCommandThatShowsADropTakesAnExport) {
   EXPECT_NE(dump.out.find("\"code\":42"), std::string::npos);
   EXPECT_EQ(RunXbt({"profile", path}).status, 0);
   EXPECT_EQ(RunXbt({"plot", "-o", svg, path}).status, 0);
-  EXPECT_EQ(RunXbt({"bathy", "--call-sign", "TEST", path}).status, 0);
+  // Its five samples reach 3 m: too shallow for a message with a level.
+  const CliRun bathy = RunXbt({"bathy", "--call-sign", "TEST", path});
+  EXPECT_EQ(bathy.status, 1);
+  EXPECT_EQ(bathy.err,
+            "xbt: " + path + ": no BATHY message without levels: the profile reaches only 3 m\n");
   EXPECT_EQ(RunXbt({"bufr", "--call-sign", "TEST", "-o", bufr, path}).status, 0);
   // The export and the record convert wrote of it hold the same report.
   ASSERT_EQ(RunXbt({"convert", "--call-sign", "TEST", path}).status, 0);
@@ -104,6 +109,63 @@ TEST(EdfInput, EveryCommandThatShowsADropTakesAnExport) {
   const CliRun refused = RunXbt({"profile", xctd});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "xbt: " + xctd + ": not an XBT drop: probe XCTD-1\n");
+}
+
+// The .prf layout is told by its name alone, in any letter case.
+TEST(EdfInput, AnExportNamedInCapitalsIsReadAsOne) {
+  const xbt::testing::ScratchDirectory dir;
+  const std::string lower = std::string(XBT_EXAMPLES_DIR) + "/T7_00102.prf";
+  std::filesystem::copy_file(lower, dir / "T7_00102.PRF");
+  const CliRun capitals = RunXbt({"profile", "--csv", (dir / "T7_00102.PRF").string()});
+  EXPECT_EQ(capitals.status, 0) << capitals.err;
+  EXPECT_EQ(capitals.out, RunXbt({"profile", "--csv", lower}).out);
+  EXPECT_NE(capitals.out.find("depth_m,temperature_c\n"), std::string::npos);
+}
+
+// A launch date that does not exist, or lies in the future (a two-digit
+// year 68 is 2068), is refused by name wherever a drop is read: convert
+// writes no record and the commands that pass data on refuse it, unless
+// --force; the commands that show a drop show it with a warning, status 1.
+TEST(EdfInput, AnImpossibleLaunchDateIsRefusedByNameUnlessForced) {
+  const xbt::testing::ScratchDirectory dir;
+  std::string text = Export("older_t7.edf");
+  text.replace(text.find("07/14/2017"), 10, "02/30/2023");
+  const std::string feb30 = dir.Write("T7_00030.EDF", text).string();
+  text.replace(text.find("02/30/2023"), 10, "07/14/68");
+  const std::string future = dir.Write("T7_00068.EDF", text).string();
+  const std::string bufr = (dir / "out.bufr").string();
+  const std::string says30 = ": launch date 2023-02-30 does not exist";
+  const std::string says68 = ": launch date 2068-07-14 lies in the future";
+
+  const CliRun convert = RunXbt({"convert", "--call-sign", "TEST", feb30, future});
+  EXPECT_EQ(convert.status, 1);
+  EXPECT_EQ(convert.out, "converted 0, empty 0, failed 2\n");
+  EXPECT_EQ(convert.err, "xbt: " + feb30 + says30 + ", no record written (--force writes it)\n" +
+                             "xbt: " + future + says68 +
+                             ", no record written (--force writes it)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "T7_00030.bin"));
+  const CliRun forced = RunXbt({"convert", "--force", "--call-sign", "TEST", feb30, future});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const std::string record = (dir / "T7_00030.bin").string();
+  ASSERT_TRUE(std::filesystem::exists(record));
+
+  for (const std::string& input : {feb30, record}) {
+    SCOPED_TRACE(input);
+    const CliRun refused = RunXbt({"bufr", "--call-sign", "TEST", "-o", bufr, input});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "xbt: " + input + says30 + ", not passed on (--force passes it on)\n" +
+                               "xbt: " + bufr + ": not written: no record could be encoded\n");
+    const CliRun passed = RunXbt({"bufr", "--force", "--call-sign", "TEST", "-o", bufr, input});
+    EXPECT_EQ(passed.status, 0);
+    EXPECT_EQ(passed.err, "xbt: " + input + ": warning:" + says30.substr(1) +
+                              ", passed on (--force)\n");
+    const CliRun shown = RunXbt({"dump", "--call-sign", "TEST", input});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_NE(shown.out.find("obsDay               DAY OF MONTH                                   30"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_EQ(shown.err, "xbt: " + input + ": warning:" + says30.substr(1) + "\n");
+  }
 }
 
 }  // namespace

@@ -363,6 +363,133 @@ TEST(NetcdfSoundSpeed, BothLayoutsCarryTheSurveyDefaultWithTheExportsSalinity) {
   ExpectCfProfileRules(archive, false);
 }
 
+// The launch second of an export (EDF 21:54:24, the .prf layout's 22 07 48)
+// is kept in both layouts and read back; a record holds minutes only.
+TEST(NetcdfCruise, LaunchSecondsOfAnExportAreKept) {
+  const ScratchDir dir;
+  const std::string edf = xbt::testing::FixturePath("converter/edf/newer_t5.edf");
+  const std::string prf = ExamplePath("T7_00102.prf");
+  const std::string record = dir.Write("T7_00102.bin", ExampleRecord("T7_00102.prf"));
+  const std::string cruise = dir.Path("cruise.nc");
+  const CliRun run = RunXbt({"netcdf", "--call-sign", "KXYZ9", "-o", cruise, edf, prf, record});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  // 2023-01-17 21:54:24 and 2024-03-21 22:07:48 UTC; the record's 22:07.
+  const std::vector<double> expected = {1673992464.0, 1711058868.0, 1711058820.0};
+  EXPECT_EQ(Nc(cruise).Doubles("time"), expected);
+  std::istringstream lines(RunXbt({"dump", "--json", cruise}).out);
+  for (const int second : {24, 48, 0}) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(json::parse(line)["launchSecond"], second);
+  }
+  // dump of the inputs themselves: the exports' seconds, none for the record.
+  EXPECT_EQ(json::parse(RunXbt({"dump", "--json", edf}).out)["launchSecond"], 24);
+  EXPECT_EQ(json::parse(RunXbt({"dump", "--json", record}).out)["launchSecond"], nullptr);
+  // Written again from the cruise, and one file per drop.
+  ASSERT_EQ(RunXbt({"netcdf", "-o", dir.Path("again.nc"), cruise}).status, kExitOk);
+  EXPECT_EQ(Nc(dir.Path("again.nc")).Doubles("time"), expected);
+  std::filesystem::create_directory(dir.Path("out"));
+  ASSERT_EQ(RunXbt({"netcdf", "--per-profile", "--output-dir", dir.Path("out"), edf}).status,
+            kExitOk);
+  const Nc archive(dir.Path("out") + "/XBT_UNKNOWN_20230117T215400Z.nc");
+  EXPECT_EQ(archive.Doubles("time"), std::vector<double>{1673992464.0});
+  EXPECT_EQ(archive.Text(NC_GLOBAL, "time_coverage_start"), "2023-01-17T21:54:24Z");
+}
+
+// A drop writes fill where it has no value: the fall-rate coefficients of a
+// probe without an equation (never its table's -1), and every sound speed of
+// a drop without a latitude; profile_id is the tag in upper-case hex.
+TEST(NetcdfCruise, FillWhereADropHasNoValueAndTheTagInCapitals) {
+  const ScratchDir dir;
+  XbtReport axbt;
+  xbt::testing::FillDrop(axbt, 100, -1, /*TSK AXBT*/ 261);
+  const std::string record = WriteTagged(axbt, 1, dir.Path("axbt.bin"));
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(axbt.GetUniqueTag()));
+  ASSERT_NE(std::string(tag).find_first_of("ABCDEF"), std::string::npos) << tag;
+  std::string text =
+      xbt::testing::ReadFileText(xbt::testing::FixturePath("converter/edf/newer_t5.edf"));
+  for (const char* position : {"33 30.75146N", "118 47.86035W"})
+    text.erase(text.find(position), std::string(position).size());
+  const std::string unplaced = dir.Write("unplaced.edf", text);
+  const std::string cruise = dir.Path("cruise.nc");
+  const CliRun run =
+      RunXbt({"netcdf", "--sound-speed", "--call-sign", "KXYZ9", "-o", cruise, record, unplaced});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const Nc nc(cruise);
+  EXPECT_EQ(nc.Doubles("fall_rate_a")[0], NC_FILL_DOUBLE);
+  EXPECT_EQ(nc.Doubles("fall_rate_b")[0], NC_FILL_DOUBLE);
+  EXPECT_EQ(nc.Doubles("fall_rate_a")[1], 6.828);
+  EXPECT_EQ(nc.Row("profile_id", 0, 8), tag);
+  EXPECT_EQ(nc.Doubles("lat")[1], NC_FILL_DOUBLE);
+  const std::vector<double> rows = nc.Doubles("rowSize");
+  const std::vector<double> speeds = nc.Doubles("sound_speed");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(speeds.size(), static_cast<std::size_t>(rows[0] + rows[1]));
+  for (std::size_t i = static_cast<std::size_t>(rows[0]); i < speeds.size(); ++i)
+    EXPECT_EQ(speeds[i], static_cast<double>(NC_FILL_FLOAT)) << i;
+}
+
+// A cruise whose last step fails, or that no drop could go into, is not put
+// in place, and no temporary file stays beside it.
+TEST(NetcdfCruise, NothingIsPutInPlaceWhenAStepFails) {
+  const ScratchDir dir;
+  const std::string record = dir.Write("T7_00102.bin", ExampleRecord("T7_00102.prf"));
+  const std::string empty = dir.Write("empty.bin", Bytes{});
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
+  // No readable drop: no file.
+  const CliRun none = RunXbt({"netcdf", "-o", dir.Path("none.nc"), empty});
+  EXPECT_EQ(none.status, kExitFailed);
+  EXPECT_NE(none.err.find("not written: no drop could be read"), std::string::npos) << none.err;
+  EXPECT_EQ(names(), before);
+  // The last step, putting the file in place, fails: a directory stands there.
+  std::filesystem::create_directory(dir.Path("taken.nc"));
+  const std::vector<std::string> withDirectory = names();
+  const CliRun taken = RunXbt({"netcdf", "-o", dir.Path("taken.nc"), record});
+  EXPECT_EQ(taken.status, kExitTrouble);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken.nc")));
+  EXPECT_EQ(names(), withDirectory);
+  // An archive file that cannot be written is not placed either.
+  std::filesystem::create_directory(dir.Path("out"));
+  const std::string noFall = xbt::testing::WriteDrop(dir.Path("c.bin"), 1, 100, -1, 852);
+  EXPECT_EQ(RunXbt({"netcdf", "--per-profile", "--output-dir", dir.Path("out"), noFall}).status,
+            kExitFailed);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("out")));
+}
+
+// A netCDF file of a known layout that holds no drop fails every command
+// that reads drops.
+TEST(NetcdfInput, AFileWithoutDropsFailsEveryCommand) {
+  const ScratchDir dir;
+  const std::string path = dir.Path("empty_cruise.nc");
+  {
+    CruiseWriter writer;
+    std::string reason;
+    ASSERT_TRUE(writer.Open(path, {"test", "2027-01-04T00:00:00Z"}, reason)) << reason;
+    ASSERT_TRUE(writer.Finish(reason)) << reason;
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"dump", path},
+           {"profile", path},
+           {"qc", path},
+           {"bathy", path},
+           {"plot", "-o", dir.Path("out.svg"), path},
+           {"bufr", "-o", dir.Path("out.bufr"), path},
+           {"netcdf", "-o", dir.Path("out.nc"), path}}) {
+    const CliRun run = RunXbt(args);
+    EXPECT_EQ(run.status, kExitFailed) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("xbt: " + path + ": no drops in the file"), std::string::npos)
+        << args[0] << ": " << run.err;
+  }
+}
+
 TEST(NetcdfCruise, HeaderMatchesTheCommittedCdl) {
   const ScratchDir dir;
   const std::string path = dir.Path("cruise.nc");
@@ -460,8 +587,11 @@ TEST(NetcdfRoundTrip, ExampleDropsKeepTheirValuesThroughACruise) {
     ASSERT_TRUE(std::getline(cruise, line));
     const json fromCruise = json::parse(line);
     const json fromRecord = json::parse(RunXbt({"dump", "--json", record}).out);
+    // The file holds the time to the second, a record to the minute.
+    EXPECT_EQ(fromRecord["launchSecond"], nullptr);
+    EXPECT_EQ(fromCruise["launchSecond"], 0);
     for (const auto& [key, value] : fromRecord.items())
-      if (key != "file" && key != "tagValid") {
+      if (key != "file" && key != "tagValid" && key != "launchSecond") {
         EXPECT_EQ(fromCruise[key], value) << record << " " << key;
       }
   }
@@ -476,8 +606,12 @@ TEST(NetcdfPerProfile, ADropOfTheSameNameNeverReplacesAnother) {
   EXPECT_EQ(run.status, kExitOk) << run.err;
   EXPECT_NE(run.err.find("XBT_ABCD1_20070312T143000Z.nc exists; written as XBT_ABCD1_20070312T143000Z-2.nc"),
             std::string::npos) << run.err;
-  EXPECT_EQ(ReadAll(dir.Path("out/XBT_ABCD1_20070312T143000Z.nc"))[0]->levels.depth.size(), 600u);
-  EXPECT_EQ(ReadAll(dir.Path("out/XBT_ABCD1_20070312T143000Z-2.nc"))[0]->levels.depth.size(), 500u);
+  const auto first = ReadAll(dir.Path("out/XBT_ABCD1_20070312T143000Z.nc"));
+  const auto second = ReadAll(dir.Path("out/XBT_ABCD1_20070312T143000Z-2.nc"));
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(first[0]->levels.depth.size(), 600u);
+  EXPECT_EQ(second[0]->levels.depth.size(), 500u);
   // A drop without fall rate has no depths: the orthogonal template refuses it.
   const std::string noFall = xbt::testing::WriteDrop(dir.Path("c.bin"), 1, 100, -1, 852);
   const CliRun refused = RunXbt({"netcdf", "--per-profile", "--output-dir", dir.Path("out"), noFall});
@@ -500,11 +634,17 @@ struct MqncWriter {
   }
 };
 
+// How a test's MQNC file departs from the usual one.
+struct MqncVariant {
+  bool metreDepths = false;  // levels at 1, 2, 3 ... m: no 10 Hz clock
+  bool libraryFill = false;  // no _FillValue: level 7 and the unused ones hold the library's fill
+};
+
 // An MQNC drop as the CSIRO/IMOS files lay it out: eight levels of a Deep
 // Blue at 10 samples a second from the first tenth of a second, the first
 // two removed by the expert (99.99, flag 5), hit bottom from level 6 (flag
 // 4), surface codes and three history records.
-std::string WriteMqnc(const ScratchDir& dir, const std::string& name) {
+std::string WriteMqnc(const ScratchDir& dir, const std::string& name, MqncVariant variant = {}) {
   const std::string path = dir.Path(name);
   MqncWriter w;
   EXPECT_EQ(nc_create(path.c_str(), NC_CLOBBER, &w.id), NC_NOERR);
@@ -543,9 +683,11 @@ std::string WriteMqnc(const ScratchDir& dir, const std::string& name) {
   const int depth = w.Var("Depthpress", NC_FLOAT, {"N_Prof", "depth"});
   const int temp = w.Var("Profparm", NC_FLOAT, {"N_Prof", "time", "depth", "latitude", "longitude"});
   const int qc = w.Var("ProfQP", NC_CHAR, {"N_Prof", "time", "depth", "latitude", "longitude", "String_1"});
-  const float fill = -99.99f;
-  nc_put_att_float(w.id, depth, "_FillValue", NC_FLOAT, 1, &fill);
-  nc_put_att_float(w.id, temp, "_FillValue", NC_FLOAT, 1, &fill);
+  const float fill = variant.libraryFill ? NC_FILL_FLOAT : -99.99f;
+  if (!variant.libraryFill) {
+    nc_put_att_float(w.id, depth, "_FillValue", NC_FLOAT, 1, &fill);
+    nc_put_att_float(w.id, temp, "_FillValue", NC_FLOAT, 1, &fill);
+  }
   EXPECT_EQ(nc_enddef(w.id), NC_NOERR);
   const int d = 20180314, t = 91400, nh = 3, ns = 4, levels = 8;
   const float la = -34.12468f, lo = 208.5f;  // 151.5 W as 0..360 east
@@ -586,8 +728,12 @@ std::string WriteMqnc(const ScratchDir& dir, const std::string& name) {
   std::string qcs;
   for (int i = 0; i < 10; ++i) {
     const double s = (i + 1) / 10.0;
-    depths.push_back(i < levels ? static_cast<float>(std::round((6.691 * s - 0.00225 * s * s) * 100) / 100) : fill);
-    temps.push_back(i < 2 ? 99.99f : i < levels ? 25.0f - 0.1f * static_cast<float>(i) : fill);
+    const double z = variant.metreDepths ? i + 1.0 : 6.691 * s - 0.00225 * s * s;
+    depths.push_back(i < levels ? static_cast<float>(std::round(z * 100) / 100) : fill);
+    temps.push_back(i < 2                               ? 99.99f
+                    : i == 7 && variant.libraryFill     ? fill
+                    : i < levels                        ? 25.0f - 0.1f * static_cast<float>(i)
+                                                        : fill);
     qcs += i < 2 ? '5' : i < 5 ? '1' : i < levels ? '4' : ' ';
   }
   const std::size_t ds[] = {0, 0}, dn[] = {1, 10};
@@ -611,17 +757,24 @@ TEST(Mqnc, DumpShowsTheExpertFlagsHistoryAndSurfaceCodes) {
   EXPECT_EQ(j["latitude"], -34.12468);
   EXPECT_EQ(j["longitude"], -151.5);
   EXPECT_EQ(j["obsYear"], 2018);
+  EXPECT_EQ(j["obsMonth"], 3);  // 20180314: March stays March
+  EXPECT_EQ(j["obsDay"], 14);
+  EXPECT_EQ(j["obsHour"], 9);
   EXPECT_EQ(j["obsMinute"], 14);
+  EXPECT_EQ(j["launchSecond"], 0);
   EXPECT_EQ(j["instrumentType"]["code"], 52);
   EXPECT_EQ(j["recorderType"]["code"], 72);
   EXPECT_EQ(j["levels"]["temperature_qc"], json({5, 5, 1, 1, 1, 4, 4, 4}));
   EXPECT_EQ(j["levels"]["temperature_c"][0], nullptr);  // removed by the expert
-  EXPECT_FLOAT_EQ(j["levels"]["temperature_c"][2].get<float>(), 24.8f);
-  EXPECT_FLOAT_EQ(j["levels"]["depth_m"][7].get<float>(), 5.35f);
+  // Floats read back as the decimals written, not as their binary doubles
+  // (0.67, not 0.6700000166893005).
+  EXPECT_EQ(j["levels"]["temperature_c"][2], 24.8);
+  EXPECT_EQ(j["levels"]["depth_m"][0], 0.67);
+  EXPECT_EQ(j["levels"]["depth_m"][7], 5.35);
   EXPECT_EQ(j["surfaceCodes"]["CRC$"], "cf28aeed");
   ASSERT_EQ(j["history"].size(), 3u);
   EXPECT_EQ(j["history"][1]["action"], "HB");
-  EXPECT_FLOAT_EQ(j["history"][1]["depth_m"].get<float>(), 4.01f);
+  EXPECT_EQ(j["history"][1]["depth_m"], 4.01);
   EXPECT_EQ(j["history"][1]["previousValue"], "12.253");
   EXPECT_EQ(j["history"][2]["flag"], 4);
   EXPECT_EQ(j["comments"][0], "PostDropComments: QC: hit bottom");
@@ -635,6 +788,31 @@ TEST(Mqnc, DumpShowsTheExpertFlagsHistoryAndSurfaceCodes) {
   const CliRun text = RunXbt({"dump", path});
   EXPECT_NE(text.out.find("  CS - - - HB TEMP 4.01 12.253 3\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("     4.01          24.50     4\n"), std::string::npos) << text.out;
+}
+
+// A level that holds the library's default fill (a file without _FillValue)
+// is missing, as one at the file's own fill is.
+TEST(Mqnc, ALevelAtTheLibrarysDefaultFillIsMissing) {
+  const ScratchDir dir;
+  const std::string path = WriteMqnc(dir, "filled.nc", {.libraryFill = true});
+  const json j = json::parse(RunXbt({"dump", "--json", path}).out);
+  ASSERT_EQ(j["levels"]["temperature_c"].size(), 8u);
+  EXPECT_EQ(j["levels"]["temperature_c"][6], 24.4);
+  EXPECT_EQ(j["levels"]["temperature_c"][7], nullptr);
+  EXPECT_EQ(j["levels"]["depth_m"][7], 5.35);
+}
+
+// Depths that follow no 10 Hz clock (1, 2, 3 ... m) fit no record form: the
+// drop keeps the file's own levels in a cruise.
+TEST(Mqnc, LevelsOfNoTenHertzClockStayAsTheFileHasThemInACruise) {
+  const ScratchDir dir;
+  const std::string mqnc = WriteMqnc(dir, "metres.nc", {.metreDepths = true});
+  const std::string cruise = dir.Path("cruise.nc");
+  const CliRun run = RunXbt({"netcdf", "-o", cruise, mqnc});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const Nc nc(cruise);
+  EXPECT_EQ(nc.Doubles("rowSize"), std::vector<double>{8});
+  EXPECT_EQ(nc.Doubles("depth"), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // ---- what is no such file -------------------------------------------------------------
@@ -753,11 +931,21 @@ TEST(NetcdfInput, EachDropOfACruiseIsWhatItsRecordGives) {
     ASSERT_EQ(RunXbt({"plot", "-o", dir.Path("one.svg"), records[i]}).status, kExitOk);
     EXPECT_EQ(ReadBytesOf(drawn), ReadBytesOf(dir.Path("one.svg"))) << drawn;
   }
-  // -o draws one drop: a file of several is refused and nothing is written.
+  // -o draws the drops of a file of several overlaid, a group each; a drop
+  // without depths among drops with them is counted in the legend instead.
   const CliRun several = RunXbt({"plot", "-o", dir.Path("several.svg"), cruise});
-  EXPECT_EQ(several.status, kExitTrouble);
-  EXPECT_NE(several.err.find("--output-dir"), std::string::npos) << several.err;
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("several.svg")));
+  EXPECT_EQ(several.status, kExitOk) << several.err;
+  const Bytes bytes = ReadBytesOf(dir.Path("several.svg"));
+  const std::string overlaid(bytes.begin(), bytes.end());
+  std::size_t lines = 0;
+  for (std::size_t at = overlaid.find("<g class=\"drop\""); at != std::string::npos;
+       at = overlaid.find("<g class=\"drop\"", at + 1))
+    ++lines;
+  const std::size_t note = overlaid.find(" drops not drawn: no usable fall rate");
+  const std::size_t notDrawn =
+      note == std::string::npos ? 0 : std::stoul(overlaid.substr(overlaid.rfind('>', note) + 1));
+  EXPECT_EQ(lines + notDrawn, records.size());
+  EXPECT_GE(lines, 2u);
 }
 
 TEST(NetcdfInput, MqncDropsGoThroughEveryCommand) {
@@ -772,8 +960,10 @@ TEST(NetcdfInput, MqncDropsGoThroughEveryCommand) {
   EXPECT_NE(RunXbt({"bufr", "-o", dir.Path("out.bufr"), path}).status, kExitTrouble);
   EXPECT_EQ(RunXbt({"plot", "-o", dir.Path("out.svg"), path}).status, kExitOk);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("out.svg")));
-  // A file that is no drop stays trouble.
-  EXPECT_EQ(RunXbt({"qc", dir.Path("out.svg")}).status, kExitTrouble);
+  // A file that is no drop fails qc as it fails dump.
+  EXPECT_EQ(RunXbt({"qc", dir.Path("out.svg")}).status,
+            RunXbt({"dump", dir.Path("out.svg")}).status);
+  EXPECT_NE(RunXbt({"qc", dir.Path("out.svg")}).status, kExitOk);
 }
 
 TEST(NetcdfInput, QcComparesOurFlagsWithTheExpertsPerLevelAndProfile) {

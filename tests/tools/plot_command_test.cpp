@@ -80,13 +80,29 @@ struct Point {
   double y;
 };
 
-std::vector<Point> PointsOf(const Element& polyline) {
-  std::vector<Point> points;
-  std::istringstream in(polyline.attributes.at("points"));
-  for (std::string pair; in >> pair;)
-    points.push_back(
-        {std::stod(pair.substr(0, pair.find(','))), std::stod(pair.substr(pair.find(',') + 1))});
-  return points;
+// The runs of the profile's line ("M x,y L x,y x,y ... M ...").
+std::vector<std::vector<Point>> Lines(const Svg& svg) {
+  std::vector<std::vector<Point>> runs;
+  for (const Element* e : svg.All("path")) {
+    if (!e->attributes.count("class") || e->attributes.at("class") != "profile") continue;
+    std::string d = e->attributes.at("d");
+    std::string spaced;
+    for (const char c : d) {
+      if (c == 'M') spaced += " M";
+      else spaced += c == 'L' || c == ',' ? ' ' : c;
+    }
+    std::istringstream in(spaced);
+    for (std::string token; in >> token;) {
+      if (token[0] == 'M') {
+        runs.emplace_back();
+        token = token.substr(1);
+      }
+      std::string y;
+      in >> y;
+      runs.back().push_back({std::stod(token), std::stod(y)});
+    }
+  }
+  return runs;
 }
 
 // Plots `record` and parses the picture.
@@ -110,10 +126,10 @@ TEST(Plot, SamplesAsALineDepthDownwardInflectionPointsAsMarkers) {
 
   const Svg svg = Plot(dir, record);
   // The missing sample breaks the line in two.
-  const auto lines = svg.All("polyline");
+  const auto lines = Lines(svg);
   ASSERT_EQ(lines.size(), 2u);
-  const std::vector<Point> upper = PointsOf(*lines[0]);
-  const std::vector<Point> lower = PointsOf(*lines[1]);
+  const std::vector<Point> upper = lines[0];
+  const std::vector<Point> lower = lines[1];
   EXPECT_EQ(upper.size(), 250u);
   EXPECT_EQ(lower.size(), 349u);
   // Depth increases downward: every sample lies below the one before it.
@@ -134,8 +150,8 @@ TEST(Plot, SamplesAsALineDepthDownwardInflectionPointsAsMarkers) {
 TEST(Plot, WithoutAFallRateAgainstElapsedTime) {
   ScratchDirectory dir;
   const Svg svg = Plot(dir, WriteDrop(dir / "axbt.bin", 1, 120, -1, /*TSK AXBT*/ 261));
-  ASSERT_EQ(svg.All("polyline").size(), 1u);
-  EXPECT_EQ(PointsOf(*svg.All("polyline")[0]).size(), 120u);
+  ASSERT_EQ(Lines(svg).size(), 1u);
+  EXPECT_EQ(Lines(svg)[0].size(), 120u);
   EXPECT_EQ(svg.All("circle").size(), 0u);
   EXPECT_EQ(svg.Texts("axis-title"),
             (std::vector<std::string>{"Temperature (°C)", "Elapsed time (s)"}));
@@ -149,16 +165,16 @@ TEST(Plot, LevelsAndInflectionPointRecords) {
   // Past the end of the drop this record's two-metre levels hold 32.00,
   // which quality control would draw over the line.
   const Svg two = Plot(dir, dir / "levels.bin", true);
-  ASSERT_EQ(two.All("polyline").size(), 1u);
-  EXPECT_EQ(PointsOf(*two.All("polyline")[0]).size(), levels.levels.size() / 2);
+  ASSERT_EQ(Lines(two).size(), 1u);
+  EXPECT_EQ(Lines(two)[0].size(), levels.levels.size() / 2);
   EXPECT_EQ(two.All("circle").size(), 0u);
 
   XbtReport points;
   testing::FillDrop(points, 600);
   testing::WriteRecord(points, 3, dir / "points.bin");
   const Svg three = Plot(dir, dir / "points.bin");
-  ASSERT_EQ(three.All("polyline").size(), 1u);
-  EXPECT_EQ(PointsOf(*three.All("polyline")[0]).size(),
+  ASSERT_EQ(Lines(three).size(), 1u);
+  EXPECT_EQ(Lines(three)[0].size(),
             static_cast<std::size_t>(points.GetInflectionCount()));
   EXPECT_EQ(three.All("circle").size(), static_cast<std::size_t>(points.GetInflectionCount()));
   EXPECT_EQ(three.Texts("axis-title")[1], "Depth (m)");
@@ -200,10 +216,10 @@ TEST(Plot, MissingSamplesAreNotDrawn) {
   gap.SetUniqueTag(gap.ComputeUniqueTag(&tagged));
   ASSERT_TRUE(tagged);
   const Svg drawn = Plot(dir, testing::WriteRecord(gap, 1, dir / "gap.bin"));
-  const auto lines = drawn.All("polyline");
+  const auto lines = Lines(drawn);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(PointsOf(*lines[0]).size(), 250u);
-  EXPECT_EQ(PointsOf(*lines[1]).size(), 320u);
+  EXPECT_EQ(lines[0].size(), 250u);
+  EXPECT_EQ(lines[1].size(), 320u);
   ASSERT_TRUE(gap.ComputeInflectionPoints());
   EXPECT_EQ(drawn.All("circle").size(), static_cast<std::size_t>(gap.GetInflectionCount()));
   // The drop runs from 16 to 32 degrees.
@@ -217,9 +233,31 @@ TEST(Plot, MissingSamplesAreNotDrawn) {
   for (FXY22042S& sample : none.samples) sample = none.samples[0];
   none.SetUniqueTag(none.ComputeUniqueTag(&tagged));
   const Svg empty = Plot(dir, testing::WriteRecord(none, 1, dir / "none.bin"));
-  EXPECT_TRUE(empty.All("polyline").empty());
+  EXPECT_TRUE(Lines(empty).empty());
   EXPECT_TRUE(empty.All("circle").empty());
   EXPECT_EQ(TemperatureTicks(empty), (std::vector<double>{0, 5, 10, 15, 20, 25, 30}));
+}
+
+std::vector<double> DepthTicks(const Svg& svg) {
+  std::vector<double> ticks;
+  for (const Element* e : svg.All("text"))
+    if (!e->attributes.count("class") && e->attributes.at("x") == "70.00")
+      ticks.push_back(std::stod(e->text));
+  return ticks;
+}
+
+// A range of exactly eight whole steps takes that step: inflection points
+// from 10 to 18 degrees, from 2 to 80 m, give ticks a degree and ten metres
+// apart.
+TEST(Plot, ARangeOfEightWholeStepsTakesThatStep) {
+  ScratchDirectory dir;
+  XbtReport points;
+  testing::FillDrop(points, 0);
+  points.inflections = {{2, 18.0f}, {40, 14.0f}, {80, 10.0f}};
+  points.inflectionsDone = true;
+  const Svg svg = Plot(dir, testing::WriteRecord(points, 3, dir / "points.bin"));
+  EXPECT_EQ(TemperatureTicks(svg), (std::vector<double>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(DepthTicks(svg), (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80}));
 }
 
 TEST(Plot, FailuresLeaveNoPicture) {
@@ -260,8 +298,9 @@ TEST(Plot, FailuresLeaveNoPicture) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.svg"));
   EXPECT_EQ(testing::ReadFileText(good).substr(0, 5), "ABCD1");
-  // One record per picture; and the usage is there to read.
-  EXPECT_EQ(RunXbt({"plot", "-o", dir / "out.svg", good, good}).status, kExitTrouble);
+  // Several drops in one picture are overlaid; and the usage is there to read.
+  EXPECT_EQ(RunXbt({"plot", "-o", dir / "out.svg", good, good}).status, kExitOk);
+  EXPECT_EQ(Lines(Parse(testing::ReadFileText(dir / "out.svg"))).size(), 2u);
   EXPECT_EQ(RunXbt({"plot", good}).status, kExitTrouble);
   EXPECT_EQ(RunXbt({"plot", "--help"}).status, kExitOk);
 }

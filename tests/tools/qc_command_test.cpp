@@ -17,7 +17,7 @@
 #include "formats/bufr/bufr_message.h"
 #include "tools/record_input.h"
 #include "cast/report_cast.h"
-#include "tools/svg_plot.h"
+#include "views/profile_plot.h"
 #include "tests/tools/drop_records.h"
 
 namespace xbt::tools {
@@ -186,11 +186,13 @@ TEST(QcOnOutput, PlotDrawsRejectedLevelsOverTheLineAndNoQcKeepsTodaysPicture) {
   std::ostringstream quiet;
   Console console{quiet, quiet};
   ASSERT_EQ(LoadRecord(broken, console, report, file, DamagedRecord::kShow).status, kExitOk);
-  EXPECT_EQ(testing::ReadFileText(dir / "unchecked.svg"), RenderProfileSvg(report));
+  const views::Drop unchecked = views::DropOfReport(report, broken, false);
+  EXPECT_EQ(testing::ReadFileText(dir / "unchecked.svg"), views::ProfileSvg({&unchecked}));
 }
 
-// The temperature flags (0 33 050) of the one message in a BUFR file: per
-// level the second flag of its pair; empty when the file holds no message.
+// The temperature flags (0 33 050) of the one message in a BUFR file: the
+// profile's flag before the levels, then per level the second flag of its
+// pair; empty when the file holds no message.
 std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& qualifiers) {
   std::vector<long> flags;
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -213,6 +215,9 @@ std::vector<long> TemperatureFlags(const std::string& path, std::vector<long>& q
   return flags;
 }
 
+// Each level's temperature flag, and the profile's flag before the levels
+// (qualified as the whole temperature profile's); --no-qc leaves the levels'
+// flags missing and gives the profile's as 0, unqualified.
 TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ScratchDirectory dir;
   const std::string broken = testing::WriteWireBreakDrop(dir / "broken.bin", 100);
@@ -226,11 +231,15 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   EXPECT_EQ(flags[301], 1);
   EXPECT_EQ(flags[700], 4);  // the clamp tail
   ASSERT_EQ(qualifiers.size(), 2u + 2 * 700);
-  EXPECT_EQ(qualifiers[1], 1);   // the whole temperature profile
+  // The first qualifier stands before the profile's flag; the second is
+  // the template's cancelling one, which stays missing.
+  EXPECT_EQ(qualifiers[0], 1);   // the whole temperature profile
+  EXPECT_EQ(qualifiers[1], CODES_MISSING_LONG);
   EXPECT_EQ(qualifiers[3], 11);  // water temperature at a level
   EXPECT_EQ(qualifiers[2], CODES_MISSING_LONG);
 
-  // --no-qc: the message the encoder gives without flags, byte for byte.
+  // --no-qc: the message the encoder gives with the profile's flag 0 and no
+  // level's, byte for byte.
   const std::string unchecked = dir / "unchecked.bufr";
   ASSERT_EQ(RunXbt({"bufr", "--no-qc", "-o", unchecked, broken}).status, kExitOk);
   XbtReport report;
@@ -240,10 +249,13 @@ TEST(QcOnOutput, BufrCarriesEachLevelsTemperatureFlagAndNoQcLeavesThemMissing) {
   ASSERT_EQ(LoadRecord(broken, console, report, file, DamagedRecord::kShow).status, kExitOk);
   std::vector<std::uint8_t> message;
   std::string reason;
-  ASSERT_TRUE(EncodeBufrMessage(report, ReadRecordProfile(report), {}, message, reason));
+  bufr::BufrOptions unqualified;
+  unqualified.profileFlag = 0;
+  ASSERT_TRUE(EncodeBufrMessage(report, ReadRecordProfile(report), unqualified, message, reason));
   EXPECT_EQ(testing::ReadBytes(unchecked), std::vector<unsigned char>(message.begin(), message.end()));
   const std::vector<long> none = TemperatureFlags(unchecked, qualifiers);
-  EXPECT_EQ(none[0], CODES_MISSING_LONG);
+  EXPECT_EQ(none[0], 0);  // no quality control: unqualified
+  EXPECT_EQ(qualifiers[0], 1);
   EXPECT_EQ(none[700], CODES_MISSING_LONG);
 }
 

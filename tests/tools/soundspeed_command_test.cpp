@@ -212,6 +212,81 @@ TEST(SoundSpeed, ExportsGiveTheirSalinityAndLevelsOnlyWhereThereIsATemperature) 
   for (const CsvLevel& l : levels) EXPECT_FALSE(std::isnan(l.temperature));
 }
 
+// CSV writes what a drop gives: the export's launch time to the second,
+// and empty position fields when it has none. A format whose header needs
+// what is missing names it; --latitude, --longitude and --time give it.
+TEST(SoundSpeed, ADropWithoutAPositionOrTimeWritesWhatThereIs) {
+  ScratchDirectory dir;
+  std::string text = Edf(0, 50, "33.00");
+  const std::string placed = dir.Write("placed.edf", text).string();
+  for (const char* line : {"Latitude         :  33 30.75146N\r\n",
+                           "Longitude        :  118 47.86035W\r\n"})
+    text.erase(text.find(line), std::string(line).size());
+  const std::string unplaced = dir.Write("unplaced.edf", text).string();
+  const std::string timeLine = "Time of Launch   :  21:54:24\r\n";
+  text.erase(text.find(timeLine), timeLine.size());
+  const std::string neither = dir.Write("neither.edf", text).string();
+
+  CliRun run = RunXbt({"soundspeed", placed});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Date, 2023-01-17\nTime, 21:54:24\nLatitude, 33.5125200\n"))
+      << run.out;
+  run = RunXbt({"soundspeed", unplaced});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Date, 2023-01-17\nTime, 21:54:24\nLatitude, \nLongitude, \n"))
+      << run.out;
+  // The speeds take their pressure at 45 degrees.
+  const auto levels = CsvLevels(run.out);
+  ASSERT_EQ(levels.size(), 50u);
+  EXPECT_NEAR(levels.back().speed,
+              seawater::SoundSpeedAtDepth(seawater::SoundSpeedEquation::kUnesco, 33.0,
+                                          levels.back().temperature, levels.back().depth, 45.0),
+              0.001);
+  run = RunXbt({"soundspeed", neither});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Date, \nTime, \nLatitude, \nLongitude, \n")) << run.out;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {{"--format", "caris", unplaced},
+       "no position: the caris header needs one (--latitude and --longitude give it)"},
+      {{"--format", "sonardyne", neither}, "no date and time: the sonardyne header needs them "
+                                           "(--time gives them)"},
+      {{"--format", "caris", neither}, "no date, time or position: the caris header needs them "
+                                       "(--time, --latitude and --longitude give them)"},
+      {{"--format", "sonardyne", unplaced}, ""},
+      {{"--format", "caris", "--latitude", "-9.5", "--longitude", "150.25", unplaced}, ""},
+      {{"--format", "caris", "--latitude", "-9.5", "--longitude", "150.25", "--time",
+        "2023-01-17T21:54", neither},
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"soundspeed"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run = RunXbt(args);
+    SCOPED_TRACE(args[2] + " " + args.back());
+    if (*c.says == '\0') {
+      EXPECT_EQ(run.status, kExitOk) << run.err;
+      EXPECT_FALSE(run.out.empty());
+    } else {
+      EXPECT_EQ(run.status, kExitFailed);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "xbt: " + args.back() + ": " + c.says + "\n");
+    }
+  }
+  run = RunXbt({"soundspeed", "--format", "caris", "--latitude", "-9.5", "--longitude", "150.25",
+                "--time", "2023-01-17T21:54:05", neither});
+  EXPECT_NE(run.out.find("Section 2023-017 21:54:05 -09:30:00.00 150:15:00.00\r\n"),
+            std::string::npos)
+      << run.out;
+  for (const char* time : {"2023-02-30T10:00", "2023-01-17 21:54", "2023-01-17T21:54:60",
+                           "2068-01-01T00:00"})
+    EXPECT_EQ(RunXbt({"soundspeed", "--time", time, neither}).status, kExitTrouble) << time;
+}
+
 TEST(SoundSpeed, OneFilePerDropNamedFromTheDrop) {
   ScratchDirectory dir;
   const std::string a = WriteDrop(dir / "T5_00001.bin", 1, 300);
