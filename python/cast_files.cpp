@@ -73,6 +73,8 @@ void ReadExport(const std::string& path, const RunOptions& options, bool prf, Re
   for (const std::string& warning : reading.warnings) out.notes.push_back("warning: " + warning);
   CastObject cast{CastOfReport(*report), report, report->packedBuffer, reading.salinity, path};
   cast.cast.format = prf ? "prf" : "edf";
+  // The export's launch second, which the record it packs to does not hold.
+  if (reading.launchSecond) cast.cast.meta.time.second = *reading.launchSecond;
   out.casts.push_back(std::move(cast));
 }
 
@@ -103,6 +105,7 @@ CastObject CastOfNetcdf(netcdf::NetcdfProfile& profile, const std::string& sourc
                     source};
   Cast& cast = object.cast;
   cast.format = profile.layout;
+  if (profile.launchSecond) cast.meta.time.second = *profile.launchSecond;
   const netcdf::Levels& levels = profile.levels;
   if (!levels.depth.empty()) {
     cast.levels = CastLevels{};

@@ -73,6 +73,14 @@ netcdf::Levels LevelsFor(const CastObject& cast, const XbtReport& report, bool c
   return levels;
 }
 
+// The second of the launch beyond the minute a report holds, where the cast
+// has it (an export's, a netCDF file's).
+std::optional<int> LaunchSecond(const Cast& cast) {
+  const double second = cast.meta.time.second;
+  if (!std::isfinite(second)) return std::nullopt;
+  return static_cast<int>(second);
+}
+
 bool HasAllDepths(const Cast& cast) {
   if (cast.levels.size() == 0) return false;
   for (double depth : cast.levels.depth)
@@ -106,7 +114,8 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
     const netcdf::Provenance provenance{commandLine, ""};
     if (layout == "profile") {
       written = casts.size() == 1 &&
-                netcdf::WriteNceiProfile(path, *reports[0], levels[0], provenance, reason);
+                netcdf::WriteNceiProfile(path, *reports[0], levels[0], provenance, reason,
+                                         LaunchSecond(casts[0]->cast));
       if (casts.size() != 1) reason = "the profile layout holds one cast, not " +
                                       std::to_string(casts.size());
     } else {
@@ -114,7 +123,7 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
       if (writer.Open(path, provenance, reason, soundSpeed)) {
         written = true;
         for (std::size_t i = 0; written && i < casts.size(); ++i)
-          written = writer.Add(*reports[i], levels[i], reason);
+          written = writer.Add(*reports[i], levels[i], reason, LaunchSecond(casts[i]->cast));
         written = writer.Finish(reason) && written;  // closes the file whatever came before
       }
     }
@@ -215,6 +224,7 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
       bufr::BufrOptions options;
       options.centre = centre;
       options.subCentre = subCentre;
+      options.profileFlag = 0;  // unqualified: no quality control
       if (checked) {
         const qc::Result result = qc::CheckRecordProfile(report, profile);
         for (const std::uint8_t flag : result.flag)
@@ -314,20 +324,24 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
   if (depth.empty() || std::all_of(depth.begin(), depth.end(), [](double d) { return std::isnan(d); }))
     RaiseFor(label, "no depths: the probe type has no fall rate");
   const std::size_t surface = checked ? KeepUsableLevels(label, c, depth, temperature) : 0;
-  const std::optional<double> seconds = EpochSeconds(c.meta.time);
-  if (!seconds || std::isnan(c.meta.latitude) || std::isnan(c.meta.longitude))
-    RaiseFor(label, "no date, time or position: a survey profile needs them");
-  const double latitude = c.meta.latitude;
+  // The launch time, to the second where the cast has it, and the position;
+  // what a format's header needs of them is named when missing.
+  const CastTime& t = c.meta.time;
   survey::SoundSpeedProfile profile;
   profile.name = name;
   profile.probe = ProbeText(c);
-  profile.time = {c.meta.time.year, c.meta.time.month, c.meta.time.day,
-                  c.meta.time.hour, c.meta.time.minute, 0};
-  profile.latitude = latitude;
-  profile.longitude = c.meta.longitude;
+  profile.hasTime = t.HasDate() && t.HasTime();
+  if (profile.hasTime)
+    profile.time = {t.year, t.month, t.day, t.hour, t.minute,
+                    std::isnan(t.second) ? 0 : static_cast<int>(t.second)};
+  profile.hasPosition = std::isfinite(c.meta.latitude) && std::isfinite(c.meta.longitude);
+  profile.latitude = profile.hasPosition ? c.meta.latitude : 0.0;
+  profile.longitude = profile.hasPosition ? c.meta.longitude : 0.0;
+  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
+  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   // Salinity: the one asked for, else the export's own, else the
   // climatology's at each level, else 35.
-  const std::optional<qc::Background> background = BackgroundAt(latitude, c.meta.longitude);
+  const std::optional<qc::Background> background = BackgroundAt(c.meta.latitude, c.meta.longitude);
   std::vector<double> salinities;
   if (!asked && !cast.statedSalinity && background)
     salinities = survey::ClimatologicalSalinities(*background, depth);
@@ -364,6 +378,10 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
       profile.notes.push_back("below the deepest level: a straight line to 1675.8 m/s at 12000 m");
     }
   }
+  if (const std::string lacks = survey::SurveyProfileLacks(*format, profile); !lacks.empty())
+    RaiseFor(label, lacks + ": the " + formatName + " header needs " +
+                        (lacks == "no position" ? "one" : "them") +
+                        " (cast.replace(time=..., latitude=..., longitude=...) gives them)");
   return survey::WriteSurveyProfile(*format, profile);
 }
 

@@ -57,7 +57,7 @@ def test_one_drop_opens_as_the_command_writes_it(tmp_path):
         assert same_attributes({k: v for k, v in ours.attrs.items() if k not in skip},
                                {k: v for k, v in theirs.attrs.items() if k not in skip})
         assert ours["time"].dtype == np.dtype("datetime64[ns]")
-        assert ours["time"].values[0] == np.datetime64("2011-03-22T07:31")
+        assert ours["time"].values[0] == np.datetime64("2011-03-22T07:31:24")  # the export's second
         flags = ours["temperature_qc"]
         assert flags.attrs["flag_meanings"].split()[1] == "good_data"
         assert list(flags.attrs["flag_values"]) == [0, 1, 2, 3, 4, 5, 9]

@@ -52,11 +52,15 @@ def assert_matches_dump(cast, dumped, levels_key):
             assert actual == (None if expected is None else expected["code"]), key
         else:
             assert actual == expected, key
-    year, month, day, hour, minute, _ = cast.time_fields
+    year, month, day, hour, minute, second = cast.time_fields
     assert (year, month, day, hour, minute) == tuple(
         dumped[k] for k in ("obsYear", "obsMonth", "obsDay", "obsHour", "obsMinute"))
+    # The launch second, where the source gives one beyond the record's minute.
+    assert second == dumped.get("launchSecond")
     if None not in (year, month, day, hour, minute):
-        assert cast.time == np.datetime64(f"{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}")
+        assert cast.time == np.datetime64(
+            f"{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}") + np.timedelta64(
+                int(second or 0), "s")
     levels = dumped[levels_key]
     assert np.array_equal(cast.depth, np.array([_value(v) for v in levels["depth_m"]]),
                           equal_nan=True)

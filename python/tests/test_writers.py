@@ -192,6 +192,12 @@ def test_survey_refusals(keywords, words):
 
 
 def test_survey_of_a_cast_without_position():
-    cast = xbt.read(EXAMPLE)[0].replace(latitude=None)
-    with pytest.raises(ValueError, match="no date, time or position"):
-        xbt.to_survey(cast)
+    export = data_file("xbt/edf_mk21/hyo2ssm__T5_00386.EDF")  # an export without a position
+    (cast,) = xbt.read(export)
+    assert xbt.to_survey(cast, "csv") == run_xbt("soundspeed", export).stdout.decode()
+    told = run_xbt("soundspeed", "--format", "caris", export).stderr.decode()
+    assert "no position: the caris header needs one" in told
+    with pytest.raises(ValueError, match="T5_00386.EDF: no position: the caris header needs one"):
+        xbt.to_survey(cast, "caris")
+    with pytest.raises(ValueError, match="no date and time: the caris header needs them"):
+        xbt.to_survey(xbt.read(EXAMPLE)[0].replace(time=None), "caris")
