@@ -13,7 +13,9 @@
 //   1             1                   samples n    every sample, 12 bits each
 //   2             1                   levels m/2   levels 1, 3, 5, ... (2, 4, 6 m)
 //   3             2                   points q     depth 14 bits + temperature 12
+#include <cstdint>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "descriptors/raw_value.h"
@@ -173,7 +175,7 @@ bool XbtReport::IsHeaderComplete() const {
          obsHour.IsSet() && obsMinute.IsSet();
 }
 
-PackedReport XbtReport::Pack(int dataType) {
+PackedReport XbtReport::PackFrom(int dataType, const std::span<const std::int32_t>* sampleRaws) {
   bitPosition = 0;
   packedBuffer.clear();
   if (!IsHeaderComplete()) return {};
@@ -183,7 +185,8 @@ PackedReport XbtReport::Pack(int dataType) {
   long long profileBits = 0;
   switch (dataType) {
     case 1: {
-      const auto n = static_cast<long long>(samples.size());
+      const auto n = static_cast<long long>(sampleRaws != nullptr ? sampleRaws->size()
+                                                                  : samples.size());
       replicationFactor.SetValue(1);
       replicationCount.SetValue(TruncateToRaw(static_cast<double>(n)));
       profileBits = n * sampleWidth;
@@ -216,7 +219,13 @@ PackedReport XbtReport::Pack(int dataType) {
 
   switch (dataType) {
     case 1:
-      for (FXY22042S& sample : samples) writer.PutElement(sample);
+      if (sampleRaws == nullptr) {
+        for (FXY22042S& sample : samples) writer.PutElement(sample);
+      } else {
+        // A raw value as an element holds it: -1, all ones, when missing.
+        for (const std::int32_t raw : *sampleRaws)
+          writer.Put(static_cast<std::uint32_t>(raw), sampleWidth);
+      }
       break;
     case 2:
       for (std::size_t i = 1; i < levels.size(); i += 2) writer.PutElement(levels[i]);
@@ -235,6 +244,12 @@ PackedReport XbtReport::Pack(int dataType) {
   }
   bitPosition = writer.Finish();
   return {static_cast<std::int32_t>(length), packedBuffer.data()};
+}
+
+PackedReport XbtReport::Pack(int dataType) { return PackFrom(dataType, nullptr); }
+
+PackedReport XbtReport::PackSamples(std::span<const std::int32_t> sampleRaws) {
+  return PackFrom(1, &sampleRaws);
 }
 
 }  // namespace xbt

@@ -34,10 +34,11 @@ namespace {
 // the tag, still in packedBuffer, differs from the tagged record in the tag
 // field alone, which holds ones: clearing the tag's zero bits turns it into
 // the tagged record. The field follows the header and the report's elements
-// before it. Without a record to patch the report is packed afresh.
-PackedReport StoreTag(XbtReport& report, std::uint32_t tag, bool ok) {
+// before it. Without a record to patch the report is packed afresh by `pack`.
+template <typename PackAfresh>
+PackedReport StoreTag(XbtReport& report, std::uint32_t tag, bool ok, const PackAfresh& pack) {
   report.SetUniqueTag(tag);
-  if (!ok || report.packedBuffer.empty()) return report.Pack(1);
+  if (!ok || report.packedBuffer.empty()) return pack();
   const auto field = std::find(report.reportList.begin(), report.reportList.end(),
                                &report.uniqueTag);
   const int width = report.uniqueTag.GetWidth();
@@ -47,7 +48,7 @@ PackedReport StoreTag(XbtReport& report, std::uint32_t tag, bool ok) {
     at += (*element)->GetWidth();
   if (field == report.reportList.end() || width < 1 || width > 32 ||
       at + width > static_cast<long long>(report.packedBuffer.size()) * 8)
-    return report.Pack(1);
+    return pack();
   const auto raw = static_cast<std::uint32_t>(report.uniqueTag.GetRaw());
   for (int k = 0; k < width; ++k)
     XbtReport::SetBit(static_cast<int>(at) + 1 + k, ((raw >> (width - 1 - k)) & 1u) != 0,
@@ -60,20 +61,29 @@ PackedReport StoreTag(XbtReport& report, std::uint32_t tag, bool ok) {
 PackedReport XbtReport::TagAndPack() {
   bool ok = false;
   const std::uint32_t tag = ComputeUniqueTag(&ok);
-  return StoreTag(*this, tag, ok);
+  return StoreTag(*this, tag, ok, [this] { return Pack(1); });
 }
 
 PackedReport XbtReport::TagAndPackRecord() {
+  return TagAndPackRecord(nullptr);
+}
+
+PackedReport XbtReport::TagAndPackRecord(std::span<const std::int32_t> sampleRaws) {
+  return TagAndPackRecord(&sampleRaws);
+}
+
+PackedReport XbtReport::TagAndPackRecord(const std::span<const std::int32_t>* sampleRaws) {
   const bool ok = GetTypeOfData() == 1;
   std::uint32_t tag = 0;
+  const auto pack = [&] { return PackFrom(1, sampleRaws); };
   if (ok) {
     // ComputeUniqueTag's steps but the inflection points, which the
     // type-1 record does not carry.
     SetUniqueTag(0xFFFFFFFFu);
-    const PackedReport record = Pack(1);
+    const PackedReport record = pack();
     tag = ComputeCrc(record.bytes, record.length);
   }
-  return StoreTag(*this, tag, ok);
+  return StoreTag(*this, tag, ok, pack);
 }
 
 std::uint32_t XbtReport::ComputeCrc(const std::uint8_t* bytes, int length) {

@@ -59,9 +59,10 @@ Prepared Prepare(const std::filesystem::path& input, const RunOptions& options) 
       return prepared;
     }
   }
-  // The report stage left the record packed; the report goes with this call.
+  // The report stage left the record packed, without keeping its samples in
+  // the report: the count is the record's. The report goes with this call.
   prepared.record = std::move(report.packedBuffer);
-  prepared.samples = report.GetSampleCount();
+  if (!prepared.record.empty()) prepared.samples = report.replicationCount.GetRaw();
   if (prepared.record.empty()) prepared.emptyWhy = EmptyReason(report, prepared.reading);
   return prepared;
 }
@@ -303,19 +304,25 @@ void ReadExportReport(const std::string& bytes, const RunOptions& options, XbtRe
 ProfileReading ReadProfile(const std::filesystem::path& prf, const RunOptions& options,
                            XbtReport& report, ReportUse use) {
   ProfileReading reading;
+  // Each thread keeps its buffer from file to file.
+  thread_local std::string bytes;
+  bool whole = false;  // `bytes` holds the whole file
   if (options.readExports) {
-    // Each thread keeps its buffer from file to file.
-    thread_local std::string bytes;
     if (!ReadFileBytes(prf, kMaxExportBytes, bytes, &reading.failure)) return reading;
     if (DetectEdfLayout(bytes) != EdfLayout::kNone) {
       ReadExportReport(bytes, options, report, reading, use);
       return reading;
     }
+    whole = bytes.size() < kMaxExportBytes;
   }
   Mk21Reader reader(options, [&](const std::string& line) {
     reading.unmappedProbeLines.push_back(line);
   });
-  if (!ReadProfileFile(prf, reader, &reading.failure)) return reading;
+  // A file read whole already is not read again.
+  if (whole)
+    ReadProfileText(bytes, reader);
+  else if (!ReadProfileFile(prf, reader, &reading.failure))
+    return reading;
   reading.tooManySamples = reader.File().tooManySamples;
   reading.dataMarker = reader.File().inData;
   reading.warnings = reader.File().warnings;

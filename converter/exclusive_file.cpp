@@ -61,21 +61,25 @@ ssize_t WriteSome(int fd, const void* bytes, std::size_t length) {
   return write != nullptr ? write(fd, bytes, length) : ::write(fd, bytes, length);
 }
 
-// Writes all `length` bytes; false, with errno set, when the file takes no more.
-bool WriteAll(int fd, const void* bytes, std::size_t length) {
+// Writes all `length` bytes; false, with errno set, when the file takes no
+// more. The bytes that went in go to `done` when it is given.
+bool WriteAll(int fd, const void* bytes, std::size_t length, std::size_t* done = nullptr) {
   const auto* next = static_cast<const unsigned char*>(bytes);
+  const std::size_t all = length;
+  bool whole = true;
   while (length > 0) {
     const ssize_t written = WriteSome(fd, next, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      whole = false;
+      break;
     }
     next += written;
     length -= static_cast<std::size_t>(written);
   }
-  return true;
+  if (done != nullptr) *done = all - length;
+  return whole;
 }
 
 bool TryLock(int fd) {
@@ -161,11 +165,17 @@ bool HoldsExactly(int fd, std::uint64_t size, const std::uint8_t* bytes, std::si
 // holds locked. An old record that already holds the same bytes stays as it
 // is; any other is replaced by the temporary file, written now unless
 // `temporary` already names one. The old record is locked until it has been
-// compared and, if need be, replaced.
+// compared and, if need be, replaced. `looked` is what a look at `path` just
+// found there, when the caller has looked.
 FileFailure ReplaceExisting(const std::filesystem::path& path, const std::uint8_t* bytes,
-                            std::size_t length, std::filesystem::path& temporary) {
-  bool exists = false;
-  if (FileFailure failure = LookBeforeOpening(path, exists)) return failure;
+                            std::size_t length, std::filesystem::path& temporary,
+                            const struct stat* looked) {
+  bool exists = looked != nullptr;
+  if (looked != nullptr) {
+    if (FileFailure failure = CheckRegular(looked->st_mode)) return failure;
+  } else if (FileFailure failure = LookBeforeOpening(path, exists)) {
+    return failure;
+  }
   if (!exists) {
     if (temporary.empty()) {
       if (FileFailure failure = WriteTemporary(path, bytes, length, temporary)) return failure;
@@ -182,6 +192,9 @@ FileFailure ReplaceExisting(const std::filesystem::path& path, const std::uint8_
     readable = false;
     fd = ::open(path.c_str(), O_WRONLY | kFlags);
   }
+  // Gone since the caller's look: the place is free after all.
+  if (fd < 0 && errno == ENOENT && looked != nullptr)
+    return ReplaceExisting(path, bytes, length, temporary, nullptr);
   if (fd < 0) return OpenFailure(errno);
   std::uint64_t size = 0;
   FileFailure failure = CheckOpened(fd, &size);
@@ -229,7 +242,8 @@ FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t*
   // move fails if something has come to stand there since the look.
   std::filesystem::path temporary;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT) {
+  const bool found = ::lstat(path.c_str(), &status) == 0;
+  if (!found && errno == ENOENT) {
     if (FileFailure failure = WriteTemporary(path, bytes, length, temporary)) return failure;
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
       return {};
@@ -240,8 +254,10 @@ FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t*
     }
   }
   // Something stands there (a record of an earlier run, most often), or the
-  // file system cannot say: it is looked at.
-  const FileFailure failure = ReplaceExisting(path, bytes, length, temporary);
+  // file system cannot say: what the look found is checked, or it is looked
+  // at again.
+  const FileFailure failure =
+      ReplaceExisting(path, bytes, length, temporary, found ? &status : nullptr);
   if (failure && !temporary.empty()) ::unlink(temporary.c_str());
   return failure;
 }
@@ -286,13 +302,17 @@ FileFailure LogWriter::Append(const std::filesystem::path& path, std::string_vie
   }
 
   FileFailure failure;
-  struct stat before {};
-  if (::fstat(fd_, &before) != 0) {
-    failure = OpenFailure(errno);
-  } else if (!WriteAll(fd_, entry.data(), entry.size())) {
+  std::size_t written = 0;
+  if (!WriteAll(fd_, entry.data(), entry.size(), &written)) {
     failure = WriteFailure(errno);
-    // Cut off what part of the entry went in, under the lock still held.
-    while (::ftruncate(fd_, before.st_size) != 0 && errno == EINTR) {
+    // Cut off what part of the entry went in, under the lock still held: it
+    // lies at the end of the log, where every write of an appending file goes.
+    struct stat after {};
+    if (written > 0 && ::fstat(fd_, &after) == 0 &&
+        static_cast<std::uint64_t>(after.st_size) >= written) {
+      while (::ftruncate(fd_, after.st_size - static_cast<off_t>(written)) != 0 &&
+             errno == EINTR) {
+      }
     }
   }
   // Other runs may append their entries before this run's next one.

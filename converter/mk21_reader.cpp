@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -103,23 +104,60 @@ void Mk21Reader::HandleLine(const char* text, std::size_t length) {
   }
 }
 
+char* Mk21Reader::HandleLines(char* begin, char* const end) {
+  char* next = begin;
+  while (next < end) {
+    // Most sample lines are read in place, their line end left as it is.
+    if (file_.inData) next = HandleSampleLines(next, end);
+    if (next == end) break;
+    char* const lineFeed = static_cast<char*>(std::memchr(next, '\n', end - next));
+    if (lineFeed == nullptr) break;
+    char* lineEnd = lineFeed;
+    if (lineEnd > next && lineEnd[-1] == '\r') --lineEnd;
+    *lineEnd = '\0';
+    HandleLine(next, static_cast<std::size_t>(lineEnd - next));
+    next = lineFeed + 1;
+  }
+  return next;
+}
+
+char* Mk21Reader::HandleSampleLines(char* next, char* const end) {
+  // A batch of lines at a time, stored together.
+  constexpr std::size_t kBatch = 256;
+  float batch[kBatch];
+  for (;;) {
+    std::size_t count = 0;
+    next += ScanSampleLinesInPlace(next, end, batch, kBatch, count, shape_) - next;
+    if (count == 0) return next;
+    lineNumber_ += static_cast<int>(count);
+    std::vector<std::optional<float>>& stored = file_.fileTemperatures;
+    const std::size_t room = kMaxSamples - stored.size();
+    if (count > room) file_.tooManySamples = true;
+    stored.insert(stored.end(), batch, batch + std::min(count, room));
+    temp_ = batch[count - 1];
+    if (count < kBatch) return next;
+  }
+}
+
 // A line without a readable temperature repeats the file's previous one, so
 // that every sample keeps its place in time.
 void Mk21Reader::HandleSample(const char* line) {
+  // The depth is read and not used; the scan skips leading white space itself.
+  float temp = 0.0f;
+  if (ScanSecondOfTwoFloats(line, temp) != 2) {
+    StoreSample(temp_);
+    return;
+  }
+  StoreSample(temp);
+}
+
+inline void Mk21Reader::StoreSample(const std::optional<float>& temperature) {
   if (file_.fileTemperatures.size() == kMaxSamples) {
     file_.tooManySamples = true;
     return;
   }
-  // The depth is read and not used; the scan skips leading white space itself.
-  float temp = 0.0f;
-  if (ScanSecondOfTwoFloats(line, temp) != 2) {
-    file_.fileTemperatures.push_back(temp_);
-    return;
-  }
-  temp_ = temp;
-  // Stored from the value read rather than from temp_ just written, which
-  // the processor could only read back after the write had gone through.
-  file_.fileTemperatures.emplace_back(temp);
+  if (temperature) temp_ = temperature;
+  file_.fileTemperatures.push_back(temperature);
 }
 
 // Where the scan stood after each of its three conversions ("%n" after

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/number_scan.h"
 #include "converter/run_options.h"
 
 namespace xbt {
@@ -79,6 +80,15 @@ class Mk21Reader {
   // lines are scanned where they stand, without a copy.
   void HandleLine(const char* line, std::size_t length);
   void HandleLine(const std::string& line) { HandleLine(line.c_str(), line.size()); }
+  // Every whole line of the text from `begin` to `end`, each as HandleLine
+  // takes it: ended at its line feed, a carriage return just before that
+  // dropped. Returns where the text after the last line feed begins (`end`
+  // when the text ends with one), which is left unread. The text is
+  // written to (line ends become NULs) and must be followed by
+  // kLinePadding readable bytes from `end`, the first a NUL; sample lines
+  // are read where they stand, without one call per line.
+  char* HandleLines(char* begin, char* end);
+  static constexpr std::size_t kLinePadding = SampleLineShape::kMostBytes;
 
   const Mk21File& File() const { return file_; }
 
@@ -90,6 +100,12 @@ class Mk21Reader {
 
  private:
   void HandleSample(const char* line);
+  // Stores a sample line's temperature, or the previous one for a line
+  // without a readable temperature.
+  void StoreSample(const std::optional<float>& temperature);
+  // The sample lines from `next` that are read where they stand; returns
+  // where the first other line begins, or `end`.
+  char* HandleSampleLines(char* next, char* end);
   void HandleDate(const std::string& value);
   void HandleTime(const std::string& value);
   void HandleProbeType(std::string_view line);
@@ -107,6 +123,8 @@ class Mk21Reader {
   std::optional<float> temp_;
   // The number of the line being handled, from 1.
   int lineNumber_ = 0;
+  // The layout of the last sample line read the long way, from any file.
+  SampleLineShape shape_;
 };
 
 }  // namespace xbt

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace xbt {
@@ -68,7 +69,149 @@ inline const char* ReadPlain(const char* p, float* value) {
   return p;
 }
 
+// The white space of a scan within one line of a file's text: a line feed
+// ends the line instead.
+bool IsSpaceWithinLine(char c) { return c == ' ' || (c >= '\t' && c <= '\r' && c != '\n'); }
+
 }  // namespace
+
+namespace {
+
+inline const char* ReadSampleLine(const char* line, const char* end, float& second) {
+  // The scan of the line as cut out skips the same white space, which can
+  // hold no line feed there: a carriage return before the line feed is cut
+  // off with it, but a number read here never reaches either.
+  const char* p = line;
+  while (IsSpaceWithinLine(*p)) ++p;
+  p = ReadPlain(p, nullptr);
+  if (p == nullptr) return nullptr;
+  while (IsSpaceWithinLine(*p)) ++p;
+  float value = 0.0f;
+  p = ReadPlain(p, &value);
+  if (p == nullptr) return nullptr;
+  // Both numbers are read; what follows them on the line changes nothing.
+  const char* lineFeed = p;
+  if (*lineFeed != '\n') {
+    // The byte after a carriage return is readable: at worst the NUL at `end`.
+    if (lineFeed[0] == '\r' && lineFeed[1] == '\n')
+      ++lineFeed;
+    else
+      lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  }
+  if (lineFeed == nullptr) return nullptr;
+  second = value;
+  return lineFeed;
+}
+
+}  // namespace
+
+const char* ScanSampleLineInPlace(const char* line, const char* end, float& second) {
+  return ReadSampleLine(line, end, second);
+}
+
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+
+// The words of the 16 bytes from p, in the host's byte order, as the
+// layout's words are built.
+void LoadWords(const char* p, std::uint64_t (&words)[2]) { std::memcpy(words, p, 16); }
+
+// The line from `line` (of `length` bytes up to and with its line feed, at
+// most 16), which ReadSampleLine has read, as a layout: false when its
+// temperature has more digits than the exact division takes.
+bool LearnShape(const char* line, int length, SampleLineShape& shape) {
+  const char* p = line;
+  while (IsSpaceWithinLine(*p)) ++p;
+  p += *p == '-';
+  while (DigitValue(*p) <= 9) ++p;
+  if (*p == '.')
+    for (++p; DigitValue(*p) <= 9;) ++p;
+  while (IsSpaceWithinLine(*p)) ++p;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  const char* const first = p;
+  while (DigitValue(*p) <= 9) ++p;
+  const int whole = static_cast<int>(p - first);
+  int fraction = 0;
+  if (*p == '.') {
+    const char* const point = p;
+    for (++p; DigitValue(*p) <= 9;) ++p;
+    fraction = static_cast<int>(p - point - 1);
+  }
+  if (whole + fraction > kExactDigits) return false;
+  unsigned char fixed[16] = {};
+  unsigned char fixedMask[16] = {};
+  unsigned char digitMask[16] = {};
+  for (int i = 0; i < length; ++i) {
+    if (DigitValue(line[i]) <= 9) {
+      digitMask[i] = 0x80;
+    } else {
+      fixed[i] = static_cast<unsigned char>(line[i]);
+      fixedMask[i] = 0xFF;
+    }
+  }
+  std::memcpy(shape.fixedBytes, fixed, 16);
+  std::memcpy(shape.fixedMask, fixedMask, 16);
+  std::memcpy(shape.digitMask, digitMask, 16);
+  shape.length = length;
+  shape.digits = whole + fraction;
+  for (int i = 0; i < shape.digits; ++i)
+    shape.digitAt[i] = static_cast<std::uint8_t>((first - line) + i + (i < whole ? 0 : 1));
+  shape.fraction = fraction;
+  shape.negative = negative;
+  return true;
+}
+
+// The line at `p` has the layout: its fixed characters where the layout
+// has them and digits where it has digits. A byte of the sum below carries
+// into the next one only from a byte that is itself no digit, so no byte is
+// taken for a digit that is none.
+bool HasShape(const std::uint64_t (&words)[2], const SampleLineShape& shape) {
+  std::uint64_t wrong = 0;
+  for (int k = 0; k < 2; ++k) {
+    const std::uint64_t digits = words[k] ^ (0x30 * kEveryByte);  // a digit byte becomes 0..9
+    wrong |= (words[k] ^ shape.fixedBytes[k]) & shape.fixedMask[k];
+    wrong |= ((digits + 0x76 * kEveryByte) | digits) & shape.digitMask[k];
+  }
+  return wrong == 0;
+}
+
+// The temperature of a line of the layout, as ReadPlain reads it.
+float ShapedTemperature(const char* line, const SampleLineShape& shape) {
+  std::uint32_t digits = 0;
+  for (int i = 0; i < shape.digits; ++i) digits = digits * 10 + DigitValue(line[shape.digitAt[i]]);
+  const float magnitude = static_cast<float>(digits) / kPowersOfTen[shape.fraction];
+  return shape.negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+const char* ScanSampleLinesInPlace(const char* text, const char* end, float* out,
+                                   std::size_t most, std::size_t& count, SampleLineShape& shape) {
+  std::size_t n = 0;
+  const char* next = text;
+  while (n < most && next < end) {
+    if (shape.length > 0 && shape.length <= end - next) {
+      std::uint64_t words[2];
+      LoadWords(next, words);
+      if (HasShape(words, shape)) {
+        out[n++] = ShapedTemperature(next, shape);
+        next += shape.length;
+        continue;
+      }
+    }
+    const char* const lineFeed = ReadSampleLine(next, end, out[n]);
+    if (lineFeed == nullptr) break;
+    const long length = lineFeed + 1 - next;
+    if (length <= SampleLineShape::kMostBytes && !LearnShape(next, static_cast<int>(length), shape))
+      shape.length = 0;
+    ++n;
+    next = lineFeed + 1;
+  }
+  count = n;
+  return next;
+}
 
 int ScanTwoFloats(const char* text, float& first, float& second) {
   float a = 0.0f;

@@ -4,6 +4,7 @@
 // and a plain decimal as std::from_chars reads it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace xbt {
@@ -52,5 +53,44 @@ int ScanTwoFloats(const char* text, float& first, float& second);
 // The same for a caller that has no use for the first number: its extent is
 // found, but it is converted only when the line goes through std::sscanf.
 int ScanSecondOfTwoFloats(const char* text, float& second);
+
+// A sample line read where it stands in a file's text, before its line end
+// is cut off: the line from `line` to the first line feed. When its two
+// numbers are both of the plain form that ScanSecondOfTwoFloats reads
+// without std::sscanf, sets `second` to the number that ScanSecondOfTwoFloats
+// gives for the line (a carriage return before the line feed dropped, the
+// line ended at its first NUL) and returns the line feed. nullptr, `second`
+// left as it is, for any other line and for a line with no line feed before
+// `end`; the caller then cuts the line out and reads it the long way. The
+// byte at `end` must be readable and a NUL.
+const char* ScanSampleLineInPlace(const char* line, const char* end, float& second);
+
+// The layout of a sample line read the long way: each of its bytes up to
+// the line feed either a digit or a fixed character, and where the
+// temperature's digits lie. A line of the same layout is read as that line
+// was, digit for digit, without a scan: one comparison of its bytes with
+// the layout, and the temperature from its known place.
+struct SampleLineShape {
+  static constexpr int kMostBytes = 16;
+  std::uint64_t fixedBytes[2] = {};  // the fixed characters, 0 elsewhere
+  std::uint64_t fixedMask[2] = {};   // 0xFF under each fixed character
+  std::uint64_t digitMask[2] = {};   // 0x80 under each digit
+  int length = 0;                    // bytes up to and with the line feed; 0: none
+  int digits = 0;                    // the temperature's digits, at most 7
+  std::uint8_t digitAt[8] = {};      // where each lies in the line, in order
+  int fraction = 0;                  // of them after the point (0: no point)
+  bool negative = false;
+};
+
+// Consecutive sample lines from `text` read as ScanSampleLineInPlace reads
+// each, at most `most` of them: their second numbers go to `out`, their
+// count to `count`. Returns where the reading stopped: the first line that
+// ScanSampleLineInPlace does not read, or `end`, or the line after the
+// `most`-th. Lines of the layout in `shape` are read by it; a line read the
+// long way becomes the shape when it is short enough. The text must be
+// followed by SampleLineShape::kMostBytes readable bytes from `end`, the
+// first of them a NUL.
+const char* ScanSampleLinesInPlace(const char* text, const char* end, float* out,
+                                   std::size_t most, std::size_t& count, SampleLineShape& shape);
 
 }  // namespace xbt

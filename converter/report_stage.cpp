@@ -55,11 +55,31 @@ double RoundHalfAway(double value) {
 // Appends a sample of an export: the nearest hundredth of the value as
 // written. AddTemperature's half-up rounding truncates toward zero, which
 // would store a written -2.53 as -2.52.
+std::int32_t WrittenRaw(const Descriptor& sample, double celsius) {
+  const double scaled = RoundHalfAway(celsius * PowerOfTen(sample.GetScale()));
+  return TruncateToRaw(scaled - sample.GetReference());
+}
+
 void AddWrittenTemperature(XbtReport& report, double celsius) {
   FXY22042S& sample = report.samples.emplace_back();
-  const double scaled = RoundHalfAway(celsius * PowerOfTen(sample.GetScale()));
-  sample.SetValue(TruncateToRaw(scaled - sample.GetReference()));
+  sample.SetValue(WrittenRaw(sample, celsius));
   report.sampleValues.push_back(static_cast<float>(celsius));
+}
+
+// The raw values of the samples of a record packed straight from them
+// (XbtReport::TagAndPackRecord): each thread keeps its list from file to file.
+// Emptied for each record.
+std::vector<std::int32_t>& SampleRaws() {
+  thread_local std::vector<std::int32_t> raws;
+  raws.clear();
+  return raws;
+}
+
+// The raw value a sample element holds once set to `raw`: -1 for a value out
+// of its range.
+std::int32_t HeldRaw(FXY22042S& scratch, std::int32_t raw) {
+  scratch.SetValue(raw);
+  return scratch.GetRaw();
 }
 
 // IODE profile flags and the data quality codes they give.
@@ -115,7 +135,25 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
   report.SetImoNumber(options.lloyds);
   report.SetInstrumentType(instrument);
   report.SetTypeOfData(kFullResolution);
-  if (rows > 0) {
+  // Without quality control, which checks the report's samples, a record
+  // alone is packed straight from the samples' raw values.
+  const bool rawsOnly = use == ReportUse::kRecordOnly && !options.qualityControl;
+  std::vector<std::int32_t>& raws = SampleRaws();
+  if (rows > 0 && rawsOnly) {
+    const std::vector<double>& values = file.columns[static_cast<std::size_t>(temperature)];
+    raws.reserve(static_cast<std::size_t>(file.rowSamples.back()) + 1);
+    FXY22042S scratch;
+    for (std::size_t i = 0; i < rows; ++i) {
+      // The samples before a row that starts late and a missing cell are
+      // missing, as below.
+      const auto at = static_cast<std::size_t>(file.rowSamples[i]);
+      if (raws.size() < at) raws.resize(at, -1);
+      const double value = values[i];
+      raws.push_back(std::isnan(value) || value == kEdfAbsent
+                         ? -1
+                         : HeldRaw(scratch, WrittenRaw(scratch, value)));
+    }
+  } else if (rows > 0) {
     const std::vector<double>& values = file.columns[static_cast<std::size_t>(temperature)];
     const std::size_t samples = static_cast<std::size_t>(file.rowSamples.back()) + 1;
     report.samples.reserve(samples);
@@ -134,7 +172,9 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
     }
   }
   MarkDataQuality(report, options);
-  if (use == ReportUse::kRecordOnly)
+  if (rawsOnly)
+    report.TagAndPackRecord(raws);
+  else if (use == ReportUse::kRecordOnly)
     report.TagAndPackRecord();
   else
     report.TagAndPack();
@@ -157,6 +197,24 @@ void FillReport(XbtReport& report, const RunOptions& options, const Mk21File& fi
     report.SetImoNumber(options.lloyds);
     report.SetInstrumentType(file.ProbeType);
     report.SetTypeOfData(kFullResolution);
+  }
+  if (use == ReportUse::kRecordOnly && !options.qualityControl) {
+    // The record alone, packed straight from the samples' raw values: each
+    // as AddTemperature stores it, the nearest hundredth, missing (-1)
+    // outside the range that setting a sample element accepts.
+    std::vector<std::int32_t>& raws = SampleRaws();
+    raws.resize(file.fileTemperatures.size());
+    const FXY22042S scratch;
+    const std::int32_t lowest = scratch.GetMinimum();
+    const std::int32_t highest = scratch.GetMaximum();
+    std::int32_t* raw = raws.data();
+    for (const std::optional<float>& temperature : file.fileTemperatures) {
+      const std::int32_t nearest = temperature ? RawNearest(*temperature, scratch) : -1;
+      *raw++ = nearest >= lowest && nearest <= highest ? nearest : -1;
+    }
+    // Without the data marker the tag is 0.
+    report.TagAndPackRecord(raws);
+    return;
   }
   report.samples.reserve(file.fileTemperatures.size());
   report.sampleValues.reserve(file.fileTemperatures.size());

@@ -68,23 +68,27 @@ bool HasExtension(const std::string& name, std::string_view kExtension) {
 // Hands every line of the open file to the reader as text mode reads it: a
 // line ends at a line feed, a carriage return just before it is dropped, and
 // a last line without a line end counts like any other. A line longer than
-// kMaxLineLength is handed on as its first kMaxLineLength bytes. A line that
-// lies whole in the read buffer is handed on where it stands, its line end
-// overwritten with a NUL; one that a read cuts is gathered in `carried`.
+// kMaxLineLength is handed on as its first kMaxLineLength bytes. The lines
+// that lie whole in the read buffer go to the reader where they stand
+// (Mk21Reader::HandleLines); one that a read cuts is gathered in `carried`.
 // Reading ends at the end of the file, or once a read that came back short
 // has brought in all `size` bytes the file had when it was opened: a second
-// read would only find the end. False, with errno set, when reading fails
-// part-way.
-bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
+// read would only find the end. `read(buffer, room)` reads as ::read does;
+// false, with errno set, when it fails part-way.
+template <typename Read>
+bool HandLines(const Read& read, std::uint64_t size, Mk21Reader& reader) {
   std::string carried;
   std::size_t length = 0;  // of the carried line as written, before any cut
   bool pending = false;    // a line has begun in an earlier read and not yet been handed on
-  // Left uninitialised: zeroing 64 KiB per file cost more than reading most files.
+  // Left uninitialised: zeroing 64 KiB per file cost more than reading most
+  // files. Room after it for the NUL that ends what a read brought in, and
+  // the bytes the reader may look at past it.
   constexpr std::size_t kBufferSize = kMaxLineLength;
-  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(kBufferSize + Mk21Reader::kLinePadding);
   std::uint64_t total = 0;
   for (bool atEnd = false; !atEnd;) {
-    const ssize_t got = ::read(fd, buffer.get(), kBufferSize);
+    const ssize_t got = read(buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
@@ -92,19 +96,15 @@ bool HandLines(int fd, std::uint64_t size, Mk21Reader& reader) {
     atEnd = static_cast<std::size_t>(got) < kBufferSize && total == size;
     char* next = buffer.get();
     char* const end = next + got;
+    std::memset(end, 0, Mk21Reader::kLinePadding);
     while (next < end) {
+      // No line lying whole in the buffer is longer than it, so none is cut.
+      if (!pending) next = reader.HandleLines(next, end);
+      if (next == end) break;
+      // A line that began in an earlier read, or that this one cuts.
       char* const lineFeed = static_cast<char*>(std::memchr(next, '\n', end - next));
       char* const stop = lineFeed != nullptr ? lineFeed : end;
       const auto piece = static_cast<std::size_t>(stop - next);
-      if (!pending && lineFeed != nullptr) {
-        // No longer than the buffer, so never cut.
-        char* lineEnd = stop;
-        if (lineEnd > next && lineEnd[-1] == '\r') --lineEnd;
-        *lineEnd = '\0';
-        reader.HandleLine(next, static_cast<std::size_t>(lineEnd - next));
-        next = lineFeed + 1;
-        continue;
-      }
       if (carried.size() < kMaxLineLength)
         carried.append(next, std::min(piece, kMaxLineLength - carried.size()));
       length += piece;
@@ -198,12 +198,27 @@ bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
     return false;
   }
   reader.BeginFile();
-  const bool read = HandLines(fd, size, reader);
+  const bool read = HandLines(
+      [fd](char* buffer, std::size_t room) { return ::read(fd, buffer, room); }, size, reader);
   const int cause = errno;
   ::close(fd);
   if (!read && failure != nullptr)
     *failure = {FileFailure::Stage::kRead, cause, std::strerror(cause)};
   return read;
+}
+
+void ReadProfileText(std::string_view text, Mk21Reader& reader) {
+  reader.BeginFile();
+  // The text in reads of the file's sizes, as the file itself would come.
+  std::size_t at = 0;
+  HandLines(
+      [&](char* buffer, std::size_t room) {
+        const std::size_t piece = std::min(room, text.size() - at);
+        std::memcpy(buffer, text.data() + at, piece);
+        at += piece;
+        return static_cast<ssize_t>(piece);
+      },
+      text.size(), reader);
 }
 
 bool ReadFileBytes(const std::filesystem::path& input, std::size_t limit, std::string& bytes,

@@ -53,6 +53,9 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{64} << 10;
 bool ReadProfileFile(const std::filesystem::path& input, Mk21Reader& reader,
                      FileFailure* failure = nullptr);
 
+// The same for the whole text of a file already read: the same lines.
+void ReadProfileText(std::string_view text, Mk21Reader& reader);
+
 // Runs the converter: the usage line on `out` for a wrong argument count,
 // otherwise every MK21 file of the "-d" directory (relative to
 // `workingDirectory`) converted to its .bin record; without a "-d" value

@@ -1,6 +1,9 @@
 // Any text read as an MK21 profile file, line by line, through the report
 // stage's filling of the report, then every output form: the three packed
 // records, the inflection-point selection and both BATHY forms. Checked:
+// the whole text handed over at once (sample lines read where they stand)
+// gathers what the lines handed over one at a time gather, and both
+// records of the report stage are the same bytes;
 // one temperature per line after the data marker; the same values read
 // whether or not the values read in part are named; a record exactly as long
 // as its samples need, which unpacks and packs to the same bytes; a
@@ -10,6 +13,7 @@
 // first byte chooses the year format of the run.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -46,6 +50,45 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The same value or both absent; the same bits for a number, NaN included.
+bool Same(const std::optional<float>& a, const std::optional<float>& b) {
+  return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(float)) == 0);
+}
+
+bool SameTemperatures(const std::vector<std::optional<float>>& a,
+                      const std::vector<std::optional<float>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
+
+// The text handed to a reader at once, as the converter hands over its
+// read buffer: whole lines read in place, the last one without a line feed
+// on its own.
+void CheckWholeText(const std::string& text, const xbt::RunOptions& options,
+                    const xbt::Mk21File& byLines, int logged) {
+  int loggedAtOnce = 0;
+  xbt::Mk21Reader reader(options, [&loggedAtOnce](const std::string&) { ++loggedAtOnce; });
+  reader.BeginFile();
+  std::string buffer = text;
+  buffer.append(xbt::Mk21Reader::kLinePadding, '\0');
+  char* const end = buffer.data() + text.size();
+  char* const rest = reader.HandleLines(buffer.data(), end);
+  if (rest != end) reader.HandleLine(std::string(rest, end));
+  const xbt::Mk21File& file = reader.File();
+  XBT_FUZZ_CHECK(loggedAtOnce == logged, "probe-type lines logged at once");
+  XBT_FUZZ_CHECK(SameTemperatures(file.fileTemperatures, byLines.fileTemperatures),
+                 "temperatures read at once");
+  XBT_FUZZ_CHECK(file.inData == byLines.inData && file.tooManySamples == byLines.tooManySamples &&
+                     file.year == byLines.year && file.mon == byLines.mon &&
+                     file.day == byLines.day && file.hr == byLines.hr &&
+                     file.min == byLines.min && file.sec == byLines.sec &&
+                     file.ProbeType == byLines.ProbeType && file.bannerSeen == byLines.bannerSeen &&
+                     Same(file.lat, byLines.lat) && Same(file.lon, byLines.lon),
+                 "header read at once");
 }
 
 // The record unpacked into a fresh report and packed again.
@@ -86,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const xbt::Mk21File& file = reader.File();
   XBT_FUZZ_CHECK(file.inData == inData, "data marker");
   XBT_FUZZ_CHECK(file.fileTemperatures.size() == afterMarker, "one temperature a sample line");
+  CheckWholeText(text, options, file, logged);
+  {
+    auto whole = std::make_unique<xbt::XbtReport>();
+    auto recordOnly = std::make_unique<xbt::XbtReport>();
+    xbt::FillReport(*whole, options, file);
+    xbt::FillReport(*recordOnly, options, file, xbt::ReportUse::kRecordOnly);
+    XBT_FUZZ_CHECK(whole->packedBuffer == recordOnly->packedBuffer, "the record alone differs");
+  }
   XBT_FUZZ_CHECK(file.warnings.empty(), "values read in part named without being asked");
 
   // Naming the values read in part changes none of them.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,10 @@ class XbtReport : public ReportHeader {
   // second metre, 3 inflection points). An incomplete header, or another
   // type, gives the empty record.
   PackedReport Pack(int dataType);
+  // Pack(1) with the samples given as raw values, as their elements hold them
+  // (-1 for a missing one), in place of the report's own: the record of a
+  // report holding those samples, for a caller with no use for the elements.
+  PackedReport PackSamples(std::span<const std::int32_t> sampleRaws);
   // Call sign, position, year, month, day, hour and minute are all set.
   bool IsHeaderComplete() const;
   // Bit `position` (from 1, most significant bit of byte 0 first) of `block`.
@@ -143,6 +148,9 @@ class XbtReport : public ReportHeader {
   // inflection points, which the tag computation selects and the type-1
   // record does not carry, are not selected, nor the series they come from.
   PackedReport TagAndPackRecord();
+  // TagAndPackRecord of the report holding the samples given as raw values,
+  // as PackSamples takes them; the report's own samples are left as they are.
+  PackedReport TagAndPackRecord(std::span<const std::int32_t> sampleRaws);
   std::uint32_t ComputeCrc(const std::uint8_t* bytes, int length);
   void BuildCrcTable();
   std::uint32_t CrcFromTable(const std::uint8_t* bytes, int length) const;
@@ -301,6 +309,10 @@ class XbtReport : public ReportHeader {
   int FindProfileEndFrom(bool filterIsCurrent, std::vector<float>& temperatures);
   // GetTemperatureAtDepth for every depth from `first` to `last` metres.
   void TemperaturesAtDepths(int first, int last, std::vector<float>& out) const;
+  // Pack, with the samples of a type-1 record from `sampleRaws` when it is
+  // given, from the report's own otherwise.
+  PackedReport PackFrom(int dataType, const std::span<const std::int32_t>* sampleRaws);
+  PackedReport TagAndPackRecord(const std::span<const std::int32_t>* sampleRaws);
 };
 
 // Inline: a profile of thousands of samples is added one sample at a time.

@@ -65,6 +65,38 @@ double SoundSpeedAtDepth(SoundSpeedEquation equation, double salinity, double te
   return UnescoSoundSpeed(salinity, temperature, depthMetres);
 }
 
+void SoundSpeedsAtDepths(SoundSpeedEquation equation, std::span<const double> salinity,
+                         std::span<const double> temperature, std::span<const double> depthMetres,
+                         double latitudeDegrees, std::span<double> speed) {
+  const std::size_t count =
+      std::min({salinity.size(), temperature.size(), depthMetres.size(), speed.size()});
+  const bool fromPressure = equation == SoundSpeedEquation::kUnesco ||
+                            equation == SoundSpeedEquation::kUnescoIts90 ||
+                            equation == SoundSpeedEquation::kDelGrosso;
+  if (!fromPressure) {
+    for (std::size_t i = 0; i < count; ++i)
+      speed[i] = SoundSpeedAtDepth(equation, salinity[i], temperature[i], depthMetres[i],
+                                   latitudeDegrees);
+    return;
+  }
+  // The pressures first, each written where its speed goes.
+  PressureAtLatitude(latitudeDegrees).FromDepths(depthMetres.first(count), speed.first(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    const double pressure = speed[i];
+    switch (equation) {
+      case SoundSpeedEquation::kUnesco:
+        speed[i] = UnescoSoundSpeed(salinity[i], kIpts68PerIts90 * temperature[i], pressure);
+        break;
+      case SoundSpeedEquation::kUnescoIts90:
+        speed[i] = UnescoSoundSpeedIts90(salinity[i], temperature[i], pressure);
+        break;
+      default:
+        speed[i] = DelGrossoSoundSpeed(salinity[i], temperature[i], pressure);
+        break;
+    }
+  }
+}
+
 DropSoundSpeed::DropSoundSpeed(SoundSpeedEquation equation, double salinity,
                                double latitudeDegrees)
     : equation_(equation),

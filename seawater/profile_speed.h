@@ -42,6 +42,14 @@ inline constexpr double kDefaultLatitude = 45.0;
 double SoundSpeedAtDepth(SoundSpeedEquation equation, double salinity, double temperature,
                          double depthMetres, double latitudeDegrees);
 
+// SoundSpeedAtDepth(equation, salinity[i], temperature[i], depthMetres[i],
+// latitudeDegrees) of each level into `speed` (as many as all four hold),
+// for a drop whose levels have salinities of their own: the pressures are
+// worked out for all levels at once. The same values, to the bit.
+void SoundSpeedsAtDepths(SoundSpeedEquation equation, std::span<const double> salinity,
+                         std::span<const double> temperature, std::span<const double> depthMetres,
+                         double latitudeDegrees, std::span<double> speed);
+
 // SoundSpeedAtDepth for the many levels of one drop: what depends on the
 // equation, the salinity and the latitude alone is worked out once. Gives the
 // same value, to the bit, as SoundSpeedAtDepth with the same arguments.

@@ -59,11 +59,20 @@ void AppendByPrintf(std::string& out, double value, int precision, int width) {
 }  // namespace
 
 void AppendFixed(std::string& out, double value, int precision, int width) {
-  const double magnitude = std::abs(value);
-  if (!(magnitude < 0x1p40) || precision < 0 || precision > kMaxFastPrecision || width < 0) {
-    AppendByPrintf(out, value, precision, width);
-    return;
+  char text[48];
+  if (width <= 32) {
+    if (char* const end = FormatFixed(text, text + sizeof text, value, precision, width)) {
+      out.append(text, end);
+      return;
+    }
   }
+  AppendByPrintf(out, value, precision, width);
+}
+
+char* FormatFixed(char* out, char* outEnd, double value, int precision, int width) {
+  const double magnitude = std::abs(value);
+  if (!(magnitude < 0x1p40) || precision < 0 || precision > kMaxFastPrecision || width < 0)
+    return nullptr;
   // magnitude = mantissa × 2^-shift exactly, the mantissa below 2^53; the
   // value in units of the last decimal is mantissa × 10^precision × 2^-shift,
   // whose integer part and remainder decide the rounding as printf does on
@@ -112,8 +121,11 @@ void AppendFixed(std::string& out, double value, int precision, int width) {
     *--at = static_cast<char>('0' + units);
   if (std::signbit(value)) *--at = '-';
   const auto length = static_cast<int>(end - at);
-  if (width > length) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(at, end);
+  const int padding = width > length ? width - length : 0;
+  if (outEnd - out < padding + length) return nullptr;
+  for (int i = 0; i < padding; ++i) *out++ = ' ';
+  for (const char* c = at; c != end; ++c) *out++ = *c;
+  return out;
 }
 
 }  // namespace xbt::survey

@@ -14,4 +14,11 @@ namespace xbt::survey {
 // integers; all others go to std::snprintf itself.
 void AppendFixed(std::string& out, double value, int precision, int width = 0);
 
+// The text AppendFixed appends, written from `out` up to at most `end`, for
+// a caller that puts a line together in a buffer of its own. Returns the
+// end of the text; nullptr, with the buffer written to but the text left
+// unfinished, when it would reach past `end` or goes beyond the integer
+// working (then AppendFixed gives it).
+char* FormatFixed(char* out, char* end, double value, int precision, int width = 0);
+
 }  // namespace xbt::survey

@@ -433,14 +433,15 @@ void SoundSpeedLevels(std::span<const double> depth, std::span<const double> tem
   levels.clear();
   const std::size_t count = std::min({depth.size(), temperature.size(), salinity.size()});
   levels.reserve(count);
+  // Every level's speed first, the levels that can have none then left out.
+  std::vector<double> speed(count);
+  seawater::SoundSpeedsAtDepths(equation, salinity.first(count), temperature.first(count),
+                                depth.first(count), latitude, speed);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(depth[i]) || !std::isfinite(temperature[i]) ||
         !std::isfinite(salinity[i]) || depth[i] < 0.0)
       continue;
-    levels.push_back({depth[i],
-                      seawater::SoundSpeedAtDepth(equation, salinity[i], temperature[i], depth[i],
-                                                  latitude),
-                      temperature[i], salinity[i]});
+    levels.push_back({depth[i], speed[i], temperature[i], salinity[i]});
   }
 }
 

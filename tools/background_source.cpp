@@ -84,7 +84,23 @@ std::optional<qc::Background> RunBackgroundOf(const XbtReport& report) {
   if (latitude == kMissingValue || longitude == kMissingValue) return std::nullopt;
   const climatology::BackgroundFields* fields = RunFields();
   if (fields == nullptr) return std::nullopt;
-  return fields->At(latitude, longitude);
+  // A drop asks for the background of its position more than once (its
+  // quality control, then its sound speed or sea floor): each thread keeps
+  // the last one it read, which the same fields give again for that place.
+  struct Last {
+    const climatology::BackgroundFields* fields = nullptr;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    qc::Background background;
+  };
+  thread_local Last last;
+  if (last.fields != fields || last.latitude != latitude || last.longitude != longitude) {
+    last.background = fields->At(latitude, longitude);
+    last.fields = fields;
+    last.latitude = latitude;
+    last.longitude = longitude;
+  }
+  return last.background;
 }
 
 }  // namespace xbt::tools

@@ -33,10 +33,11 @@ void AddRegisteredCommands(CLI::App& app, Action& chosen) {
   for (const Registered& command : commands) command.add(app, chosen);
 }
 
+// Each message goes out whole, in one write of an unbuffered standard error.
 void Console::Complain(const std::string& file, const std::string& reason) const {
-  err << "xbt: " << file << ": " << reason << '\n';
+  err << ("xbt: " + file + ": " + reason + '\n');
 }
 
-void Console::Tell(const std::string& text) const { err << "xbt: " << text << '\n'; }
+void Console::Tell(const std::string& text) const { err << ("xbt: " + text + '\n'); }
 
 }  // namespace xbt::tools

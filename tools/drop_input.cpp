@@ -109,14 +109,15 @@ LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
     return CheckLaunchDate(path, console, report, damaged, LoadedRecord{status, status == kExitOk});
   };
   if (IsProfileExport(path)) return exported();
-  // Standard input is read once, as a record; a file is looked at first.
-  std::vector<std::uint8_t> bytes;
-  std::string reason;
-  if (path != "-" && ReadInputFile(path, kMaxRecordBytes + 1, bytes, reason) &&
-      !CheckRecord(bytes.data(), bytes.size()).sound && IsEdfExport(bytes))
-    return exported();
+  // Standard input is read once, as a record; a file is read once and
+  // looked at: an export read as one, anything else as a record.
+  if (path == "-")
+    return CheckLaunchDate(path, console, report, damaged,
+                           LoadRecord(path, console, report, file, damaged));
+  if (const int read = ReadRecordFile(path, console, file); read != kExitOk) return {read, false};
+  if (!file.check.sound && IsEdfExport(file.bytes)) return exported();
   return CheckLaunchDate(path, console, report, damaged,
-                         LoadRecord(path, console, report, file, damaged));
+                         LoadReadRecord(path, console, report, file, damaged));
 }
 
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,

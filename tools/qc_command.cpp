@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -113,6 +115,111 @@ void AppendTestNames(std::string& out, qc::TestSet tests) {
     }
 }
 
+// One line per level, as "  %6zu %9s %7s  %d  " and the test names would
+// print it, the numbers "%.2f" ("unknown" and "missing" where there is
+// none): the numbers written into a line of their own by FormatFixed, which
+// gives printf's characters, and the names of a set of tests put together
+// once for the levels that follow with the same set.
+class LevelLines {
+ public:
+  // Starts the lines of another drop, keeping the room the last one took.
+  void Begin() { used_ = 0; }
+
+  void Append(std::size_t index, double depth, double temperature, int flag,
+              qc::TestSet tests) {
+    if (!named_ || tests != namedSet_) {
+      names_ = "  ";
+      AppendTestNames(names_, tests);
+      names_ += '\n';
+      namedSet_ = tests;
+      named_ = true;
+    }
+    // Every field but the numbers is at most 24 characters wide, so the
+    // line has room for all of them; a number that does not fit is a
+    // number FormatFixed leaves to printf.
+    char* const line = Room(kLineMost + names_.size());
+    char* const end = line + kLineMost;
+    char* p = Right(Put(line, "  "), index, 6);
+    p = Number(Put(p, " "), end, depth, 9, "unknown");
+    if (p != nullptr) p = Number(Put(p, " "), end, temperature, 7, "missing");
+    if (p != nullptr && end - p >= 24) p = Right(Put(p, "  "), static_cast<std::size_t>(flag), 0);
+    else p = nullptr;
+    if (p == nullptr || flag < 0) {
+      std::string slow;
+      AppendSlowly(slow, index, depth, temperature, flag, tests);
+      std::memcpy(Room(slow.size()), slow.data(), slow.size());
+      used_ += slow.size();
+      return;
+    }
+    p = Put(p, names_);
+    used_ = static_cast<std::size_t>(p - buffer_.get());
+  }
+
+  void WriteTo(std::ostream& out) const { out.write(buffer_.get(), static_cast<std::streamsize>(used_)); }
+
+ private:
+  static char* Put(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
+
+  // `number` right-aligned in `width` characters (at most 20 digits).
+  static char* Right(char* p, std::size_t number, int width) {
+    char digits[24];
+    const char* const stop = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    for (auto length = static_cast<int>(stop - digits); length < width; ++length) *p++ = ' ';
+    return std::copy(static_cast<const char*>(digits), stop, p);
+  }
+
+  // A width of at most 9 for an absent value.
+  static char* Number(char* p, char* end, double value, int width, std::string_view absent) {
+    if (!std::isnan(value)) return survey::FormatFixed(p, end, value, 2, width);
+    for (std::size_t i = absent.size(); i < static_cast<std::size_t>(width); ++i) *p++ = ' ';
+    return Put(p, absent);
+  }
+
+  // The same line for the values the line buffer does not take (numbers of
+  // 2^40 and more go to printf).
+  static void AppendSlowly(std::string& text, std::size_t index, double depth, double temperature,
+                           int flag, qc::TestSet tests) {
+    text += "  ";
+    AppendRight(text, std::to_string(index), 6);
+    text += ' ';
+    if (std::isnan(depth))
+      AppendRight(text, "unknown", 9);
+    else
+      survey::AppendFixed(text, depth, 2, 9);
+    text += ' ';
+    if (std::isnan(temperature))
+      AppendRight(text, "missing", 7);
+    else
+      survey::AppendFixed(text, temperature, 2, 7);
+    text += "  ";
+    text += std::to_string(flag);
+    text += "  ";
+    AppendTestNames(text, tests);
+    text += '\n';
+  }
+
+  // At least `room` bytes free after the lines so far, where the next line
+  // goes; the room is left unfilled, and kept from drop to drop.
+  char* Room(std::size_t room) {
+    if (capacity_ - used_ < room) {
+      const std::size_t capacity = std::max(2 * capacity_, used_ + room + (std::size_t{1} << 16));
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+      buffer_ = std::move(larger);
+      capacity_ = capacity;
+    }
+    return buffer_.get() + used_;
+  }
+
+  static constexpr std::size_t kLineMost = 96;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  bool named_ = false;
+  qc::TestSet namedSet_ = 0;
+  std::string names_;  // "  ", the names of namedSet_, the line end
+};
+
 // The first level rejected below the surface layer, by any test.
 std::size_t FirstRejected(const qc::Result& result) {
   for (std::size_t i = 0; i < result.flag.size(); ++i)
@@ -166,31 +273,11 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
     out << "  usable: " << usable << " levels"
         << (usable > 0 ? ", to " + Metres(c.depth[usable - 1]) + " m" : std::string()) << "\n";
   if (!levels) return;
-  // One line per level, as "  %6zu %9s %7s  %d  " and the test names would
-  // print it, the numbers "%.2f": put together in one text, the numbers by
-  // AppendFixed, which gives printf's characters.
-  std::string text;
-  text.reserve(r.flag.size() * 40);
-  for (std::size_t i = 0; i < r.flag.size(); ++i) {
-    text += "  ";
-    AppendRight(text, std::to_string(i), 6);
-    text += ' ';
-    if (std::isnan(c.depth[i]))
-      AppendRight(text, "unknown", 9);
-    else
-      survey::AppendFixed(text, c.depth[i], 2, 9);
-    text += ' ';
-    if (std::isnan(c.temperature[i]))
-      AppendRight(text, "missing", 7);
-    else
-      survey::AppendFixed(text, c.temperature[i], 2, 7);
-    text += "  ";
-    text += std::to_string(int{r.flag[i]});
-    text += "  ";
-    AppendTestNames(text, r.tests[i]);
-    text += '\n';
-  }
-  out << text;
+  thread_local LevelLines lines;
+  lines.Begin();
+  for (std::size_t i = 0; i < r.flag.size(); ++i)
+    lines.Append(i, c.depth[i], c.temperature[i], r.flag[i], r.tests[i]);
+  lines.WriteTo(out);
 }
 
 void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostream& out) {

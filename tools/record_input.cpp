@@ -17,6 +17,11 @@ int ReadRecordFile(const std::string& path, const Console& console, RecordFile& 
 LoadedRecord LoadRecord(const std::string& path, const Console& console, XbtReport& report,
                         RecordFile& file, DamagedRecord damaged) {
   if (const int read = ReadRecordFile(path, console, file); read != kExitOk) return {read, false};
+  return LoadReadRecord(path, console, report, file, damaged);
+}
+
+LoadedRecord LoadReadRecord(const std::string& path, const Console& console, XbtReport& report,
+                            RecordFile& file, DamagedRecord damaged) {
   if (file.bytes.empty()) {
     console.Complain(path, file.check.reason);
     return {kExitFailed, false};

@@ -61,6 +61,10 @@ struct LoadedRecord {
 LoadedRecord LoadRecord(const std::string& path, const Console& console, XbtReport& report,
                         RecordFile& file, DamagedRecord damaged);
 
+// LoadRecord of a file already read into `file` by ReadRecordFile.
+LoadedRecord LoadReadRecord(const std::string& path, const Console& console, XbtReport& report,
+                            RecordFile& file, DamagedRecord damaged);
+
 // Whether the unique tag validates the record's bytes: for a full-resolution
 // record, true when the record is sound; absent for the other types, whose
 // tag was computed over another record.

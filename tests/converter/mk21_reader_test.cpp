@@ -361,5 +361,41 @@ TEST(Mk21Reader, ProbeNamesOfRealExports) {
   EXPECT_EQ(Read({"Probe Type             : T-5"}).log.size(), 1u);
 }
 
+// A whole file handed over at once, as the converter hands over a read
+// buffer, gathers what its lines handed over one at a time gather: sample
+// lines of two layouts read in place, and the lines that are not read so.
+TEST(Mk21Reader, AWholeTextGathersWhatItsLinesGather) {
+  using namespace std::string_literals;
+  const std::string text =
+      "// OVRA MK21 Data File\r\nLaunch Date            : 20070312\r\n"
+      "Launch Latitude        : -33.5\r\nProbe Type             : T-5\r\n// Data\r\n"
+      "0.0\t18.07\r\n0.2\t12.56\r\n0.4\t-1.59\r\n0.5\t11.2e\r\n0.7\t\r\n"
+      "1.0 2\0 3\r\n1.1 4\r5\n12.50  9.5\n12.60  9.6\n1.2\t11.13\r\n1.4 11.13"s;
+  ASSERT_EQ(text.back(), '3');
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t lineFeed = text.find('\n', at);
+    if (lineFeed == std::string::npos) lineFeed = text.size();
+    std::string line = text.substr(at, lineFeed - at);
+    if (lineFeed < text.size() && line.ends_with('\r')) line.pop_back();
+    lines.push_back(line);
+    at = lineFeed + 1;
+  }
+  const Reading byLines = Read(lines);
+  ASSERT_EQ(byLines.file.fileTemperatures.size(), 11u);
+
+  Reading atOnce;
+  Mk21Reader reader(RunOptions{}, [&](const std::string& line) { atOnce.log.push_back(line); });
+  reader.BeginFile();
+  std::string buffer = text;
+  buffer.append(Mk21Reader::kLinePadding, '\0');
+  char* const end = buffer.data() + text.size();
+  char* const rest = reader.HandleLines(buffer.data(), end);
+  EXPECT_EQ(std::string(rest, end), "1.4 11.13");
+  reader.HandleLine(std::string(rest, end));
+  EXPECT_EQ(reader.File(), byLines.file);
+  EXPECT_EQ(atOnce.log, byLines.log);
+}
+
 }  // namespace
 }  // namespace xbt

@@ -144,5 +144,114 @@ TEST(ScanTwoFloats, RandomLinesReadAsTheStandardScanReadsThem) {
   EXPECT_GT(twoNumbers, trials / 5);
 }
 
+// The sample lines of a text as the converter takes them from its read
+// buffer: read in place where the quick reading takes them, a line it
+// leaves cut out and read by ScanSecondOfTwoFloats. Each line read in
+// place must give what the standard scan gives for the cut-out line.
+struct InPlaceReading {
+  long inPlace = 0;  // lines read in place
+  long lines = 0;
+};
+
+::testing::AssertionResult ReadsAsTheStandardScan(const std::string& text, InPlaceReading& tally,
+                                                 SampleLineShape& shape) {
+  std::string buffer = text;
+  const std::size_t size = buffer.size();
+  buffer.append(SampleLineShape::kMostBytes, '\0');
+  const char* const end = buffer.data() + size;
+  const char* next = buffer.data();
+  float read[8];
+  while (next < end) {
+    std::size_t count = 0;
+    const char* const stop = ScanSampleLinesInPlace(next, end, read, 8, count, shape);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char* const lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+      if (lineFeed == nullptr) return ::testing::AssertionFailure() << "a line without its end read";
+      std::string line(next, lineFeed);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const Scan want = Standard(line);
+      if (want.result != 2 || !SameBits(want.second, read[i]))
+        return ::testing::AssertionFailure()
+               << "line \"" << line << "\": sscanf " << want.result << " " << want.second
+               << ", in place " << read[i];
+      next = lineFeed + 1;
+      ++tally.inPlace;
+      ++tally.lines;
+    }
+    if (next != stop) return ::testing::AssertionFailure() << "stopped elsewhere than the lines read";
+    if (count == 8) continue;
+    // The line the quick reading left: cut out, whatever it holds.
+    const char* const lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+    if (lineFeed == nullptr) break;
+    next = lineFeed + 1;
+    ++tally.lines;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ScanSampleLinesInPlace, AwkwardLinesReadAsTheStandardScanReadsThem) {
+  // Pairs of lines: the first sets the layout, the second has it but for
+  // one byte, or has it whole with other digits.
+  const char* const texts[] = {
+      "0.2\t12.56\r\n0.4\t11.59\r\n", "0.2\t12.56\r\n0.4\t11.5e\r\n",
+      "0.2\t12.56\r\n0.4\t-1.59\r\n", "0.2\t12.56\r\n0.4\t11.59\n\n",
+      "0.2\t12.56\n0.4\t11.59.\n", "0.2\t12.56\n0.4\t11\xB9""59\n",
+      "1 2\n3 4\n5 6\n", "1 2\n3 4", "1 2\r\n3 4\r", "-1.5 -2.25\n-3.5 -4.75\n",
+      "1 2\0x\n3 4\0y\n", "1 2\n3\0004\n", "12.5 1234567\n12.5 7654321\n",
+      "12.5 12345678\n12.5 87654321\n", "123456789.5 1\n", "  1\t2\v\n  3\t4\v\n",
+      "1\r2\n3\r4\n", "1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8 9\n", "\n\n1 2\n",
+      "0.0 9.99\n0.1 10.0\n0.2 9.98\n", "1.0 2.0x\n1.0 2.0X\n1.0 2.0E\n",
+  };
+  InPlaceReading tally;
+  for (const char* text : texts) {
+    SampleLineShape shape;
+    EXPECT_TRUE(ReadsAsTheStandardScan(text, tally, shape)) << text;
+  }
+  std::string withNul("1 2\n3 4\0\n5 6\n", 14);
+  SampleLineShape shape;
+  EXPECT_TRUE(ReadsAsTheStandardScan(withNul, tally, shape));
+}
+
+// Runs of lines of one layout with random digits, as a drop's lines are,
+// broken now and then by a line of another layout or a random line.
+TEST(ScanSampleLinesInPlace, RandomRunsReadAsTheStandardScanReadsThem) {
+  std::mt19937_64 random(20270104);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + pick(10)));
+    return d;
+  };
+  InPlaceReading tally;
+  SampleLineShape shape;  // kept from text to text, as a reader keeps it from file to file
+  for (int text = 0; text < 3000; ++text) {
+    const int depthWhole = 1 + pick(5);
+    const int depthFraction = pick(3);
+    const int whole = 1 + pick(3);
+    const int fraction = pick(5);
+    static const char* const kSeparators[] = {"\t", " ", "  ", "\t "};
+    const std::string separator = kSeparators[pick(4)];
+    const std::string lineEnd = pick(2) == 0 ? "\r\n" : "\n";
+    std::string lines;
+    for (int i = pick(30); i >= 0; --i) {
+      std::string line = (pick(8) == 0 ? "-" : "") + digits(depthWhole) +
+                         (depthFraction > 0 ? "." + digits(depthFraction) : "") + separator +
+                         (pick(6) == 0 ? "-" : "") + digits(whole) +
+                         (fraction > 0 ? "." + digits(fraction) : "");
+      if (pick(10) == 0) line = RandomLine(random);
+      if (pick(20) == 0 && !line.empty()) {
+        static constexpr char kAwkward[] = "0123456789.-+eExX \t\r\v\f,\xA0";
+        line[static_cast<std::size_t>(pick(static_cast<int>(line.size())))] =
+            kAwkward[pick(static_cast<int>(sizeof kAwkward) - 1)];
+      }
+      lines += line + lineEnd;
+    }
+    if (pick(4) == 0) lines.erase(lines.size() - static_cast<std::size_t>(pick(3)));
+    ASSERT_TRUE(ReadsAsTheStandardScan(lines, tally, shape)) << "text " << text;
+  }
+  // Most lines are read in place, as real drops' are.
+  EXPECT_GT(tally.inPlace, tally.lines * 3 / 5);
+}
+
 }  // namespace
 }  // namespace xbt

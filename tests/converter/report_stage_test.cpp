@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/converter/converter_testing.h"
 #include "tests/test_reports.h"
 
@@ -64,6 +66,59 @@ TEST(FillReport, TheRecordOnlyIsTheSameRecordWithoutInflectionPoints) {
       EXPECT_GT(whole.GetInflectionCount(), 1);
     }
   }
+}
+
+// Without quality control the record alone is packed from the samples' raw
+// values, the report holding none: the same bytes for every kind of sample
+// (absent, out of range either way, not a number, halves of a hundredth on
+// both sides of zero) and for a file without the data marker.
+TEST(FillReport, TheRecordOnlyHoldsEverySampleAsTheReportWould) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Mk21File file = CompleteFile();
+  file.fileTemperatures = {std::nullopt, 22.5f, -4.0f,   -4.01f, 36.94f, 36.95f, nan,
+                           -0.005f,      0.005f, 12.345f, -1.235f, 1e9f,   -1e9f, 0.0f};
+  for (const bool inData : {true, false}) {
+    file.inData = inData;
+    XbtReport whole;
+    FillReport(whole, Ship(), file);
+    XbtReport recordOnly;
+    FillReport(recordOnly, Ship(), file, ReportUse::kRecordOnly);
+    EXPECT_EQ(whole.packedBuffer, recordOnly.packedBuffer) << "data marker " << inData;
+    EXPECT_EQ(whole.GetUniqueTag(), recordOnly.GetUniqueTag());
+    EXPECT_EQ(recordOnly.GetSampleCount(), 0);
+    EXPECT_EQ(whole.packedBuffer.empty(), !inData);
+  }
+}
+
+TEST(FillReport, TheRecordOnlyOfAnExportHoldsEverySampleAsTheReportWould) {
+  RunOptions options = Ship();
+  options.readExports = true;
+  EdfExport file;
+  file.year = 2017;
+  file.month = 7;
+  file.day = 14;
+  file.hour = 19;
+  file.minute = 24;
+  file.latitude = -33.5;
+  file.longitude = 151.25;
+  file.dataBlock = true;
+  file.columnNames = {"Depth", "Temperature"};
+  // The first row starts late and one row after a gap; -99 and NaN cells
+  // are missing samples, 40 is out of range, -2.535 a half away from zero.
+  file.rowSamples = {3, 4, 5, 6, 9, 10, 11};
+  file.columns = {{0.0, 0.1, 0.2, 0.3, 0.6, 0.7, 0.8},
+                  {20.1, kEdfAbsent, std::numeric_limits<double>::quiet_NaN(), 40.0, -2.535,
+                   -2.53, 36.94}};
+  ASSERT_EQ(file.Column("Temperature"), 1);
+  XbtReport whole;
+  ASSERT_TRUE(FillReport(whole, options, file, 42));
+  XbtReport recordOnly;
+  ASSERT_TRUE(FillReport(recordOnly, options, file, 42, ReportUse::kRecordOnly));
+  ASSERT_FALSE(whole.packedBuffer.empty());
+  EXPECT_EQ(whole.GetSampleCount(), 12);
+  EXPECT_EQ(whole.packedBuffer, recordOnly.packedBuffer);
+  EXPECT_EQ(whole.GetUniqueTag(), recordOnly.GetUniqueTag());
+  EXPECT_EQ(recordOnly.GetSampleCount(), 0);
 }
 
 TEST(FillReport, AbsentLaunchValuesLeaveTheirElementsMissing) {

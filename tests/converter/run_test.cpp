@@ -221,6 +221,40 @@ TEST(ReadProfileFile, SampleLinesAreScannedOneAtATime) {
             (std::vector<std::optional<float>>{20.5f, 20.5f, 21.5f, 21.5f, 1.0f, 23.5f, 24.5f}));
 }
 
+// A file's text already read gives the reader the lines the file gives it:
+// lines across the 64 KiB reads, a line cut to 64 KiB, a text of exactly
+// 64 KiB and one without a last line end.
+TEST(ReadProfileText, GivesTheLinesOfTheFile) {
+  const std::string label = "Probe Type             : ";
+  const std::string samples = "// Data\n1.0 20.5\r\n2.0\n30.0 21.5\n";
+  const std::string longLine = label + std::string(70000, 'X');
+  std::string exact = "// Data\n";
+  while (exact.size() < kMaxLineLength - 9) exact += "1.0 20.5\n";
+  exact.resize(kMaxLineLength - 1, ' ');
+  exact += '\n';
+  ASSERT_EQ(exact.size(), kMaxLineLength);
+  const std::string texts[] = {
+      "// " + std::string(kMaxLineLength - 8, 'x') + "\n" + samples + "4.0 23.5\n5.0 24.5",
+      longLine + "\n" + label + "T-4\r\n" + samples + longLine,
+      exact,
+      exact + "9.0 9.5\r",
+      "",
+  };
+  ScratchDirectory dir;
+  for (const std::string& text : texts) {
+    const fs::path input = dir.Write("drop.prf", text);
+    std::vector<std::string> fromFile;
+    std::vector<std::string> fromText;
+    Mk21Reader fileReader(RunOptions{}, [&](const std::string& line) { fromFile.push_back(line); });
+    Mk21Reader textReader(RunOptions{}, [&](const std::string& line) { fromText.push_back(line); });
+    ASSERT_TRUE(ReadProfileFile(input, fileReader));
+    ReadProfileText(text, textReader);
+    EXPECT_EQ(fromText, fromFile);
+    EXPECT_EQ(textReader.File().inData, fileReader.File().inData);
+    EXPECT_EQ(textReader.File().fileTemperatures, fileReader.File().fileTemperatures);
+  }
+}
+
 TEST(RunConverter, LogEntryKeepsTheLinesBytes) {
   ScratchDirectory dir;
   const std::string line("Probe Type             : T-5\0tail\x80", 34);

@@ -88,5 +88,22 @@ TEST(DropSoundSpeed, GivesSoundSpeedAtDepthToTheBit) {
       }
 }
 
+// Levels of their own salinities, all at once: again SoundSpeedAtDepth's
+// bits, level by level, for every equation and latitude.
+TEST(SoundSpeedsAtDepths, GivesSoundSpeedAtDepthToTheBit) {
+  const std::vector<double> salinities{35.0, 34.712, 0.0, 40.0, 33.05};
+  const std::vector<double> temperatures{28.51, 26.125, 5.5, -1.8, 2.46};
+  const std::vector<double> depths{0.0, 0.68, 760.0, 1830.3, 10000.0};
+  for (const SoundSpeedEquationName& entry : SoundSpeedEquationNames())
+    for (const double latitude : {-90.0, -0.5, 0.0, 33.51234, 45.0, 89.9}) {
+      std::vector<double> speeds(depths.size());
+      SoundSpeedsAtDepths(entry.equation, salinities, temperatures, depths, latitude, speeds);
+      for (std::size_t i = 0; i < depths.size(); ++i)
+        EXPECT_EQ(speeds[i], SoundSpeedAtDepth(entry.equation, salinities[i], temperatures[i],
+                                               depths[i], latitude))
+            << entry.name << " lat " << latitude << " z " << depths[i];
+    }
+}
+
 }  // namespace
 }  // namespace xbt::seawater

@@ -26,14 +26,34 @@ std::string ByAppendFixed(double value, int precision, int width) {
   return out.substr(1);
 }
 
+// The text written into a buffer, where it is written at all.
+std::string ByFormatFixed(double value, int precision, int width, const std::string& otherwise) {
+  char buffer[64];
+  const char* const end = FormatFixed(buffer, buffer + sizeof buffer, value, precision, width);
+  return end == nullptr ? otherwise : std::string(static_cast<const char*>(buffer), end);
+}
+
 ::testing::AssertionResult SameAsPrintf(double value, int precision, int width) {
   const std::string want = ByPrintf(value, precision, width);
-  const std::string got = ByAppendFixed(value, precision, width);
+  std::string got = ByAppendFixed(value, precision, width);
+  if (got == want) got = ByFormatFixed(value, precision, width, want);
   if (got == want) return ::testing::AssertionSuccess();
   char exact[64];
   std::snprintf(exact, sizeof exact, "%a", value);
   return ::testing::AssertionFailure() << "%" << width << "." << precision << "f of " << exact
                                        << ": got \"" << got << "\", want \"" << want << "\"";
+}
+
+// A buffer one byte short of the text takes none of it.
+TEST(FormatFixed, WritesOnlyWhatFits) {
+  char buffer[16];
+  EXPECT_EQ(FormatFixed(buffer, buffer + 8, 123.456, 2, 9), nullptr);
+  char* const end = FormatFixed(buffer, buffer + 9, 123.456, 2, 9);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(buffer, end), "   123.46");
+  EXPECT_EQ(FormatFixed(buffer, buffer + 3, -1.5, 0), buffer + 2);
+  EXPECT_EQ(std::string(buffer, buffer + 2), "-2");
+  EXPECT_EQ(FormatFixed(buffer, buffer + 16, 1e300, 2), nullptr);
 }
 
 TEST(AppendFixed, EdgeCasesMatchPrintf) {

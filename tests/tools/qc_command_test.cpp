@@ -84,6 +84,37 @@ TEST(Qc, LevelsCarryEachFlagAndItsTests) {
   EXPECT_NE(text.out.find("off_scale,wire_break"), std::string::npos);
 }
 
+// Each level line of the text is what printf makes of the level's values as
+// the JSON output gives them: "  %6zu %9s %7s  %d  " with the numbers "%.2f",
+// then the test names.
+TEST(Qc, LevelLinesArePrintfsOfEachLevel) {
+  ScratchDirectory dir;
+  const std::string broken = testing::WriteWireBreakDrop(dir / "broken.bin", 50);
+  const nlohmann::json levels =
+      JsonLine(RunXbt({"qc", "--json", "--levels", broken}).out, 0)["level_flags"];
+  const std::string text = RunXbt({"qc", "--levels", broken}).out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line) && line.find("usable") == std::string::npos) {
+  }
+  std::size_t index = 0;
+  for (; std::getline(lines, line); ++index) {
+    ASSERT_LT(index, levels.size());
+    const nlohmann::json& level = levels[index];
+    char depth[32];
+    char temperature[32];
+    std::snprintf(depth, sizeof depth, "%.2f", level["depth_m"].get<double>());
+    std::snprintf(temperature, sizeof temperature, "%.2f", level["temperature_c"].get<double>());
+    std::string tests;
+    for (const auto& name : level["tests"]) tests += (tests.empty() ? "" : ",") + name.get<std::string>();
+    char want[256];
+    std::snprintf(want, sizeof want, "  %6zu %9s %7s  %d  %s", index, depth, temperature,
+                  level["flag"].get<int>(), tests.c_str());
+    ASSERT_EQ(line, want);
+  }
+  EXPECT_EQ(index, levels.size());
+}
+
 TEST(Qc, UnreadableInputIsTroubleAndTheOthersAreStillChecked) {
   ScratchDirectory dir;
   const std::string clean = testing::WriteWireBreakDrop(dir / "clean.bin", 0);
