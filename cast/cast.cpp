@@ -123,6 +123,8 @@ std::string CheckColumns(const CastLevels& levels) {
       {"salinity", levels.salinity.size()},
       {"sound speed", levels.soundSpeed.size()},
       {"elapsed time", levels.elapsed.size()},
+      {"raw depth", levels.depthRaw.size()},
+      {"raw temperature", levels.temperatureRaw.size()},
       {"depth uncertainty", levels.depthUncertainty.size()},
       {"temperature uncertainty", levels.temperatureUncertainty.size()},
       {"salinity uncertainty", levels.salinityUncertainty.size()},

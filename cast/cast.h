@@ -124,6 +124,10 @@ struct CastLevels {
   std::vector<double> salinity;     // practical salinity
   std::vector<double> soundSpeed;   // m/s
   std::vector<double> elapsed;      // seconds since launch (fall-rate drops)
+  // Depth and temperature before the corrections of the correction state
+  // (IMOS DEPTH_RAW, TEMP_RAW); empty when nothing was corrected.
+  std::vector<double> depthRaw;
+  std::vector<double> temperatureRaw;
   std::vector<double> depthUncertainty;
   std::vector<double> temperatureUncertainty;
   std::vector<double> salinityUncertainty;

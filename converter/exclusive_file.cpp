@@ -282,6 +282,7 @@ FileFailure LogWriter::Open(const std::filesystem::path& path) {
   }
   fd_ = fd;
   path_ = path;
+  created_ = !exists;
   return {};
 }
 
@@ -314,7 +315,16 @@ FileFailure LogWriter::Append(const std::filesystem::path& path, std::string_vie
              errno == EINTR) {
       }
     }
+    // A log this run created that holds nothing yet goes again.
+    struct stat now {};
+    if (created_ && ::fstat(fd_, &now) == 0 && now.st_size == 0) {
+      ::unlink(path_.c_str());
+      ::flock(fd_, LOCK_UN);
+      Close();
+      return failure;
+    }
   }
+  created_ = false;
   // Other runs may append their entries before this run's next one.
   ::flock(fd_, LOCK_UN);
   return failure;

@@ -66,7 +66,9 @@ FileFailure ReplaceRecord(const std::filesystem::path& path, const std::uint8_t*
 // for another writer to release it, and gives it up once the entry is
 // written, so that other runs append their whole entries in between. An
 // entry that cannot be written whole is cut back off, so the log keeps whole
-// entries. A log that cannot be opened is tried again at the next entry.
+// entries; a log this writer created whose first entry fails is removed
+// again, leaving no empty log. A log that cannot be opened is tried again at
+// the next entry.
 class LogWriter {
  public:
   explicit LogWriter(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {}
@@ -83,6 +85,7 @@ class LogWriter {
   std::chrono::milliseconds lockWait_;
   std::filesystem::path path_;  // of the open log
   int fd_ = -1;
+  bool created_ = false;  // the open log did not exist before it was opened
 };
 
 }  // namespace xbt

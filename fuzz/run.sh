@@ -52,8 +52,22 @@ for target in "${targets[@]}"; do
   cp fuzz/corpus/"$target"/* "$scratch"/
   dict=()
   [[ -f fuzz/$target.dict ]] && dict=(-dict="fuzz/$target.dict")
+  limits=()
+  # The netCDF readers also start from the real files of the shared folder
+  # (copied into the scratch corpus, never into the repository), and are
+  # held to 1 GiB.
+  if [[ $target == netcdf ]]; then
+    shared=${XBT_SHARED_DATA:-../shared/data}
+    [[ -d $shared ]] || shared=../../shared/data
+    for real in "$shared"/xbt/mqnc_imos/*.nc "$shared"/xbt/imos_fv01/*.nc "$shared"/wod/*.nc; do
+      if [[ -f $real ]]; then cp "$real" "$scratch/"; fi
+    done
+    limits=(-rss_limit_mb=1024)
+  fi
+  leaks=
+  if [[ -f fuzz/$target.lsan ]]; then leaks="suppressions=$PWD/fuzz/$target.lsan"; fi
   echo "== $target: $seconds s" >&2
-  if ! "$build/fuzz/xbt_fuzz_$target" "${dict[@]}" -max_total_time="$seconds" \
+  if ! LSAN_OPTIONS=$leaks "$build/fuzz/xbt_fuzz_$target" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" \
       -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" \
       2>"$work/$target.log"; then
     echo "fuzz/run.sh: $target: finding, see $work/$target.log and $findings/" >&2

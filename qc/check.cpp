@@ -86,10 +86,11 @@ Levels DropLevels(const Profile& p, const Threshold* surface, std::size_t count,
 // no missing value.
 bool DropDownTo(const Profile& p, std::size_t last) {
   const std::span<const double> depth = p.depth, temperature = p.temperature;
-  bool drop = (depth[0] == depth[0]) & (temperature[0] == temperature[0]);
+  // Without branches: the comparisons as 0 or 1, all of them and-ed.
+  unsigned drop = unsigned{depth[0] == depth[0]} & unsigned{temperature[0] == temperature[0]};
   for (std::size_t i = 1; i <= last; ++i)
-    drop &= (depth[i] >= depth[i - 1]) & (temperature[i] == temperature[i]);
-  return drop;
+    drop &= unsigned{depth[i] >= depth[i - 1]} & unsigned{temperature[i] == temperature[i]};
+  return drop != 0;
 }
 
 // Sets the missing levels (9) and the surface layer apart in `result` and

@@ -10,12 +10,12 @@
 # which it only recommends) for quality control and sound speed, and
 # python3-netcdf4 for the script that writes the background test's table;
 # GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
-# Chromium, in which the report is rendered and checked; the Python module's
-# build and tests: pybind11, the Python headers, numpy, xarray, netCDF4 (the
-# engine opens the toolkit's CF layout through it), dask
-# (xarray.open_mfdataset) and pytest, all for Debian's own /usr/bin/python3.
-# With --fuzz also clang, libFuzzer and the LLVM coverage tools (fuzz/run.sh,
-# fuzz/coverage.sh).
+# Chromium, in which the report is rendered and checked; clang, which CI
+# builds with beside g++; the Python module's build and tests: pybind11, the
+# Python headers, numpy, xarray, netCDF4 (the engine opens the toolkit's CF
+# layout through it), dask (xarray.open_mfdataset) and pytest, all for
+# Debian's own /usr/bin/python3. With --fuzz also libFuzzer and the LLVM
+# coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
 missing=()
@@ -44,6 +44,7 @@ need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
 need chromium chromium
+need clang-14 clang++-14
 need pybind11-dev /usr/lib/cmake/pybind11/pybind11Config.cmake
 need python3-dev /usr/bin/python3-config
 need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
@@ -51,7 +52,6 @@ need python3-xarray /usr/lib/python3/dist-packages/xarray/__init__.py
 need python3-dask /usr/lib/python3/dist-packages/dask/__init__.py
 need python3-pytest /usr/lib/python3/dist-packages/pytest/__init__.py
 if [[ ${1:-} == --fuzz ]]; then
-  need clang-14 clang++-14
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
   need libclang-rt-14-dev "$fuzzer_runtime"
   need llvm-14 llvm-profdata-14

@@ -138,7 +138,7 @@ int ForEachDrop(const std::string& path, const ProfileOptions& options, const Co
           if (dated.loaded) status = Worse(status, take(drop));
           return true;
         },
-        reason);
+        reason, [&](const std::string& note) { console.Complain(path, note); });
     if (!read) {
       console.Complain(path, reason);
       return Worse(status, kExitTrouble);

@@ -1,10 +1,14 @@
 // xbt netcdf -o CRUISE.nc FILE...: every drop in one CF netCDF file (a
 // contiguous ragged array of profiles); with --per-profile --output-dir DIR,
 // one NCEI profile-template file per drop. Inputs are records (.bin), MK21
-// exports (.prf) read as xbt convert reads them, and netCDF files of drops.
+// exports (.prf) read as xbt convert reads them, and the casts of netCDF
+// files of every layout, each with the flags, history and coded values its
+// file gives.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,25 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "tools/command.h"
+#include "cast/report_cast.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "formats/netcdf/netcdf_reader.h"
-#include "tools/output_file.h"
+#include "tools/command.h"
 #include "tools/drop_input.h"
+#include "tools/output_file.h"
 #include "tools/record_input.h"
 
 namespace xbt::tools {
 
-using netcdf::NetcdfProfile;
+using netcdf::CruiseWriter;
 using netcdf::Levels;
 using netcdf::LevelsOf;
-using netcdf::CruiseWriter;
-using netcdf::WriteNceiProfile;
 using netcdf::NceiFileName;
-using netcdf::ReadNetcdfProfiles;
-using netcdf::IsNetcdfFile;
-using netcdf::TemperatureFlags;
 using netcdf::SoundSpeeds;
+using netcdf::TemperatureFlags;
+using netcdf::WriteNceiProfile;
 
 namespace {
 
@@ -51,33 +53,64 @@ struct NetcdfRun {
   ProfileOptions conversion;
 };
 
-// Hands every drop of `path` to `take` with its levels; the exit status.
-int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
-                const std::function<bool(XbtReport&, const Levels&, std::optional<int>)>& take) {
-  if (IsNetcdfFile(path)) {
-    std::string reason;
-    int count = 0;
+// One cast to write, with the report it came from when it is one of our
+// records or exports (null otherwise), and its name on the command line.
+struct CastToWrite {
+  Cast& cast;
+  XbtReport* report;
+  const std::string& name;
+};
+
+// Our automatic quality control's flags and, when asked, the sound speed of
+// each level, added to `cast`; `report` is the drop's own, or one made of
+// the cast for the launch metadata the checks need.
+void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
+                std::optional<double> salinity) {
+  Levels levels;
+  levels.depth = cast.levels.depth;
+  levels.temperature = cast.levels.temperature;
+  // With --no-qc, a cast without flags of its own on the IOC scale is
+  // flagged 0, no QC performed, as every drop always was.
+  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
+    return c.variable == "temperature" && (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
+  });
+  if (!run.noQc || !flagged) {
+    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
+                     netcdf::kAutomaticFlagsOrigin, {}};
+    for (signed char flag : TemperatureFlags(report, levels, !run.noQc))
+      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+    cast.levels.flags.push_back(std::move(flags));
+  }
+  if (run.soundSpeed)
+    cast.levels.soundSpeed = SoundSpeeds(report, levels, salinity.value_or(kDefaultSalinity));
+}
+
+// Hands every cast of `path` to `take`; the exit status of reading.
+int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
+                const std::function<bool(const CastToWrite&)>& take) {
+  if (netcdf::IsNetcdfFile(path)) {
+    std::size_t count = 0;
     int status = kExitOk;
-    const bool read = ReadNetcdfProfiles(
+    const ReadOutcome outcome = netcdf::ReadNetcdfCasts(
         path,
-        [&](NetcdfProfile& profile) {
+        [&](Cast& cast) {
           ++count;
+          const std::string name = path + "#" + std::to_string(count);
+          // The report the file's drop gives: the record of our own layouts,
+          // else one made of the cast, for the checks' launch metadata.
+          XbtReport report;
+          std::vector<std::string> notes;
+          netcdf::ReportOfNetcdfCast(cast, report, notes);
           const LoadedRecord dated =
-              CheckLaunchDate(path + "#" + std::to_string(count), console, *profile.report,
-                              PassOnIf(run.force), {kExitOk, true});
+              CheckLaunchDate(name, console, report, PassOnIf(run.force), {kExitOk, true});
           status = Worse(status, dated.status);
           if (!dated.loaded) return true;
-          Levels levels = LevelsOf(*profile.report);
-          // A drop whose levels fit no record form keeps the file's own.
-          if (levels.depth.empty()) levels = profile.levels;
-          levels.flags = TemperatureFlags(*profile.report, levels, !run.noQc);
-          if (run.soundSpeed)
-            levels.soundSpeed = SoundSpeeds(*profile.report, levels, kDefaultSalinity);
-          return take(*profile.report, levels, profile.launchSecond);
+          AddDerived(run, cast, report, std::nullopt);
+          return take({cast, nullptr, name});
         },
-        reason);
-    if (!read) {
-      console.Complain(path, reason);
+        [&](const std::string& note) { console.Complain(path, note); });
+    if (!outcome) {
+      console.Complain(path, outcome.reason);
       return kExitTrouble;
     }
     if (count == 0) {
@@ -91,14 +124,12 @@ int ForEachDrop(const NetcdfRun& run, const std::string& path, Console& console,
   RecordFile bytes;
   DropExtras extras;
   const LoadedRecord loaded =
-      LoadDrop(path, run.conversion, console, *report, bytes,
-               PassOnIf(run.force), &extras);
+      LoadDrop(path, run.conversion, console, *report, bytes, PassOnIf(run.force), &extras);
   if (!loaded.loaded) return loaded.status;
-  Levels levels = LevelsOf(*report);
-  levels.flags = TemperatureFlags(*report, levels, !run.noQc);
-  if (run.soundSpeed)
-    levels.soundSpeed = SoundSpeeds(*report, levels, extras.salinity.value_or(kDefaultSalinity));
-  return take(*report, levels, extras.launchSecond) ? kExitOk : kExitTrouble;
+  Cast cast = CastOfReport(*report);
+  if (extras.launchSecond) cast.meta.time.second = *extras.launchSecond;
+  AddDerived(run, cast, *report, extras.salinity);
+  return take({cast, report.get(), path}) ? kExitOk : kExitTrouble;
 }
 
 std::string CommandLine(const NetcdfRun& run) {
@@ -117,9 +148,21 @@ std::string TemporaryBeside(const fs::path& target) {
       .string();
 }
 
+void TellNotes(Console& console, const std::string& name, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) console.Complain(name, "warning: " + note);
+}
+
 int WriteCruise(const NetcdfRun& run, Console& console) {
   if (const std::string input = InputAt(run.output, run.files); !input.empty()) {
     console.Complain(run.output, "is the input " + input + ", not written over");
+    return kExitTrouble;
+  }
+  // The output is a regular file or absent, as for every writer: never a
+  // link, a FIFO or a device, and a file replaced keeps its mode.
+  struct stat existing {};
+  const bool replaces = lstat(run.output.c_str(), &existing) == 0;
+  if (replaces && !S_ISREG(existing.st_mode)) {
+    console.Complain(run.output, S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return kExitTrouble;
   }
   const std::string temporary = TemporaryBeside(run.output);
@@ -129,28 +172,35 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   if (!writer.Open(temporary, {CommandLine(run), ""}, reason, run.soundSpeed)) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
-    return kExitTrouble;
+    return kExitFailed;
   }
   int status = kExitOk;
   bool failed = false;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
-                                                               std::optional<int> launchSecond) {
-                     failed = !writer.Add(report, levels, reason, launchSecond);
-                     return !failed;
-                   }));
+    const int read = ForEachCast(run, file, console, [&](const CastToWrite& c) {
+      std::vector<std::string> notes;
+      failed = !writer.Add(c.cast, c.report, reason, &notes);
+      TellNotes(console, c.name, notes);
+      return !failed;
+    });
+    status = Worse(status, read);
     if (failed) break;
   }
   const std::size_t drops = writer.ProfileCount();
   if (!writer.Finish(reason) || failed) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
-    return kExitTrouble;
+    return kExitFailed;
   }
   if (drops == 0) {
     console.Complain(run.output, "not written: no drop could be read");
     unlink(temporary.c_str());
     return Worse(status, kExitFailed);
+  }
+  if (replaces && chmod(temporary.c_str(), existing.st_mode & 07777) != 0) {
+    console.Complain(run.output, std::strerror(errno));
+    unlink(temporary.c_str());
+    return kExitFailed;
   }
   if (std::rename(temporary.c_str(), run.output.c_str()) != 0) {
     console.Complain(run.output, std::strerror(errno));
@@ -187,30 +237,34 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
   }
   int status = kExitOk;
   for (const std::string& file : run.files) {
-    status = Worse(status, ForEachDrop(run, file, console, [&](XbtReport& report, const Levels& levels,
-                                                               std::optional<int> launchSecond) {
-                     const std::string name = NceiFileName(report);
-                     const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
-                     unlink(temporary.c_str());
-                     std::string reason;
-                     if (!WriteNceiProfile(temporary, report, levels, {CommandLine(run), ""}, reason,
-                                           launchSecond)) {
-                       unlink(temporary.c_str());
-                       console.Complain(file, name + " not written: " + reason);
-                       status = Worse(status, kExitFailed);
-                       return true;
-                     }
-                     const std::string placed =
-                         PlaceArchiveFile(temporary, run.outputDir, name, reason);
-                     if (placed.empty()) {
-                       console.Complain(file, name + " not written: " + reason);
-                       status = Worse(status, kExitTrouble);
-                     } else if (fs::path(placed).filename() != name) {
-                       console.Complain(file, "warning: " + name + " exists; written as " +
-                                                  fs::path(placed).filename().string());
-                     }
-                     return true;
-                   }));
+    // The status of the writes, kept apart from that of the reading.
+    int written = kExitOk;
+    const int read = ForEachCast(run, file, console, [&](const CastToWrite& c) {
+      const std::string name = c.report != nullptr ? NceiFileName(*c.report) : NceiFileName(c.cast);
+      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
+      unlink(temporary.c_str());
+      std::string reason;
+      std::vector<std::string> notes;
+      const bool wrote =
+          WriteNceiProfile(temporary, c.cast, c.report, {CommandLine(run), ""}, reason, &notes);
+      TellNotes(console, c.name, notes);
+      if (!wrote) {
+        unlink(temporary.c_str());
+        console.Complain(file, name + " not written: " + reason);
+        written = Worse(written, kExitFailed);
+        return true;
+      }
+      const std::string placed = PlaceArchiveFile(temporary, run.outputDir, name, reason);
+      if (placed.empty()) {
+        console.Complain(file, name + " not written: " + reason);
+        written = Worse(written, kExitTrouble);
+      } else if (fs::path(placed).filename() != name) {
+        console.Complain(file, "warning: " + name + " exists; written as " +
+                                   fs::path(placed).filename().string());
+      }
+      return true;
+    });
+    status = Worse(status, Worse(read, written));
   }
   return status;
 }

@@ -115,7 +115,7 @@ int DumpNetcdfFile(const std::string& path, bool json, Console& console, bool& f
         ++index;
         return true;
       },
-      reason);
+      reason, [&](const std::string& note) { console.Complain(path, note); });
   if (!read) {
     console.Complain(path, reason);
     return kExitTrouble;

@@ -77,7 +77,7 @@ class BufrEncoder {
               std::vector<std::uint8_t>& message, std::string& reason);
 
  private:
-  class LevelTemplate;
+  struct LevelTemplate;
   // The template for `levels`, made when there is none; a new one holds the
   // typical date `date` (year, month, day, hour, minute) already.
   LevelTemplate* TemplateFor(std::size_t levels, const BufrOptions& options,

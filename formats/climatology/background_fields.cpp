@@ -12,7 +12,6 @@ namespace xbt::climatology {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Land and the ground below the sea floor: the files' fills are -1e10 and
 // -1e34; anything as large is no ocean value.
 constexpr float kNoValue = -1e9f;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <tuple>
 
 #include "cast/report_cast.h"
 #include "qc/quality_control.h"
@@ -21,44 +23,185 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kFloatFill = NC_FILL_FLOAT;
 constexpr double kDoubleFill = NC_FILL_DOUBLE;
 constexpr int kIntFill = NC_FILL_INT;
+constexpr signed char kByteFill = NC_FILL_BYTE;
 
 // Text lengths of the character columns.
 constexpr std::size_t kIdLength = 8;
 constexpr std::size_t kCallSignLength = 9;
 constexpr std::size_t kShipNameLength = 30;
 constexpr std::size_t kInstrumentNameLength = 64;
+constexpr std::size_t kEquationLength = 16;
+constexpr std::size_t kCorrectionsLength = 64;
+constexpr std::size_t kBasisLength = 192;
 
 // Drops and levels gathered before a block is written; they bound the memory
 // of a cruise, and they are the chunk lengths of the two dimensions.
 constexpr std::size_t kProfileBlock = 1024;
 constexpr std::size_t kLevelBlock = 1 << 16;
 
-#define XBT_ELEMENT_OF(member) [](XbtReport& r) -> Descriptor& { return r.member; }
+template <typename T>
+bool SetWhole(T& field, double value) {
+  if (!(value >= 0) || value != std::floor(value) ||
+      value > static_cast<double>(std::numeric_limits<T>::max()))
+    return false;
+  field = static_cast<T>(value);
+  return true;
+}
 
-// name, element, whether its raw value is the number, long_name, units, standard_name
+#define XBT_ELEMENT_OF(member) [](XbtReport& r) -> Descriptor& { return r.member; }
+#define XBT_CODE(field)                                                                      \
+  [](const CastMetadata& m) { return m.field < 0 ? kNaN : static_cast<double>(m.field); }, \
+      [](CastMetadata& m, double v) { return SetWhole(m.field, v); }
+#define XBT_NUMBER(field) \
+  [](const CastMetadata& m) { return m.field; }, [](CastMetadata& m, double v) { return (m.field = v), true; }
+
+// name, element, whether its raw value is the number, long_name, units, standard_name, the cast's field
 constexpr ElementColumn kElementColumns[] = {
-    {"imo_number",            XBT_ELEMENT_OF(imoNumber),           true,  "IMO number of the ship",                                              nullptr,  nullptr},
-    {"instrument_type",       XBT_ELEMENT_OF(instrumentType),      false, "instrument type (WMO code table 1770)",                               nullptr,  nullptr},
-    {"recorder_type",         XBT_ELEMENT_OF(recorderType),        false, "recorder type (WMO code table 4770)",                                 nullptr,  nullptr},
-    {"type_of_data",          XBT_ELEMENT_OF(typeOfData),          false, "type of data (1 samples, 2 every second metre, 3 inflection points)", nullptr,  nullptr},
-    {"data_quality",          XBT_ELEMENT_OF(dataQuality),         false, "data quality information",                                            nullptr,  nullptr},
-    {"inmarsat_sub_category", XBT_ELEMENT_OF(inmarsatSubCategory), false, "Inmarsat report sub-category",                                        nullptr,  nullptr},
-    {"report_sub_category",   XBT_ELEMENT_OF(reportSubCategory),   false, "report sub-category (2 carries the ship's heading and speed)",        nullptr,  nullptr},
-    {"software_version",      XBT_ELEMENT_OF(softwareVersion),     false, "recording software version",                                          nullptr,  nullptr},
-    {"probe_serial_number",   XBT_ELEMENT_OF(probeSerialNumber),   false, "probe serial number",                                                 nullptr,  nullptr},
-    {"wind_instrument_type",  XBT_ELEMENT_OF(windInstrumentType),  false, "type of instrument for wind measurement",                             nullptr,  nullptr},
-    {"wind_direction",        XBT_ELEMENT_OF(windDirection),       false, "wind direction",                                                      "degree", "wind_from_direction"},
-    {"wind_speed",            XBT_ELEMENT_OF(windSpeed),           false, "wind speed",                                                          "m s-1",  "wind_speed"},
-    {"air_temperature",       XBT_ELEMENT_OF(dryBulbTemperature),  false, "dry-bulb temperature",                                                "K",      "air_temperature"},
-    {"current_method",        XBT_ELEMENT_OF(currentMethod),       false, "method of current measurement",                                       nullptr,  nullptr},
-    {"current_direction",     XBT_ELEMENT_OF(currentDirection),    false, "direction of current",                                                "degree", "direction_of_sea_water_velocity"},
-    {"current_speed",         XBT_ELEMENT_OF(currentSpeed),        false, "speed of current",                                                    "m s-1",  "sea_water_speed"},
-    {"ship_heading",          XBT_ELEMENT_OF(shipHeading),         false, "direction the ship is heading",                                       "degree", "platform_course"},
-    {"ship_speed",            XBT_ELEMENT_OF(shipSpeed),           false, "speed of the ship",                                                   "m s-1",  "platform_speed_wrt_ground"},
-    {"total_water_depth",     XBT_ELEMENT_OF(totalWaterDepth),     false, "total water depth",                                                   "m",      "sea_floor_depth_below_sea_surface"},
+    {"imo_number",            XBT_ELEMENT_OF(imoNumber),           true,  "IMO number of the ship",                                              nullptr,  nullptr,                             XBT_CODE(imoNumber)},
+    {"instrument_type",       XBT_ELEMENT_OF(instrumentType),      false, "instrument type (WMO code table 1770)",                               nullptr,  nullptr,                             XBT_CODE(probeCode)},
+    {"recorder_type",         XBT_ELEMENT_OF(recorderType),        false, "recorder type (WMO code table 4770)",                                 nullptr,  nullptr,                             XBT_CODE(recorderCode)},
+    {"type_of_data",          XBT_ELEMENT_OF(typeOfData),          false, "type of data (1 samples, 2 every second metre, 3 inflection points)", nullptr,  nullptr,                             XBT_CODE(typeOfData)},
+    {"data_quality",          XBT_ELEMENT_OF(dataQuality),         false, "data quality information",                                            nullptr,  nullptr,                             XBT_CODE(dataQuality)},
+    {"inmarsat_sub_category", XBT_ELEMENT_OF(inmarsatSubCategory), false, "Inmarsat report sub-category",                                        nullptr,  nullptr,                             XBT_CODE(inmarsatSubCategory)},
+    {"report_sub_category",   XBT_ELEMENT_OF(reportSubCategory),   false, "report sub-category (2 carries the ship's heading and speed)",        nullptr,  nullptr,                             XBT_CODE(reportSubCategory)},
+    {"software_version",      XBT_ELEMENT_OF(softwareVersion),     false, "recording software version",                                          nullptr,  nullptr,                             XBT_CODE(softwareVersion)},
+    {"probe_serial_number",   XBT_ELEMENT_OF(probeSerialNumber),   false, "probe serial number",                                                 nullptr,  nullptr,                             XBT_CODE(probeSerial)},
+    {"wind_instrument_type",  XBT_ELEMENT_OF(windInstrumentType),  false, "type of instrument for wind measurement",                             nullptr,  nullptr,                             XBT_CODE(windInstrument)},
+    {"wind_direction",        XBT_ELEMENT_OF(windDirection),       false, "wind direction",                                                      "degree", "wind_from_direction",               XBT_NUMBER(windDirection)},
+    {"wind_speed",            XBT_ELEMENT_OF(windSpeed),           false, "wind speed",                                                          "m s-1",  "wind_speed",                        XBT_NUMBER(windSpeed)},
+    {"air_temperature",       XBT_ELEMENT_OF(dryBulbTemperature),  false, "dry-bulb temperature",                                                "K",      "air_temperature",                   XBT_NUMBER(airTemperature)},
+    {"current_method",        XBT_ELEMENT_OF(currentMethod),       false, "method of current measurement",                                       nullptr,  nullptr,                             XBT_CODE(currentMethod)},
+    {"current_direction",     XBT_ELEMENT_OF(currentDirection),    false, "direction of current",                                                "degree", "direction_of_sea_water_velocity",   XBT_NUMBER(currentDirection)},
+    {"current_speed",         XBT_ELEMENT_OF(currentSpeed),        false, "speed of current",                                                    "m s-1",  "sea_water_speed",                   XBT_NUMBER(currentSpeed)},
+    {"ship_heading",          XBT_ELEMENT_OF(shipHeading),         false, "direction the ship is heading",                                       "degree", "platform_course",                   XBT_NUMBER(shipHeading)},
+    {"ship_speed",            XBT_ELEMENT_OF(shipSpeed),           false, "speed of the ship",                                                   "m s-1",  "platform_speed_wrt_ground",         XBT_NUMBER(shipSpeed)},
+    {"total_water_depth",     XBT_ELEMENT_OF(totalWaterDepth),     false, "total water depth",                                                   "m",      "sea_floor_depth_below_sea_surface", XBT_NUMBER(waterDepth)},
 };
 
 #undef XBT_ELEMENT_OF
+#undef XBT_CODE
+#undef XBT_NUMBER
+
+FlagScheme SchemeNamed(const std::string& name, bool& known) {
+  known = true;
+  for (FlagScheme scheme : {FlagScheme::kIode, FlagScheme::kGtspp, FlagScheme::kWod,
+                            FlagScheme::kIquod, FlagScheme::kMqnc})
+    if (name == FlagSchemeName(scheme)) return scheme;
+  known = false;
+  return FlagScheme::kIode;
+}
+
+#define XBT_TEXT(field) \
+  [](const CastMetadata& m) { return m.field; }, [](CastMetadata& m, const std::string& v) { m.field = v; }, nullptr, nullptr
+#define XBT_WHOLE(field)                                                                       \
+  nullptr, nullptr,                                                                            \
+      [](const CastMetadata& m) { return m.field < 0 ? kNaN : static_cast<double>(m.field); }, \
+      [](CastMetadata& m, double v) { return SetWhole(m.field, v); }
+
+// name, long_name, a text (else a whole number), the cast's field
+constexpr MetadataColumn kMetadataColumns[] = {
+    {"line",                "SOOP line of the ship",                                true,  XBT_TEXT(line)},
+    {"cruise",              "the originator's cruise",                              true,  XBT_TEXT(cruise)},
+    {"country",             "country code (WOD, NODC)",                             true,  XBT_TEXT(country)},
+    {"source_id",           "the source's own identifier of the profile",           true,
+     [](const CastMetadata& m) {
+       return !m.id.empty() && (m.uniqueTag || m.id.size() > 8) ? m.id : std::string();
+     },
+     [](CastMetadata& m, const std::string& v) { m.id = v; }, nullptr, nullptr},
+    {"wod_unique_cast",     "WOD unique cast number",                               false,  XBT_WHOLE(wodUniqueCast)},
+    {"wod_probe_type",      "WOD probe type (secondary header 29: 2 XBT)",           false,  XBT_WHOLE(wodProbeType)},
+    {"launcher_type",       "XBT launcher type (BUFR 0 22 120)",                    false,  XBT_WHOLE(launcherType)},
+    {"digitization",        "indicator for digitization (BUFR 0 02 032)",           false,  XBT_WHOLE(digitization)},
+    {"profile_flag",        "the source's flag of the whole profile, on profile_flag_scheme", false, XBT_WHOLE(profileFlag)},
+    {"profile_flag_scheme", "scheme of profile_flag (iode, gtspp, wod, iquod, mqnc)", true,
+     [](const CastMetadata& m) {
+       return m.profileFlag >= 0 ? std::string(FlagSchemeName(m.profileFlagScheme)) : std::string();
+     },
+     [](CastMetadata& m, const std::string& v) {
+       bool known = false;
+       const FlagScheme scheme = SchemeNamed(v, known);
+       if (known) m.profileFlagScheme = scheme;
+     },
+     nullptr, nullptr},
+};
+
+#undef XBT_TEXT
+#undef XBT_WHOLE
+
+// ---- flag schemes -------------------------------------------------------------
+//
+// The values and meanings written as flag_values and flag_meanings for each
+// scheme a cast's flags may be on (depth flags of WOD and IQuOD have a
+// scale of their own). MQNC's ProfQP and DepresQ characters are on the IOC
+// scale, as IMOS reads them.
+
+struct FlagMeaning {
+  std::uint8_t value;
+  const char* meaning;
+};
+// value, meaning
+constexpr FlagMeaning kIodeFlags[] = {
+    {0, "no_qc_performed"},   {1, "good_data"},      {2, "probably_good_data"},
+    {3, "bad_data_that_are_potentially_correctable"}, {4, "bad_data"},
+    {5, "value_changed"},     {8, "interpolated_value"}, {9, "missing_value"},
+};
+// BUFR 0 33 050, the global GTSPP quality flag.
+constexpr FlagMeaning kGtsppFlags[] = {
+    {0, "unqualified"},    {1, "correct_value"},      {2, "probably_good"},
+    {3, "probably_bad"},   {4, "bad_value"},          {5, "value_modified"},
+    {8, "interpolated_value"}, {9, "good_for_operational_use"}, {15, "missing_value"},
+};
+// WOD quality flags (wodreadme, Table 12): depth flags, then observed levels.
+constexpr FlagMeaning kWodDepthFlags[] = {
+    {0, "accepted_value"}, {1, "duplicate_or_inversion_in_recorded_depth"}, {2, "density_inversion"},
+};
+constexpr FlagMeaning kWodLevelFlags[] = {
+    {0, "accepted_value"},
+    {1, "range_outlier"},
+    {2, "failed_inversion_check"},
+    {3, "failed_gradient_check"},
+    {4, "bullseye_and_zero_gradient_check"},
+    {5, "failed_gradient_and_inversion_checks"},
+    {6, "failed_range_and_inversion_checks"},
+    {7, "failed_range_and_gradient_checks"},
+    {8, "failed_range_and_questionable_data_checks"},
+    {9, "failed_range_and_combined_gradient_and_inversion_checks"},
+};
+// IQuOD flags, as IQuOD's own files give them.
+constexpr FlagMeaning kIquodDepthFlags[] = {
+    {0, "accepted"}, {1, "duplicate_or_inversion"}, {2, "density_inversion"},
+};
+constexpr FlagMeaning kIquodLevelFlags[] = {
+    {0, "accepted"},          {1, "range_out"},         {2, "inversion"},
+    {3, "gradient"},          {4, "anomaly"},           {5, "gradient+inversion"},
+    {6, "range+inversion"},   {7, "range+gradient"},    {8, "range+anomaly"},
+    {9, "range+inversion+gradient"},
+};
+
+std::span<const FlagMeaning> MeaningsOf(FlagScheme scheme, bool depth) {
+  switch (scheme) {
+    case FlagScheme::kGtspp: return kGtsppFlags;
+    case FlagScheme::kWod: return depth ? std::span<const FlagMeaning>(kWodDepthFlags) : kWodLevelFlags;
+    case FlagScheme::kIquod: return depth ? std::span<const FlagMeaning>(kIquodDepthFlags) : kIquodLevelFlags;
+    case FlagScheme::kIode:
+    case FlagScheme::kMqnc: break;
+  }
+  return kIodeFlags;
+}
+
+const char* SchemeWords(FlagScheme scheme) {
+  switch (scheme) {
+    case FlagScheme::kIode: return "IOC flags";
+    case FlagScheme::kGtspp: return "GTSPP quality flags (BUFR 0 33 050)";
+    case FlagScheme::kWod: return "WOD quality flags";
+    case FlagScheme::kIquod: return "IQuOD quality flags";
+    case FlagScheme::kMqnc: return "CSIRO MQUEST quality codes, on the IOC scale";
+  }
+  return "IOC flags";
+}
+
+// Flags that go into temperature_qc: on the IOC scale.
+bool OnIocScale(FlagScheme scheme) { return scheme == FlagScheme::kIode || scheme == FlagScheme::kMqnc; }
 
 bool IsMissingNumber(const Descriptor& element) { return !element.IsSet() || element.GetRaw() == -1; }
 
@@ -81,7 +224,7 @@ std::string Printf(const char* format, auto... values) {
 }
 
 std::string IsoTime(double seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
+  const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
   std::tm parts{};
   gmtime_r(&t, &parts);
   char text[32];
@@ -99,6 +242,27 @@ void PutText(std::vector<char>& column, const std::string& text, std::size_t len
 }
 
 double OrFill(double value) { return std::isnan(value) ? kDoubleFill : value; }
+
+float FloatOrFill(double value) { return std::isnan(value) ? kFloatFill : static_cast<float>(value); }
+
+// A variable name of letters, digits and '_' from any text.
+std::string Sanitized(const std::string& text) {
+  std::string name;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') name += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') name += c;
+    else name += '_';
+  }
+  return name.empty() ? std::string("values") : name;
+}
+
+// The CF standard name of a variable a cast's flags may be of.
+const char* StandardNameOf(const std::string& variable) {
+  if (variable == "temperature") return "sea_water_temperature";
+  if (variable == "depth") return "depth";
+  if (variable == "salinity") return "sea_water_practical_salinity";
+  return nullptr;
+}
 
 // Variable ids of the per-drop columns.
 struct ProfileVariables {
@@ -121,10 +285,13 @@ struct ProfileBlock {
     rowSize.clear();
   }
 
-  void Add(XbtReport& report, const std::optional<double>& launch) {
+  // A drop of our own recorder, its elements as the report holds them and
+  // the launch time to the second `second` gives.
+  void Add(XbtReport& report, std::optional<int> second) {
     PutText(profileId, ProfileId(report), kIdLength);
     PutText(callSign, report.GetCallSign(), kCallSignLength);
     PutText(shipName, TextOf(report.shipName), kShipNameLength);
+    const std::optional<double> launch = LaunchSeconds(report, second);
     time.push_back(launch ? *launch : kDoubleFill);
     lat.push_back(OrFill(ColumnValue(report.latitude)));
     lon.push_back(OrFill(ColumnValue(report.longitude)));
@@ -141,6 +308,51 @@ struct ProfileBlock {
       elements[c].push_back(std::isnan(value)
                                 ? (ColumnType(column, element) == NC_INT ? kIntFill : kDoubleFill)
                                 : value);
+    }
+  }
+
+  // Any cast, its elements as its metadata holds them.
+  void Add(const Cast& cast, std::vector<std::string>* notes) {
+    const CastMetadata& m = cast.meta;
+    const std::string id = ProfileId(cast);
+    if (id.size() > kIdLength && notes != nullptr)
+      notes->push_back("profile id \"" + id + "\" cut to " + std::to_string(kIdLength) +
+                       " characters");
+    PutText(profileId, id, kIdLength);
+    PutText(callSign, m.callSign, kCallSignLength);
+    PutText(shipName, m.shipName, kShipNameLength);
+    for (const auto& [name, text, length] :
+         {std::tuple{"call sign", &m.callSign, kCallSignLength}, {"ship name", &m.shipName, kShipNameLength}})
+      if (text->size() > length && notes != nullptr)
+        notes->push_back(std::string(name) + " \"" + *text + "\" cut to " + std::to_string(length) +
+                         " characters");
+    const std::optional<double> launch = EpochSeconds(m.time);
+    time.push_back(launch ? *launch : kDoubleFill);
+    lat.push_back(OrFill(m.latitude));
+    lon.push_back(OrFill(m.longitude));
+    PutText(instrumentName, m.probeName, kInstrumentNameLength);
+    fallRateA.push_back(OrFill(m.fallRateA));
+    // The table's unit, mm s-2, back to the decimal it was given in.
+    fallRateB.push_back(std::isnan(m.fallRateB) ? kDoubleFill
+                                                : std::round(m.fallRateB * 1e12) / 1e9);
+    static XbtReport shape;  // the elements' scales decide their types
+    for (std::size_t c = 0; c < std::size(kElementColumns); ++c) {
+      const ElementColumn& column = kElementColumns[c];
+      const bool integer = ColumnType(column, column.element(shape)) == NC_INT;
+      const double value = column.get(m);
+      const bool fits = !integer || (value >= -2147483647.0 && value <= 2147483647.0);
+      if (!std::isnan(value) && !fits && notes != nullptr)
+        notes->push_back(std::string(column.name) + " " + Printf("%.0f", value) +
+                         " does not fit the file's integer");
+      double written = value;
+      if (integer && fits && value != std::round(value)) {
+        written = std::round(value);
+        if (notes != nullptr)
+          notes->push_back(std::string(column.name) + " " + Printf("%g", value) + " rounded to " +
+                           Printf("%.0f", written) + " (the file holds whole numbers)");
+      }
+      elements[c].push_back(std::isnan(value) || !fits ? (integer ? kIntFill : kDoubleFill)
+                                                       : written);
     }
   }
 };
@@ -316,11 +528,11 @@ struct Coverage {
     low = std::min(low, value);
     high = std::max(high, value);
   }
-  void Add(XbtReport& report, const std::optional<double>& launch, const Levels& levels) {
-    Widen(ColumnValue(report.latitude), latMin, latMax);
-    Widen(ColumnValue(report.longitude), lonMin, lonMax);
-    if (launch) Widen(*launch, timeMin, timeMax);
-    for (double depth : levels.depth) Widen(depth, depthMin, depthMax);
+  void Add(const Cast& cast) {
+    Widen(cast.meta.latitude, latMin, latMax);
+    Widen(cast.meta.longitude, lonMin, lonMax);
+    if (const auto launch = EpochSeconds(cast.meta.time)) Widen(*launch, timeMin, timeMax);
+    for (double depth : cast.levels.depth) Widen(depth, depthMin, depthMax);
   }
   void Write(NetcdfFile& nc) const {
     const auto pair = [&](const char* low, const char* high, double a, double b) {
@@ -340,14 +552,708 @@ struct Coverage {
 
 std::vector<float> AsFloats(const std::vector<double>& values) {
   std::vector<float> out(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out[i] = std::isnan(values[i]) ? kFloatFill : static_cast<float>(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = FloatOrFill(values[i]);
   return out;
 }
+
+// ---- what a cast carries beyond a drop of our own ------------------------------
+//
+// Added to either layout the first time a cast carries it, after the
+// variables above (<levels> is obs in a cruise, (profile, z) in an archive
+// file; a level column of a cast that lacks it holds its fill value, a
+// profile column its fill, a count 0):
+//   byte temperature_qc_automatic(<levels>) ;   our automatic flags, where
+//                                               temperature_qc holds a file's or an expert's
+//   string temperature_qc_source(profile) ;     "<source> <scheme> <origin>"
+//                                               of temperature_qc; empty: our automatic flags;
+//                                               "none": the cast has no flags on the IOC scale
+//   byte <variable>_qc_<scheme>_<source>(<levels>) ;  every other column of flags,
+//                                               with flag_values and flag_meanings of its scheme
+//   float salinity(<levels>) ;                  practical salinity
+//   float depth_uncertainty(<levels>) ; float temperature_uncertainty(<levels>) ;
+//   float salinity_uncertainty(<levels>) ;
+//   float depth_raw(<levels>) ; float temperature_raw(<levels>) ;  before the corrections
+//   float <name>(<levels>), <name>_uncertainty(<levels>) ;   a variable of the source's own
+//                                               (WOD's Oxygen, pH ...), extra_variable its name
+//   char depth_equation(profile, equation_strlen) ;  the fall-rate equation behind
+//                                               depth_raw ("original", "hanawa-1995", ...)
+//   char corrections(profile, corrections_strlen) ;  "h95-linear; ch14 (2023)"
+//   char correction_basis(profile, basis_strlen) ;   where the state comes from
+//   byte correction_inferred(profile) ;         1 when the state was inferred
+//   int history_count(profile) ;                the entries of each cast on `history`:
+//   string history_institution(history), history_software, history_software_release,
+//     history_date, history_action, history_parameter, history_previous_value ;
+//   float history_depth(history) ; int history_qc_flag(history) ;
+//   int code_count(profile) ; string code_name(code), code_value(code) ;  coded values
+//   int comment_count(profile) ; string comment_text(comment) ;
+//   string line(profile), cruise(profile), country(profile) ;
+//   string source_id(profile) ;                 the source's identifier where profile_id
+//                                               cannot hold it (longer, or beside a tag)
+//   int wod_unique_cast(profile), wod_probe_type(profile), launcher_type(profile),
+//     digitization(profile), profile_flag(profile) ; string profile_flag_scheme(profile) ;
+// A cast's correction state is written when it says more than its probe
+// code's equation gives; without it a cast reads back with that equation.
+
+bool StateIsTheProbes(const CastMetadata& meta) {
+  const CorrectionState& s = meta.correction;
+  return s.applied.empty() && !s.inferred && s.equation == EquationOfProbe(meta.probeCode) &&
+         (s.basis.empty() || s.basis == "the probe code's equation");
+}
+
+// What of a cast goes where: the flags of temperature_qc and their source.
+struct FlagPlan {
+  const FlagColumn* principal = nullptr;
+  const FlagColumn* automatic = nullptr;  // beside a principal of a file or an expert
+  std::vector<const FlagColumn*> others;
+  std::string source;  // temperature_qc_source; empty for ours
+};
+
+FlagPlan PlanFlags(const Cast& cast) {
+  FlagPlan plan;
+  for (const FlagColumn& column : cast.levels.flags)
+    if (column.variable == "temperature" && column.source != FlagSource::kAutomatic &&
+        OnIocScale(column.scheme) && plan.principal == nullptr)
+      plan.principal = &column;
+  const FlagColumn* ours = nullptr;
+  for (const FlagColumn& column : cast.levels.flags)
+    if (column.variable == "temperature" && column.source == FlagSource::kAutomatic &&
+        OnIocScale(column.scheme) && ours == nullptr)
+      ours = &column;
+  if (plan.principal == nullptr) plan.principal = ours;
+  else plan.automatic = ours;
+  for (const FlagColumn& column : cast.levels.flags)
+    if (&column != plan.principal && &column != plan.automatic) plan.others.push_back(&column);
+  if (plan.principal == nullptr)
+    plan.source = "none";  // temperature_qc holds 0, no QC performed, for want of flags
+  else if (plan.principal != ours)
+    plan.source = std::string(FlagSourceName(plan.principal->source)) + " " +
+                  FlagSchemeName(plan.principal->scheme) + " " + plan.principal->origin;
+  return plan;
+}
+
+// A level column: a variable over the levels and the block being gathered.
+struct LevelColumn {
+  std::string name;
+  int var = -1;
+  bool flags = false;  // byte flags, else float numbers
+  std::vector<float> numbers;
+  std::vector<signed char> bytes;
+  std::size_t size() const { return flags ? bytes.size() : numbers.size(); }
+  void PadTo(std::size_t n) {
+    if (flags) bytes.resize(n, kByteFill);
+    else numbers.resize(n, kFloatFill);
+  }
+};
+
+// A text or number per profile added for casts that carry it.
+struct ProfileColumn {
+  std::string name;
+  int var = -1;
+  nc_type type = NC_CHAR;
+  std::size_t length = 0;  // text length
+  std::vector<char> text;
+  std::vector<std::string> strings;
+  std::vector<signed char> bytes;
+  std::vector<int> ints;
+  int fill = 0;  // of a number column: 0 for a count
+  std::size_t size() const {
+    return type == NC_CHAR     ? text.size() / length
+           : type == NC_STRING ? strings.size()
+           : type == NC_BYTE   ? bytes.size()
+                               : ints.size();
+  }
+  void PadTo(std::size_t n) {
+    if (type == NC_CHAR) text.resize(n * length, '\0');
+    else if (type == NC_STRING) strings.resize(n);
+    else if (type == NC_BYTE) bytes.resize(n, kByteFill);
+    else ints.resize(n, fill);
+  }
+  void Clear() {
+    text.clear();
+    strings.clear();
+    bytes.clear();
+    ints.clear();
+  }
+};
+
+// Entries of a cast on a dimension of their own (history, coded values,
+// comments), counted per profile.
+struct EntryField {
+  std::string name;
+  int var = -1;
+  nc_type type = NC_STRING;
+  std::vector<std::string> strings;
+  std::vector<float> numbers;
+  std::vector<int> ints;
+};
+struct EntryTable {
+  std::string dimension;
+  int dim = -1;
+  int count = -1;  // index of its count among the profile columns
+  std::vector<EntryField> fields;
+  std::size_t written = 0;
+  std::size_t gathered() const {
+    const EntryField& f = fields.front();
+    return f.type == NC_STRING ? f.strings.size() : f.type == NC_FLOAT ? f.numbers.size() : f.ints.size();
+  }
+};
+
+// The variable of a per-level variable of the source's own (oxygen, pH):
+// its name in letters, digits and '_', and the source's name in an
+// attribute.
+std::string ExtraName(const ExtraColumn& extra) {
+  const std::string name = Sanitized(extra.name);
+  for (const char* ours : {"depth", "temperature", "salinity", "sound_speed", "z", "time", "lat", "lon"})
+    if (name == ours) return name + "_extra";
+  return name;
+}
+
+// The names of the per-level variables a cast carries beyond ours, in the
+// order they are defined.
+std::vector<std::string> LevelColumnsOf(const Cast& cast, const FlagPlan& plan) {
+  std::vector<std::string> names;
+  if (plan.automatic != nullptr) names.push_back("temperature_qc_automatic");
+  for (const FlagColumn* column : plan.others) names.push_back(FlagVariableName(*column));
+  const CastLevels& l = cast.levels;
+  if (!l.salinity.empty()) names.push_back("salinity");
+  if (!l.depthUncertainty.empty()) names.push_back("depth_uncertainty");
+  if (!l.temperatureUncertainty.empty()) names.push_back("temperature_uncertainty");
+  if (!l.salinityUncertainty.empty()) names.push_back("salinity_uncertainty");
+  if (!l.depthRaw.empty()) names.push_back("depth_raw");
+  if (!l.temperatureRaw.empty()) names.push_back("temperature_raw");
+  for (const ExtraColumn& extra : l.extra) {
+    names.push_back(ExtraName(extra));
+    if (!extra.uncertainty.empty()) names.push_back(ExtraName(extra) + "_uncertainty");
+  }
+  return names;
+}
+
+// The values of a level column for a cast: numbers or flags, or neither
+// when the cast has none for it.
+struct ColumnValues {
+  const std::vector<double>* numbers = nullptr;
+  const std::vector<std::uint8_t>* flags = nullptr;
+};
+
+ColumnValues ValuesOf(const std::string& name, const Cast& cast, const FlagPlan& plan) {
+  const CastLevels& l = cast.levels;
+  ColumnValues v;
+  const auto numbers = [&](const std::vector<double>& column) {
+    if (column.size() == l.size()) v.numbers = &column;
+  };
+  if (name == "depth") numbers(l.depth);
+  else if (name == "temperature") numbers(l.temperature);
+  else if (name == "sound_speed") numbers(l.soundSpeed);
+  else if (name == "salinity") numbers(l.salinity);
+  else if (name == "depth_uncertainty") numbers(l.depthUncertainty);
+  else if (name == "temperature_uncertainty") numbers(l.temperatureUncertainty);
+  else if (name == "salinity_uncertainty") numbers(l.salinityUncertainty);
+  else if (name == "depth_raw") numbers(l.depthRaw);
+  else if (name == "temperature_raw") numbers(l.temperatureRaw);
+  else if (name == "temperature_qc") v.flags = plan.principal ? &plan.principal->values : nullptr;
+  else if (name == "temperature_qc_automatic")
+    v.flags = plan.automatic ? &plan.automatic->values : nullptr;
+  else {
+    for (const FlagColumn* column : plan.others)
+      if (FlagVariableName(*column) == name) v.flags = &column->values;
+    for (const ExtraColumn& extra : l.extra) {
+      if (ExtraName(extra) == name) numbers(extra.values);
+      else if (ExtraName(extra) + "_uncertainty" == name) numbers(extra.uncertainty);
+    }
+  }
+  if (v.flags != nullptr && v.flags->size() != l.size()) v.flags = nullptr;
+  return v;
+}
+
+// Where the levels lie: one after another on obs (a cruise), or as row 0
+// of (profile, z) (an archive file).
+struct Geometry {
+  bool ragged = true;
+  int profile = -1;
+  std::vector<int> levelDims;
+  std::vector<std::size_t> levelChunk;
+  std::size_t profileChunk = kProfileBlock;
+  const char* coordinates = "time lat lon depth";
+};
+
+// ---- the writer of both layouts --------------------------------------------------
+
+class Writer {
+ public:
+  NetcdfFile nc;
+  Geometry geometry;
+  ProfileVariables profile{};
+  int rowSize = -1;
+  std::vector<LevelColumn> levels;      // depth (cruise), temperature, temperature_qc, ...
+  std::vector<ProfileColumn> perProfile;
+  std::vector<EntryTable> tables;
+  ProfileBlock block;
+  std::size_t profilesWritten = 0;
+  std::size_t levelsWritten = 0;
+  Coverage coverage;
+  bool defining = true;
+  int temperatureVar = -1, depthVar = -1, salinityVar = -1;
+  // Ancillary variables added to those of temperature, depth and salinity.
+  std::vector<std::string> temperatureAncillary{"temperature_qc"}, depthAncillary, salinityAncillary;
+
+  LevelColumn* Level(const std::string& name) {
+    for (LevelColumn& c : levels)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+  ProfileColumn* PerProfile(const std::string& name) {
+    for (ProfileColumn& c : perProfile)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+  EntryTable* Table(const std::string& dimension) {
+    for (EntryTable& t : tables)
+      if (t.dimension == dimension) return &t;
+    return nullptr;
+  }
+
+  // Define mode, for variables added after the first data.
+  void Define() {
+    if (!defining) nc.Redefine();
+    defining = true;
+  }
+
+  void AddLevelColumn(const std::string& name, int var, bool flags) {
+    LevelColumn column;
+    column.name = name;
+    column.var = var;
+    column.flags = flags;
+    column.PadTo(PendingLevels());
+    levels.push_back(std::move(column));
+  }
+
+  std::size_t PendingLevels() const { return levels.empty() ? 0 : levels.front().size(); }
+
+  int DefineFloat(const std::string& name, const char* longName, const char* units,
+                  const char* standardName) {
+    const int var = nc.DefineVariable(name.c_str(), NC_FLOAT, geometry.levelDims, geometry.levelChunk, 1);
+    nc.Text(var, "long_name", longName);
+    if (standardName != nullptr) nc.Text(var, "standard_name", standardName);
+    if (units != nullptr) nc.Text(var, "units", units);
+    nc.Fill(var, NC_FLOAT, kFloatFill);
+    Coordinates(nc, var, geometry.coordinates);
+    return var;
+  }
+
+  int DefineFlagColumn(const std::string& name, const FlagColumn& column, bool automatic) {
+    const int var = nc.DefineVariable(name.c_str(), NC_BYTE, geometry.levelDims, geometry.levelChunk, 1);
+    const std::string words = automatic
+        ? "quality flag of sea water temperature by the automatic quality control of xbt qc, "
+          "where temperature_qc holds a file's or an expert's"
+        : "quality flag of " + column.variable + " (" + SchemeWords(column.scheme) + ", set by " +
+              (column.source == FlagSource::kExpert  ? "an expert"
+               : column.source == FlagSource::kFile ? "the source file"
+                                                     : "automatic quality control") +
+              ")";
+    nc.Text(var, "long_name", words);
+    if (const char* standard = StandardNameOf(column.variable))
+      nc.Text(var, "standard_name", std::string(standard) + " status_flag");
+    std::vector<double> values;
+    std::string meanings;
+    for (const FlagMeaning& flag : MeaningsOf(column.scheme, column.variable == "depth")) {
+      values.push_back(flag.value);
+      meanings += (meanings.empty() ? "" : " ") + std::string(flag.meaning);
+    }
+    nc.Fill(var, NC_BYTE, kByteFill);
+    nc.Attribute(var, "flag_values", NC_BYTE, values);
+    nc.Text(var, "flag_meanings", meanings);
+    nc.Text(var, "quality_control_conventions", SchemeWords(column.scheme));
+    nc.Text(var, "flag_variable", column.variable);
+    nc.Text(var, "flag_scheme", FlagSchemeName(column.scheme));
+    nc.Text(var, "flag_source", FlagSourceName(column.source));
+    if (!column.origin.empty()) nc.Text(var, "flag_origin", column.origin);
+    Coordinates(nc, var, geometry.coordinates);
+    if (column.variable == "temperature") temperatureAncillary.push_back(name);
+    else if (column.variable == "depth") depthAncillary.push_back(name);
+    else if (column.variable == "salinity") salinityAncillary.push_back(name);
+    return var;
+  }
+
+  void DefineLevelColumn(const std::string& name, const Cast& cast, const FlagPlan& plan) {
+    if (name == "temperature_qc_automatic") {
+      AddLevelColumn(name, DefineFlagColumn(name, *plan.automatic, true), true);
+      return;
+    }
+    for (const FlagColumn* column : plan.others)
+      if (FlagVariableName(*column) == name) {
+        AddLevelColumn(name, DefineFlagColumn(name, *column, false), true);
+        return;
+      }
+    int var = -1;
+    if (name == "salinity") {
+      var = salinityVar = DefineFloat(name, "sea water practical salinity", "1", "sea_water_practical_salinity");
+    } else if (name == "depth_uncertainty") {
+      var = DefineFloat(name, "uncertainty of the depth", "m", "depth standard_error");
+      depthAncillary.push_back(name);
+    } else if (name == "temperature_uncertainty") {
+      var = DefineFloat(name, "uncertainty of the sea water temperature", "degC",
+                        "sea_water_temperature standard_error");
+      temperatureAncillary.push_back(name);
+    } else if (name == "salinity_uncertainty") {
+      var = DefineFloat(name, "uncertainty of the sea water practical salinity", "1",
+                        "sea_water_practical_salinity standard_error");
+      salinityAncillary.push_back(name);
+    } else if (name == "depth_raw") {
+      var = DefineFloat(name, "depth below the sea surface as the probe's fall-rate equation gave it",
+                        "m", nullptr);
+      nc.Text(var, "positive", "down");
+      nc.Text(var, "comment", "before the correction of depth; depth_equation names the equation");
+    } else if (name == "temperature_raw") {
+      var = DefineFloat(name, "sea water temperature as the probe read it", "degC", nullptr);
+      nc.Text(var, "comment", "before the correction of temperature");
+    } else {
+      for (const ExtraColumn& extra : cast.levels.extra) {
+        const bool uncertainty = ExtraName(extra) + "_uncertainty" == name;
+        if (ExtraName(extra) != name && !uncertainty) continue;
+        var = DefineFloat(name, (uncertainty ? "uncertainty of " + extra.name : extra.name).c_str(),
+                          extra.units.empty() ? nullptr : extra.units.c_str(), nullptr);
+        nc.Text(var, uncertainty ? "extra_uncertainty_of" : "extra_variable", extra.name);
+        if (extra.code >= 0 && !uncertainty) nc.Attribute(var, "extra_code", NC_INT, {static_cast<double>(extra.code)});
+        break;
+      }
+    }
+    AddLevelColumn(name, var, false);
+  }
+
+  void AddProfileColumn(ProfileColumn column) {
+    column.PadTo(block.size());
+    perProfile.push_back(std::move(column));
+  }
+
+  void DefineProfileText(const std::string& name, const char* dimension, std::size_t length,
+                         const char* longName) {
+    ProfileColumn column;
+    column.name = name;
+    column.length = length;
+    const int dim = nc.DefineDimension(dimension, length);
+    column.var = nc.DefineVariable(name.c_str(), NC_CHAR, {geometry.profile, dim},
+                                   {geometry.profileChunk, length});
+    nc.Text(column.var, "long_name", longName);
+    Coordinates(nc, column.var, "time lat lon");
+    AddProfileColumn(std::move(column));
+  }
+
+  // A text per profile of any length.
+  void DefineProfileString(const std::string& name, const char* longName) {
+    ProfileColumn column;
+    column.name = name;
+    column.type = NC_STRING;
+    column.var = nc.DefineVariable(name.c_str(), NC_STRING, {geometry.profile}, {geometry.profileChunk});
+    nc.Text(column.var, "long_name", longName);
+    Coordinates(nc, column.var, "time lat lon");
+    AddProfileColumn(std::move(column));
+  }
+
+  void DefineMetadata(const MetadataColumn& meta) {
+    if (meta.isText) {
+      DefineProfileString(meta.name, meta.longName);
+      return;
+    }
+    ProfileColumn column;
+    column.name = meta.name;
+    column.type = NC_INT;
+    column.fill = kIntFill;
+    column.var = nc.DefineVariable(meta.name, NC_INT, {geometry.profile}, {geometry.profileChunk});
+    nc.Text(column.var, "long_name", meta.longName);
+    nc.Fill(column.var, NC_INT, kIntFill);
+    Coordinates(nc, column.var, "time lat lon");
+    AddProfileColumn(std::move(column));
+  }
+
+  void DefineSource() {
+    DefineProfileString("temperature_qc_source",
+                        "who set the flags of temperature_qc, their scheme and the file's name "
+                        "for them; empty: the automatic quality control of xbt qc; none: no flags");
+    temperatureAncillary.push_back("temperature_qc_source");
+  }
+
+  void DefineCorrection() {
+    DefineProfileText("depth_equation", "equation_strlen", kEquationLength,
+                      "fall-rate equation that produced depth_raw");
+    DefineProfileText("corrections", "corrections_strlen", kCorrectionsLength,
+                      "corrections applied to depth_raw and temperature_raw, in order, with the "
+                      "version of their tables");
+    DefineProfileText("correction_basis", "basis_strlen", kBasisLength,
+                      "where the correction state of the drop comes from");
+    ProfileColumn inferred;
+    inferred.name = "correction_inferred";
+    inferred.type = NC_BYTE;
+    inferred.var = nc.DefineVariable("correction_inferred", NC_BYTE, {geometry.profile},
+                                     {geometry.profileChunk});
+    nc.Text(inferred.var, "long_name", "the correction state was inferred, not stated by the source");
+    nc.Fill(inferred.var, NC_BYTE, kByteFill);
+    nc.Attribute(inferred.var, "flag_values", NC_BYTE, {0, 1});
+    nc.Text(inferred.var, "flag_meanings", "stated inferred");
+    Coordinates(nc, inferred.var, "time lat lon");
+    AddProfileColumn(std::move(inferred));
+  }
+
+  // A table of entries on `dimension`, counted by `countName`.
+  void DefineTable(const char* dimension, const char* countName, const char* longName,
+                   const std::vector<std::pair<const char*, nc_type>>& fields,
+                   const std::vector<const char*>& fieldNames) {
+    EntryTable table;
+    table.dimension = dimension;
+    table.dim = nc.DefineDimension(dimension, NC_UNLIMITED);
+    ProfileColumn count;
+    count.name = countName;
+    count.type = NC_INT;
+    count.var = nc.DefineVariable(countName, NC_INT, {geometry.profile}, {geometry.profileChunk});
+    nc.Text(count.var, "long_name", longName);
+    nc.Fill(count.var, NC_INT, 0);
+    nc.Text(count.var, "entry_dimension", dimension);
+    table.count = static_cast<int>(perProfile.size());
+    AddProfileColumn(std::move(count));
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      EntryField field;
+      field.name = fields[f].first;
+      field.type = fields[f].second;
+      field.var = nc.DefineVariable(field.name.c_str(), field.type, {table.dim}, {kProfileBlock});
+      nc.Text(field.var, "long_name", fieldNames[f]);
+      if (field.type == NC_FLOAT) nc.Fill(field.var, NC_FLOAT, kFloatFill);
+      if (field.type == NC_INT) nc.Fill(field.var, NC_INT, kIntFill);
+      table.fields.push_back(std::move(field));
+    }
+    tables.push_back(std::move(table));
+  }
+
+  void DefineHistory() {
+    DefineTable("history", "history_count", "number of entries of this profile's history",
+                {{"history_institution", NC_STRING}, {"history_software", NC_STRING},
+                 {"history_software_release", NC_STRING}, {"history_date", NC_STRING},
+                 {"history_action", NC_STRING}, {"history_parameter", NC_STRING},
+                 {"history_depth", NC_FLOAT}, {"history_previous_value", NC_STRING},
+                 {"history_qc_flag", NC_INT}},
+                {"institution that acted", "software that acted", "version of the software",
+                 "date of the action (yyyymmdd)", "action code (HB hit bottom, WB wire break, ...)",
+                 "parameter acted on", "depth from which the action holds (m)",
+                 "value before the action", "flag the action gave"});
+    for (EntryField& field : tables.back().fields)
+      if (field.name == "history_depth") nc.Text(field.var, "units", "m");
+  }
+
+  void DefineCodes() {
+    DefineTable("code", "code_count", "number of coded values of this profile",
+                {{"code_name", NC_STRING}, {"code_value", NC_STRING}},
+                {"code of a value the file holds (a surface code, a secondary header)",
+                 "the coded value, as the file holds it"});
+  }
+
+  void DefineComments() {
+    DefineTable("comment", "comment_count", "number of comments of this profile",
+                {{"comment_text", NC_STRING}}, {"a comment the file holds on the profile"});
+  }
+
+  // Defines what `cast` carries and the file lacks yet.
+  void Ensure(const Cast& cast, const FlagPlan& plan) {
+    const auto define = [&] { Define(); };
+    for (const std::string& name : LevelColumnsOf(cast, plan))
+      if (Level(name) == nullptr) {
+        define();
+        DefineLevelColumn(name, cast, plan);
+      }
+    for (const MetadataColumn& column : kMetadataColumns) {
+      const bool given = column.isText ? !column.text(cast.meta).empty()
+                                                : !std::isnan(column.number(cast.meta));
+      if (given && PerProfile(column.name) == nullptr) {
+        define();
+        DefineMetadata(column);
+      }
+    }
+    if (!plan.source.empty() && PerProfile("temperature_qc_source") == nullptr) {
+      define();
+      DefineSource();
+    }
+    if (!StateIsTheProbes(cast.meta) && PerProfile("depth_equation") == nullptr) {
+      define();
+      DefineCorrection();
+    }
+    if (!cast.history.empty() && Table("history") == nullptr) {
+      define();
+      DefineHistory();
+    }
+    if (!cast.meta.codes.empty() && Table("code") == nullptr) {
+      define();
+      DefineCodes();
+    }
+    if (!cast.meta.comments.empty() && Table("comment") == nullptr) {
+      define();
+      DefineComments();
+    }
+  }
+
+  // Gathers the cast's per-level values and its per-profile extras.
+  void Gather(const Cast& cast, const FlagPlan& plan, std::vector<std::string>* notes) {
+    const std::size_t n = cast.levels.size();
+    std::size_t unwritable = 0;
+    for (LevelColumn& column : levels) {
+      const ColumnValues v = ValuesOf(column.name, cast, plan);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (column.flags) {
+          std::uint8_t flag = v.flags ? (*v.flags)[i] : (column.name == "temperature_qc" ? 0 : kNoFlag);
+          if (flag != kNoFlag && flag > 127) {
+            ++unwritable;
+            flag = kNoFlag;
+          }
+          column.bytes.push_back(flag == kNoFlag ? kByteFill : static_cast<signed char>(flag));
+        } else {
+          column.numbers.push_back(v.numbers ? FloatOrFill((*v.numbers)[i]) : kFloatFill);
+        }
+      }
+    }
+    if (unwritable > 0 && notes != nullptr)
+      notes->push_back(std::to_string(unwritable) + " flags past 127 written as missing");
+    const std::size_t p = block.size();  // this cast's row, once its block entry is added
+    for (ProfileColumn& column : perProfile) {
+      column.PadTo(p + 1);
+      const auto text = [&](const std::string& value) {
+        std::vector<char> row;
+        PutText(row, value, column.length);
+        std::copy(row.begin(), row.end(), column.text.end() - static_cast<std::ptrdiff_t>(column.length));
+      };
+      const CorrectionState& state = cast.meta.correction;
+      const bool said = !StateIsTheProbes(cast.meta);
+      const MetadataColumn* meta = nullptr;
+      for (const MetadataColumn& m : kMetadataColumns)
+        if (column.name == m.name) meta = &m;
+      if (meta != nullptr && meta->isText) {
+        column.strings.back() = meta->text(cast.meta);
+      } else if (meta != nullptr) {
+        const double value = meta->number(cast.meta);
+        if (!std::isnan(value) && value <= 2147483647.0) column.ints.back() = static_cast<int>(value);
+      } else if (column.name == "temperature_qc_source") column.strings.back() = plan.source;
+      else if (column.name == "depth_equation" && said) text(DepthEquationName(state.equation));
+      else if (column.name == "corrections" && said) text(CorrectionsText(state));
+      else if (column.name == "correction_basis" && said) text(state.basis);
+      else if (column.name == "correction_inferred" && said) column.bytes.back() = state.inferred ? 1 : 0;
+    }
+    for (EntryTable& table : tables) {
+      std::size_t entries = 0;
+      if (table.dimension == "history") {
+        for (const HistoryEntry& h : cast.history) {
+          const std::string texts[] = {h.institution, h.software, h.version, h.date,
+                                       h.action,      h.parameter, "",       h.previousValue};
+          for (std::size_t f = 0; f < table.fields.size(); ++f) {
+            EntryField& field = table.fields[f];
+            if (field.type == NC_STRING) field.strings.push_back(texts[f]);
+            else if (field.type == NC_FLOAT) field.numbers.push_back(FloatOrFill(h.depth));
+            else field.ints.push_back(h.flag < 0 ? kIntFill : h.flag);
+          }
+        }
+        entries = cast.history.size();
+      } else if (table.dimension == "code") {
+        for (const CodedValue& code : cast.meta.codes) {
+          table.fields[0].strings.push_back(code.code);
+          table.fields[1].strings.push_back(code.value);
+        }
+        entries = cast.meta.codes.size();
+      } else {
+        for (const std::string& comment : cast.meta.comments) table.fields[0].strings.push_back(comment);
+        entries = cast.meta.comments.size();
+      }
+      perProfile[static_cast<std::size_t>(table.count)].ints.back() = static_cast<int>(entries);
+    }
+  }
+
+  bool FlushLevels() {
+    const std::size_t n = PendingLevels();
+    if (n == 0) return nc.ok();
+    for (LevelColumn& column : levels) {
+      const std::vector<std::size_t> start =
+          geometry.ragged ? std::vector<std::size_t>{levelsWritten} : std::vector<std::size_t>{0, 0};
+      const std::vector<std::size_t> count =
+          geometry.ragged ? std::vector<std::size_t>{n} : std::vector<std::size_t>{1, n};
+      if (column.flags) nc.Put(column.var, start, count, column.bytes.data());
+      else nc.Put(column.var, start, count, column.numbers.data());
+      column.bytes.clear();
+      column.numbers.clear();
+    }
+    levelsWritten += n;
+    return nc.ok();
+  }
+
+  bool FlushProfiles() {
+    const std::size_t n = block.size();
+    if (n == 0) return nc.ok();
+    PutProfileBlock(nc, profile, block, profilesWritten);
+    if (rowSize != -1) nc.Put(rowSize, {profilesWritten}, {n}, block.rowSize.data());
+    for (ProfileColumn& column : perProfile) {
+      column.PadTo(n);
+      if (column.type == NC_CHAR)
+        nc.Put(column.var, {profilesWritten, 0}, {n, column.length}, column.text.data());
+      else if (column.type == NC_STRING)
+        nc.Put(column.var, {profilesWritten}, {n}, column.strings);
+      else if (column.type == NC_BYTE)
+        nc.Put(column.var, {profilesWritten}, {n}, column.bytes.data());
+      else
+        nc.Put(column.var, {profilesWritten}, {n}, column.ints.data());
+      column.Clear();
+    }
+    for (EntryTable& table : tables) {
+      const std::size_t entries = table.gathered();
+      if (entries > 0)
+        for (EntryField& field : table.fields) {
+          if (field.type == NC_STRING) nc.Put(field.var, {table.written}, {entries}, field.strings);
+          else if (field.type == NC_FLOAT) nc.Put(field.var, {table.written}, {entries}, field.numbers.data());
+          else nc.Put(field.var, {table.written}, {entries}, field.ints.data());
+          field.strings.clear();
+          field.numbers.clear();
+          field.ints.clear();
+        }
+      table.written += entries;
+    }
+    profilesWritten += n;
+    block.Clear();
+    return nc.ok();
+  }
+
+  // The ancillary variables of temperature, depth and salinity, once the
+  // casts have added some.
+  void WriteAncillary() {
+    const auto join = [](const std::vector<std::string>& names) {
+      std::string text;
+      for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+      return text;
+    };
+    if (temperatureAncillary.size() > 1) nc.Text(temperatureVar, "ancillary_variables", join(temperatureAncillary));
+    if (!depthAncillary.empty() && depthVar != -1) nc.Text(depthVar, "ancillary_variables", join(depthAncillary));
+    if (!salinityAncillary.empty() && salinityVar != -1)
+      nc.Text(salinityVar, "ancillary_variables", join(salinityAncillary));
+  }
+
+  // One cast: the per-drop columns (from `report` when given), then what
+  // it carries beyond.
+  void Add(const Cast& cast, XbtReport* report, std::vector<std::string>* notes) {
+    const FlagPlan plan = PlanFlags(cast);
+    Ensure(cast, plan);
+    if (!geometry.ragged && defining) {
+      // An archive file's extras are all defined before its one cast.
+    } else if (defining) {
+      nc.EndDefine();
+      defining = false;
+    }
+    Gather(cast, plan, notes);
+    if (report != nullptr) {
+      const double second = cast.meta.time.second;
+      block.Add(*report, std::isfinite(second) ? std::optional(static_cast<int>(std::floor(second)))
+                                               : std::nullopt);
+    } else {
+      block.Add(cast, notes);
+    }
+    block.rowSize.push_back(static_cast<int>(cast.levels.size()));
+    coverage.Add(cast);
+  }
+};
 
 }  // namespace
 
 std::span<const ElementColumn> ElementColumns() { return kElementColumns; }
+std::span<const MetadataColumn> MetadataColumns() { return kMetadataColumns; }
 
 std::optional<double> LaunchSeconds(const XbtReport& report, std::optional<int> second) {
   const CalendarTime t = report.GetDateTime();
@@ -367,6 +1273,18 @@ std::optional<double> LaunchSeconds(const XbtReport& report, std::optional<int> 
 std::string ProfileId(const XbtReport& report) {
   if (!report.uniqueTag.IsSet()) return {};
   return Printf("%08X", static_cast<unsigned>(static_cast<std::uint32_t>(report.uniqueTag.GetRaw())));
+}
+
+std::string ProfileId(const Cast& cast) {
+  if (cast.meta.uniqueTag) return Printf("%08X", static_cast<unsigned>(*cast.meta.uniqueTag));
+  if (!cast.meta.id.empty()) return cast.meta.id;
+  if (cast.meta.wodUniqueCast >= 0) return std::to_string(cast.meta.wodUniqueCast);
+  return {};
+}
+
+std::string FlagVariableName(const FlagColumn& column) {
+  return Sanitized(column.variable) + "_qc_" + FlagSchemeName(column.scheme) + "_" +
+         FlagSourceName(column.source);
 }
 
 Levels LevelsOf(const XbtReport& report) {
@@ -403,6 +1321,23 @@ std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels&
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 
+Cast CastOfDrop(const XbtReport& report, const Levels& levels, std::optional<int> launchSecond) {
+  Cast cast = CastOfReport(report);
+  if (launchSecond && *launchSecond >= 0 && *launchSecond <= 60) cast.meta.time.second = *launchSecond;
+  if (cast.levels.depth.size() != levels.depth.size()) cast.levels.elapsed.clear();
+  cast.levels.depth = levels.depth;
+  cast.levels.temperature = levels.temperature;
+  cast.levels.temperature.resize(cast.levels.depth.size(), kNaN);
+  FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic, kAutomaticFlagsOrigin, {}};
+  for (std::size_t i = 0; i < levels.depth.size(); ++i) {
+    const int flag = i < levels.flags.size() ? levels.flags[i] : kNoQcPerformed;
+    flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+  }
+  cast.levels.flags.push_back(std::move(flags));
+  if (levels.soundSpeed.size() == levels.depth.size()) cast.levels.soundSpeed = levels.soundSpeed;
+  return cast;
+}
+
 std::string NceiFileName(const XbtReport& report) {
   std::string sign;
   for (char c : report.GetCallSign())
@@ -414,6 +1349,66 @@ std::string NceiFileName(const XbtReport& report) {
          Printf("%04d%02d%02dT%02d%02d00Z", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                 t.tm_min) +
          ".nc";
+}
+
+std::string NceiFileName(const Cast& cast) {
+  const auto kept = [](const std::string& text) {
+    std::string out;
+    for (char c : text)
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+        out += c;
+    return out;
+  };
+  std::string sign = kept(cast.meta.callSign);
+  if (sign.empty()) sign = "UNKNOWN";
+  const std::optional<double> launch = EpochSeconds(cast.meta.time);
+  if (!launch) {
+    const std::string id = kept(ProfileId(cast));
+    return "XBT_" + sign + "_" + (id.empty() ? "NOTIME" : id) + ".nc";
+  }
+  const std::time_t seconds = static_cast<std::time_t>(std::floor(*launch));
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return "XBT_" + sign + "_" + text + ".nc";
+}
+
+std::string CorrectionsText(const CorrectionState& state) {
+  std::string text;
+  for (const Correction& c : state.applied) {
+    if (!text.empty()) text += "; ";
+    text += c.scheme;
+    if (!c.version.empty()) text += " (" + c.version + ")";
+  }
+  return text;
+}
+
+CorrectionState StateOfTexts(const std::string& equation, const std::string& corrections,
+                             const std::string& basis, bool inferred) {
+  CorrectionState state;
+  for (const DepthEquation kind :
+       {DepthEquation::kUnknown, DepthEquation::kOriginal, DepthEquation::kHanawa1995,
+        DepthEquation::kKizu2005, DepthEquation::kManufacturer, DepthEquation::kNotFallRate})
+    if (equation == DepthEquationName(kind)) state.equation = kind;
+  std::size_t at = 0;
+  while (at < corrections.size()) {
+    std::size_t end = corrections.find("; ", at);
+    if (end == std::string::npos) end = corrections.size();
+    std::string entry = corrections.substr(at, end - at);
+    Correction c;
+    const std::size_t open = entry.find(" (");
+    if (open != std::string::npos && !entry.empty() && entry.back() == ')') {
+      c.version = entry.substr(open + 2, entry.size() - open - 3);
+      entry.resize(open);
+    }
+    c.scheme = entry;
+    if (!c.scheme.empty()) state.applied.push_back(c);
+    at = end + 2;
+  }
+  state.basis = basis;
+  state.inferred = inferred;
+  return state;
 }
 
 // ---- a cruise: contiguous ragged array -------------------------------------
@@ -435,114 +1430,88 @@ std::string NceiFileName(const XbtReport& report) {
 //   float temperature(obs) ;          degC, coordinates = "time lat lon depth"
 //   byte temperature_qc(obs) ;        flag_values, flag_meanings
 //   float sound_speed(obs) ;          m s-1, with --sound-speed
+//   (what casts carry beyond a drop of our own: above)
 // // global attributes: ACDD-1.3 and CF-1.8, featureType = "profile"
 // }
 
 struct CruiseWriter::State {
-  NetcdfFile nc;
-  std::string path;
+  Writer w;
   std::string dateCreated;
-  ProfileVariables profile{};
-  int rowSize = -1, depth = -1, temperature = -1, flags = -1, soundSpeed = -1;
-  ProfileBlock block;
-  std::size_t profilesWritten = 0;
-  std::vector<float> depths, temperatures, speeds;
-  std::vector<signed char> levelFlags;
-  std::size_t levelsWritten = 0;
-  Coverage coverage;
-
-  bool FlushLevels() {
-    const std::size_t n = depths.size();
-    if (n == 0) return nc.ok();
-    nc.Put(depth, {levelsWritten}, {n}, depths.data());
-    nc.Put(temperature, {levelsWritten}, {n}, temperatures.data());
-    nc.Put(flags, {levelsWritten}, {n}, levelFlags.data());
-    if (soundSpeed != -1) nc.Put(soundSpeed, {levelsWritten}, {n}, speeds.data());
-    levelsWritten += n;
-    depths.clear();
-    temperatures.clear();
-    levelFlags.clear();
-    speeds.clear();
-    return nc.ok();
-  }
-  bool FlushProfiles() {
-    const std::size_t n = block.size();
-    if (n == 0) return nc.ok();
-    PutProfileBlock(nc, profile, block, profilesWritten);
-    nc.Put(rowSize, {profilesWritten}, {n}, block.rowSize.data());
-    profilesWritten += n;
-    block.Clear();
-    return nc.ok();
-  }
 };
 
 CruiseWriter::CruiseWriter() : state_(new State) {}
 CruiseWriter::~CruiseWriter() { delete state_; }
 std::size_t CruiseWriter::ProfileCount() const {
-  return state_->profilesWritten + state_->block.size();
+  return state_->w.profilesWritten + state_->w.block.size();
 }
 
 bool CruiseWriter::Open(const std::string& path, const Provenance& provenance,
                         std::string& reason, bool soundSpeed) {
   State& s = *state_;
-  NetcdfFile& nc = s.nc;
-  s.path = path;
+  Writer& w = s.w;
+  NetcdfFile& nc = w.nc;
   s.dateCreated = provenance.dateCreated.empty() ? NowIso() : provenance.dateCreated;
   if (nc.Create(path)) {
     const int profile = nc.DefineDimension("profile", NC_UNLIMITED);
     const int obs = nc.DefineDimension("obs", NC_UNLIMITED);
-    s.rowSize = nc.DefineVariable("rowSize", NC_INT, {profile}, {kProfileBlock});
-    nc.Text(s.rowSize, "long_name", "number of levels in this profile");
-    nc.Text(s.rowSize, "sample_dimension", "obs");
-    s.profile = DefineProfileColumns(nc, profile, kProfileBlock);
-    s.depth = nc.DefineVariable("depth", NC_FLOAT, {obs}, {kLevelBlock}, 1);
-    DefineDepthAttributes(nc, s.depth);
-    nc.Fill(s.depth, NC_FLOAT, kFloatFill);
-    s.temperature = DefineTemperature(nc, {obs}, {kLevelBlock}, "time lat lon depth");
-    s.flags = DefineFlags(nc, {obs}, {kLevelBlock}, "time lat lon depth");
-    if (soundSpeed) s.soundSpeed = DefineSoundSpeed(nc, {obs}, {kLevelBlock}, "time lat lon depth");
+    w.geometry = {true, profile, {obs}, {kLevelBlock}, kProfileBlock, "time lat lon depth"};
+    w.rowSize = nc.DefineVariable("rowSize", NC_INT, {profile}, {kProfileBlock});
+    nc.Text(w.rowSize, "long_name", "number of levels in this profile");
+    nc.Text(w.rowSize, "sample_dimension", "obs");
+    w.profile = DefineProfileColumns(nc, profile, kProfileBlock);
+    w.depthVar = nc.DefineVariable("depth", NC_FLOAT, {obs}, {kLevelBlock}, 1);
+    DefineDepthAttributes(nc, w.depthVar);
+    nc.Fill(w.depthVar, NC_FLOAT, kFloatFill);
+    w.AddLevelColumn("depth", w.depthVar, false);
+    w.temperatureVar = DefineTemperature(nc, {obs}, {kLevelBlock}, "time lat lon depth");
+    w.AddLevelColumn("temperature", w.temperatureVar, false);
+    w.AddLevelColumn("temperature_qc", DefineFlags(nc, {obs}, {kLevelBlock}, "time lat lon depth"), true);
+    if (soundSpeed)
+      w.AddLevelColumn("sound_speed", DefineSoundSpeed(nc, {obs}, {kLevelBlock}, "time lat lon depth"),
+                       false);
     DescribeFile(nc, provenance, "CF-1.8, ACDD-1.3", "Profile", s.dateCreated);
     nc.Text(NC_GLOBAL, "comment", "Contiguous ragged array representation of profiles, H.3.4");
     nc.EndDefine();
+    w.defining = false;
   }
   if (!nc.ok()) reason = nc.error();
   return nc.ok();
 }
 
+bool CruiseWriter::Add(const Cast& cast, XbtReport* report, std::string& reason,
+                       std::vector<std::string>* notes) {
+  Writer& w = state_->w;
+  if (!w.nc.ok()) {
+    reason = w.nc.error();
+    return false;
+  }
+  w.Add(cast, report, notes);
+  if (w.PendingLevels() >= kLevelBlock) w.FlushLevels();
+  if (w.block.size() == kProfileBlock) {
+    // A block's profiles and the entries they count go out together, after
+    // their levels.
+    w.FlushLevels();
+    w.FlushProfiles();
+  }
+  if (!w.nc.ok()) reason = w.nc.error();
+  return w.nc.ok();
+}
+
 bool CruiseWriter::Add(XbtReport& report, const Levels& levels, std::string& reason,
                        std::optional<int> launchSecond) {
-  State& s = *state_;
-  const std::optional<double> launch = LaunchSeconds(report, launchSecond);
-  s.block.Add(report, launch);
-  s.block.rowSize.push_back(static_cast<int>(levels.depth.size()));
-  s.coverage.Add(report, launch, levels);
-  for (std::size_t i = 0; i < levels.depth.size(); ++i) {
-    s.depths.push_back(std::isnan(levels.depth[i]) ? kFloatFill
-                                                   : static_cast<float>(levels.depth[i]));
-    s.temperatures.push_back(std::isnan(levels.temperature[i])
-                                 ? kFloatFill
-                                 : static_cast<float>(levels.temperature[i]));
-    s.levelFlags.push_back(i < levels.flags.size() ? levels.flags[i] : kNoQcPerformed);
-    if (s.soundSpeed != -1)
-      s.speeds.push_back(i < levels.soundSpeed.size() && !std::isnan(levels.soundSpeed[i])
-                             ? static_cast<float>(levels.soundSpeed[i])
-                             : kFloatFill);
-    if (s.depths.size() == kLevelBlock) s.FlushLevels();
-  }
-  if (s.block.size() == kProfileBlock) s.FlushProfiles();
-  if (!s.nc.ok()) reason = s.nc.error();
-  return s.nc.ok();
+  return Add(CastOfDrop(report, levels, launchSecond), &report, reason);
 }
 
 bool CruiseWriter::Finish(std::string& reason) {
-  State& s = *state_;
-  s.FlushLevels();
-  s.FlushProfiles();
-  s.nc.Redefine();
-  s.coverage.Write(s.nc);
-  s.nc.EndDefine();
-  if (!s.nc.Close()) {
-    reason = s.nc.error();
+  Writer& w = state_->w;
+  w.FlushLevels();
+  w.FlushProfiles();
+  w.Define();
+  w.coverage.Write(w.nc);
+  w.WriteAncillary();
+  w.nc.EndDefine();
+  if (!w.nc.Close()) {
+    reason = w.nc.error();
     return false;
   }
   return true;
@@ -562,39 +1531,48 @@ bool CruiseWriter::Finish(std::string& reason) {
 //   byte temperature_qc(profile, z) ;
 //   float sound_speed(profile, z) ;   m s-1, with --sound-speed
 //   int crs ;                         grid_mapping_name = "latitude_longitude", EPSG:4326
+//   (what the cast carries beyond a drop of our own, as in the cruise)
 // // global attributes: ncei_template_version =
 // //   "NCEI_NetCDF_Profile_Orthogonal_Template_v2.0", featureType = "profile",
 // //   cdm_data_type = "Station", Conventions = "CF-1.6, ACDD-1.3", ACDD-1.3
 // }
 
-bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
+bool WriteNceiProfile(const std::string& path, const Cast& cast, XbtReport* report,
                       const Provenance& provenance, std::string& reason,
-                      std::optional<int> launchSecond) {
-  const std::size_t n = levels.depth.size();
+                      std::vector<std::string>* notes) {
+  const std::size_t n = cast.levels.size();
   if (n == 0) {
     reason = "no levels to archive";
     return false;
   }
-  if (std::any_of(levels.depth.begin(), levels.depth.end(), [](double d) { return std::isnan(d); })) {
+  if (std::any_of(cast.levels.depth.begin(), cast.levels.depth.end(),
+                  [](double d) { return std::isnan(d); })) {
     reason = "levels without depth (no usable fall rate): the orthogonal template needs them";
     return false;
   }
-  NetcdfFile nc;
+  auto writer = std::make_unique<Writer>();
+  Writer& w = *writer;
+  NetcdfFile& nc = w.nc;
   const std::string dateCreated =
       provenance.dateCreated.empty() ? NowIso() : provenance.dateCreated;
+  const bool soundSpeed = cast.levels.soundSpeed.size() == n;
   if (nc.Create(path)) {
     const int profile = nc.DefineDimension("profile", 1);
     const int z = nc.DefineDimension("z", n);
-    const ProfileVariables v = DefineProfileColumns(nc, profile, 1);
+    w.geometry = {false, profile, {profile, z}, {}, 1, "time lat lon z"};
+    w.profile = DefineProfileColumns(nc, profile, 1);
     const int depth = nc.DefineVariable("z", NC_FLOAT, {z});
     DefineDepthAttributes(nc, depth);
-    const int temperature = DefineTemperature(nc, {profile, z}, {}, "time lat lon z");
-    nc.Text(temperature, "grid_mapping", "crs");
-    const int flags = DefineFlags(nc, {profile, z}, {}, "time lat lon z");
-    const int speed = levels.soundSpeed.empty()
-                          ? -1
-                          : DefineSoundSpeed(nc, {profile, z}, {}, "time lat lon z");
-    if (speed != -1) nc.Text(speed, "grid_mapping", "crs");
+    w.depthVar = depth;
+    w.temperatureVar = DefineTemperature(nc, {profile, z}, {}, "time lat lon z");
+    nc.Text(w.temperatureVar, "grid_mapping", "crs");
+    w.AddLevelColumn("temperature", w.temperatureVar, false);
+    w.AddLevelColumn("temperature_qc", DefineFlags(nc, {profile, z}, {}, "time lat lon z"), true);
+    if (soundSpeed) {
+      const int speed = DefineSoundSpeed(nc, {profile, z}, {}, "time lat lon z");
+      nc.Text(speed, "grid_mapping", "crs");
+      w.AddLevelColumn("sound_speed", speed, false);
+    }
     const int crs = nc.DefineVariable("crs", NC_INT, {});
     nc.Text(crs, "grid_mapping_name", "latitude_longitude");
     nc.Text(crs, "epsg_code", "EPSG:4326");
@@ -602,24 +1580,14 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
     nc.Attribute(crs, "inverse_flattening", NC_DOUBLE, {298.257223563});
     DescribeFile(nc, provenance, "CF-1.6, ACDD-1.3", "Station", dateCreated);
     nc.Text(NC_GLOBAL, "ncei_template_version", "NCEI_NetCDF_Profile_Orthogonal_Template_v2.0");
-    const std::optional<double> launch = LaunchSeconds(report, launchSecond);
-    Coverage coverage;
-    coverage.Add(report, launch, levels);
-    coverage.Write(nc);
+    w.Add(cast, report, notes);
+    w.coverage.Write(nc);
+    w.WriteAncillary();
     nc.EndDefine();
-    ProfileBlock block;
-    block.Add(report, launch);
-    PutProfileBlock(nc, v, block, 0);
-    nc.Put(depth, {0}, {n}, AsFloats(levels.depth).data());
-    nc.Put(temperature, {0, 0}, {1, n}, AsFloats(levels.temperature).data());
-    std::vector<signed char> flagValues = levels.flags;
-    flagValues.resize(n, kNoQcPerformed);
-    nc.Put(flags, {0, 0}, {1, n}, flagValues.data());
-    if (speed != -1) {
-      std::vector<double> speeds = levels.soundSpeed;
-      speeds.resize(n, kNaN);
-      nc.Put(speed, {0, 0}, {1, n}, AsFloats(speeds).data());
-    }
+    w.defining = false;
+    nc.Put(depth, {0}, {n}, AsFloats(cast.levels.depth).data());
+    w.FlushLevels();
+    w.FlushProfiles();
     const int zero = 0;
     nc.Put(crs, {}, {}, &zero);
   }
@@ -628,6 +1596,13 @@ bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& 
     return false;
   }
   return true;
+}
+
+bool WriteNceiProfile(const std::string& path, XbtReport& report, const Levels& levels,
+                      const Provenance& provenance, std::string& reason,
+                      std::optional<int> launchSecond) {
+  return WriteNceiProfile(path, CastOfDrop(report, levels, launchSecond), &report, provenance,
+                          reason);
 }
 
 }  // namespace xbt::netcdf

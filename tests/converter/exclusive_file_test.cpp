@@ -4,7 +4,10 @@
 #include "converter/exclusive_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +83,31 @@ TEST(LogWriter, EachEntryWaitsBoundedForAnotherWriterAndReleasesTheLog) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
   EXPECT_EQ(ReadText(path), "first\ntheirs\nsecond\n");
+}
+
+// A log the run creates whose first entry the file system refuses (no
+// space, here no file size at all) is not left behind empty; one that was
+// there keeps what it held.
+TEST(LogWriter, ANewLogWhoseFirstEntryFailsIsNotLeftEmpty) {
+  ScratchDirectory dir;
+  const fs::path fresh = dir / "Logfile.txt";
+  const fs::path earlier = dir / "earlier.txt";
+  dir.Write("earlier.txt", "earlier\n");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    LogWriter log(milliseconds(100));
+    const bool failed = log.Append(fresh, "entry\n") && log.Append(earlier, "entry\n");
+    ::_exit(failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the entries did not fail";
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(ReadText(earlier), "earlier\n");
 }
 
 // Each run opens the log afresh: one replaced between runs is looked at again.
