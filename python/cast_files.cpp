@@ -98,38 +98,12 @@ void ReadRecord(const std::string& path, std::vector<std::uint8_t>& bytes, Readi
   out.casts.push_back(CastObject{CastOfReport(*report), report, bytes, std::nullopt, path});
 }
 
-// A drop of a netCDF file: the report it reads into, with the levels, flags,
-// codes, history and comments the file holds.
+// A drop of a netCDF file: the cast the reader made of it (its levels,
+// flags, codes, history and comments as the file holds them), with the
+// report it gives for the writers of our own forms.
 CastObject CastOfNetcdf(netcdf::NetcdfProfile& profile, const std::string& source) {
-  CastObject object{CastOfReport(*profile.report), std::move(profile.report), {}, std::nullopt,
-                    source};
-  Cast& cast = object.cast;
-  cast.format = profile.layout;
-  if (profile.launchSecond) cast.meta.time.second = *profile.launchSecond;
-  const netcdf::Levels& levels = profile.levels;
-  if (!levels.depth.empty()) {
-    cast.levels = CastLevels{};
-    cast.levels.depth = levels.depth;
-    cast.levels.temperature = levels.temperature;
-    cast.levels.soundSpeed = levels.soundSpeed;
-    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kFile, "temperature_qc", {}};
-    bool any = false;
-    for (signed char flag : levels.flags) {
-      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
-      any = any || flag >= 0;
-    }
-    flags.values.resize(levels.depth.size(), kNoFlag);
-    if (std::string(profile.layout) == "mqnc") {
-      flags.scheme = FlagScheme::kMqnc;
-      flags.source = FlagSource::kExpert;
-      flags.origin = "ProfQP";
-    }
-    if (any) cast.levels.flags.push_back(std::move(flags));
-  }
-  for (const netcdf::SurfaceCode& code : profile.surfaceCodes)
-    cast.meta.codes.push_back({code.code, code.value});
-  cast.meta.comments = profile.comments;
-  cast.history = profile.history;
+  CastObject object{std::move(profile.cast), std::move(profile.report), {}, std::nullopt, source};
+  if (object.cast.format.empty()) object.cast.format = profile.layout;
   return object;
 }
 
@@ -143,7 +117,7 @@ void ReadNetcdf(const std::string& path, Reading& out) {
             CastOfNetcdf(profile, path + "#" + std::to_string(out.casts.size() + 1)));
         return true;
       },
-      reason);
+      reason, [&](const std::string& note) { out.notes.push_back(note); });
   if (!read) out.refusal = Refusal{0, reason};
   else if (out.casts.empty()) out.refusal = Refusal{0, "no drops in the file"};
 }

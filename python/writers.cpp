@@ -14,6 +14,7 @@
 #include "cast/report_cast.h"
 #include "formats/bufr/bufr_message.h"
 #include "formats/netcdf/netcdf_layout.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "python/binding.h"
 #include "qc/quality_control.h"
 #include "seawater/profile_speed.h"
@@ -51,34 +52,38 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, const std::stri
   return ReportFor(made, name);
 }
 
-// The temperature flags `xbt netcdf` writes: quality control's, or 0 (no QC
-// performed) on every level.
-std::vector<signed char> TemperatureFlags(const CastObject& cast, bool checked) {
-  if (!checked) return std::vector<signed char>(cast.cast.levels.size(), netcdf::kNoQcPerformed);
-  const qc::Result result = CheckCast(cast.cast);
-  return std::vector<signed char>(result.flag.begin(), result.flag.end());
+// Whether the cast came with a report of our own making (a record, an
+// export), whose elements the netCDF writer takes as the report holds them.
+bool HasOwnReport(const CastObject& cast) {
+  return cast.report && (cast.cast.format == "record" || cast.cast.format == "edf" ||
+                         cast.cast.format == "prf");
 }
 
-// The levels `xbt netcdf` writes for a cast: its own, with the flags and,
-// when asked for, the sound speeds the command gives them.
-netcdf::Levels LevelsFor(const CastObject& cast, const XbtReport& report, bool checked,
-                         bool soundSpeed) {
+// The cast `xbt netcdf` writes: the cast itself with our automatic quality
+// control's flags (or 0, no QC performed, for a cast without flags of its
+// own on the IOC scale) and, when asked, the sound speed of each level;
+// `report` gives the checks their launch metadata.
+Cast CastToWrite(const CastObject& object, const XbtReport& report, bool checked, bool soundSpeed) {
+  Cast cast = object.cast;
   netcdf::Levels levels;
-  levels.depth = cast.cast.levels.depth;
-  levels.temperature = cast.cast.levels.temperature;
-  levels.flags = TemperatureFlags(cast, checked);
+  levels.depth = cast.levels.depth;
+  levels.temperature = cast.levels.temperature;
+  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(),
+                                   [](const FlagColumn& c) {
+                                     return c.variable == "temperature" &&
+                                            (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
+                                   });
+  if (checked || !flagged) {
+    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
+                     netcdf::kAutomaticFlagsOrigin, {}};
+    for (signed char flag : netcdf::TemperatureFlags(report, levels, checked))
+      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
+    cast.levels.flags.push_back(std::move(flags));
+  }
   if (soundSpeed)
-    levels.soundSpeed =
-        netcdf::SoundSpeeds(report, levels, cast.statedSalinity.value_or(kDefaultSalinity));
-  return levels;
-}
-
-// The second of the launch beyond the minute a report holds, where the cast
-// has it (an export's, a netCDF file's).
-std::optional<int> LaunchSecond(const Cast& cast) {
-  const double second = cast.meta.time.second;
-  if (!std::isfinite(second)) return std::nullopt;
-  return static_cast<int>(second);
+    cast.levels.soundSpeed =
+        netcdf::SoundSpeeds(report, levels, object.statedSalinity.value_or(kDefaultSalinity));
+  return cast;
 }
 
 bool HasAllDepths(const Cast& cast) {
@@ -99,36 +104,47 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
     layout = casts.size() == 1 && HasAllDepths(casts[0]->cast) ? "profile" : "cruise";
   if (layout != "cruise" && layout != "profile")
     throw py::value_error("layout: cruise, profile or auto, not " + layout);
+  if (layout == "profile" && casts.size() != 1)
+    RaiseFor(path, "the profile layout holds one cast, not " + std::to_string(casts.size()));
   if (checked) ReadyBackground();
-  std::vector<std::shared_ptr<XbtReport>> reports;
-  std::vector<netcdf::Levels> levels;
+  std::vector<Cast> written;
+  std::vector<XbtReport*> reports;
+  std::vector<std::string> names;
   for (const CastHandle& cast : casts) {
-    reports.push_back(ReportFor(*cast, cast->source.empty() ? CastName(cast->cast) : cast->source));
-    levels.push_back(LevelsFor(*cast, *reports.back(), checked, soundSpeed));
+    names.push_back(cast->source.empty() ? CastName(cast->cast) : cast->source);
+    // The checks' launch metadata: the cast's own report, else one made of
+    // it as for a cast of a netCDF file.
+    std::shared_ptr<XbtReport> report = cast->report;
+    if (!report) {
+      report = std::make_shared<XbtReport>();
+      std::vector<std::string> ignored;
+      netcdf::ReportOfNetcdfCast(cast->cast, *report, ignored);
+    }
+    written.push_back(CastToWrite(*cast, *report, checked, soundSpeed));
+    reports.push_back(HasOwnReport(*cast) ? cast->report.get() : nullptr);
   }
   std::string reason;
-  bool written = false;
+  std::vector<std::vector<std::string>> notes(casts.size());
+  bool done = false;
   {
     py::gil_scoped_release unlocked;
     const std::lock_guard<std::mutex> library(NetcdfLock());
     const netcdf::Provenance provenance{commandLine, ""};
     if (layout == "profile") {
-      written = casts.size() == 1 &&
-                netcdf::WriteNceiProfile(path, *reports[0], levels[0], provenance, reason,
-                                         LaunchSecond(casts[0]->cast));
-      if (casts.size() != 1) reason = "the profile layout holds one cast, not " +
-                                      std::to_string(casts.size());
+      done = netcdf::WriteNceiProfile(path, written[0], reports[0], provenance, reason, &notes[0]);
     } else {
       netcdf::CruiseWriter writer;
       if (writer.Open(path, provenance, reason, soundSpeed)) {
-        written = true;
-        for (std::size_t i = 0; written && i < casts.size(); ++i)
-          written = writer.Add(*reports[i], levels[i], reason, LaunchSecond(casts[i]->cast));
-        written = writer.Finish(reason) && written;  // closes the file whatever came before
+        done = true;
+        for (std::size_t i = 0; done && i < written.size(); ++i)
+          done = writer.Add(written[i], reports[i], reason, &notes[i]);
+        done = writer.Finish(reason) && done;  // closes the file whatever came before
       }
     }
   }
-  if (!written) RaiseFor(path, reason);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    for (const std::string& note : notes[i]) Warn(names[i] + ": warning: " + note);
+  if (!done) RaiseFor(path, reason);
   return layout;
 }
 

@@ -41,8 +41,16 @@ ELEMENTS = [
 ]
 
 
-def assert_matches_dump(cast, dumped, levels_key):
+# What a cast of another source holds beyond the report `xbt dump` shows of
+# it: our record's own elements are not the file's, and a serial number past
+# the record's element stays in the cast alone.
+OWN_ELEMENTS = {"typeOfData", "dataQuality", "probeSerialNumber"}
+
+
+def assert_matches_dump(cast, dumped, levels_key, skip=()):
     for key, attribute, kind in ELEMENTS:
+        if key in skip:
+            continue
         expected, actual = dumped.get(key), getattr(cast, attribute)
         if kind == "number":
             assert actual == pytest.approx(_value(expected), nan_ok=True, abs=1e-9), key
@@ -95,12 +103,15 @@ def test_prf_export_of_the_examples():
 @pytest.mark.parametrize("path", mqnc_files(), ids=lambda p: p.name)
 def test_mqnc_files_read_with_the_experts_flags_and_history(path):
     (cast,), (dumped,) = xbt.read(path), dump_json(path)
-    assert_matches_dump(cast, dumped, "levels")
+    assert_matches_dump(cast, dumped, "levels", skip=OWN_ELEMENTS)
+    assert cast.type_of_data is None  # the file's cast, not one of our records
     flags = [255 if f is None else f for f in dumped["levels"]["temperature_qc"]]
     assert cast.flag.tolist() == flags
-    (column,) = cast.flags
-    assert (column.variable, column.scheme, column.source, column.origin) == (
+    temperature, depth = cast.flags
+    assert (temperature.variable, temperature.scheme, temperature.source, temperature.origin) == (
         "temperature", "mqnc", "expert", "ProfQP")
+    assert (depth.variable, depth.origin) == ("depth", "DepresQ")
+    assert depth.values.shape == (len(cast),)
     assert cast.codes == dumped["surfaceCodes"]
     assert [h["action"] for h in cast.history] == [h["action"] for h in dumped["history"]]
     assert cast.comments == dumped["comments"]

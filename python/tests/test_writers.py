@@ -11,7 +11,7 @@ import pytest
 import xarray
 
 import xbt
-from conftest import CALL_SIGN, SOURCE, data_file, edf_exports, run_xbt
+from conftest import CALL_SIGN, SOURCE, data_file, edf_exports, mqnc_files, run_xbt
 
 EXAMPLE = SOURCE / "examples" / "T5_00104.prf"
 
@@ -96,6 +96,19 @@ def test_netcdf_cruise_is_the_command_lines(records, tmp_path):
     run_xbt("netcdf", "--no-qc", "--sound-speed", "-o", tmp_path / "cli_speed.nc", *records)
     xbt.to_netcdf(casts, tmp_path / "py_speed.nc", qc=False, sound_speed=True)
     assert ncdump(tmp_path / "py_speed.nc") == ncdump(tmp_path / "cli_speed.nc")
+
+
+def test_netcdf_of_netcdf_casts_is_the_command_lines(tmp_path):
+    # Casts of other files keep their own flags, history and codes beside ours.
+    files = mqnc_files()
+    if not files:
+        pytest.skip("no MQNC files in the shared data")
+    run_xbt("netcdf", "-o", tmp_path / "cli.nc", *files)
+    xbt.to_netcdf(read_all(files), tmp_path / "py.nc")
+    assert ncdump(tmp_path / "py.nc") == ncdump(tmp_path / "cli.nc")
+    run_xbt("netcdf", "--no-qc", "-o", tmp_path / "cli_plain.nc", *files)
+    xbt.to_netcdf(read_all(files), tmp_path / "py_plain.nc", qc=False)
+    assert ncdump(tmp_path / "py_plain.nc") == ncdump(tmp_path / "cli_plain.nc")
 
 
 def test_netcdf_profile_layout_is_the_command_lines(tmp_path):
