@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import xbt
-from conftest import CALL_SIGN, data_file, dump_json, edf_exports, mqnc_files, run_xbt, SOURCE
+from conftest import CALL_SIGN, SOURCE, data_file, data_files, dump_json, edf_exports, mqnc_files, run_xbt
 
 
 def _value(value):
@@ -116,6 +116,25 @@ def test_mqnc_files_read_with_the_experts_flags_and_history(path):
     assert [h["action"] for h in cast.history] == [h["action"] for h in dumped["history"]]
     assert cast.comments == dumped["comments"]
     assert cast.source == f"{path}#1"
+
+
+NETCDF_LAYOUTS = [("xbt/imos_fv01", "*.nc", "imos-fv01"), ("wod", "*.nc", "wod-ragged")]
+
+
+@pytest.mark.parametrize("folder, pattern, layout", NETCDF_LAYOUTS, ids=lambda v: str(v))
+def test_netcdf_layouts_read_as_dump_shows_their_levels(folder, pattern, layout):
+    files = data_files(folder, pattern)
+    if not files:
+        pytest.skip(f"no {layout} file in the shared data")
+    casts, dumped = xbt.read(files[0]), dump_json(files[0])
+    assert len(casts) == len(dumped) and {c.format for c in casts} == {layout}
+    for cast, drop in zip(casts, dumped):
+        levels = drop["levels"]
+        assert np.array_equal(cast.depth, [_value(v) for v in levels["depth_m"]], equal_nan=True)
+        assert np.array_equal(cast.temperature, [_value(v) for v in levels["temperature_c"]],
+                              equal_nan=True)
+        assert cast.latitude == pytest.approx(_value(drop["latitude"]), abs=1e-5, nan_ok=True)
+        assert all(column.values.shape == (len(cast),) for column in cast.flags)
 
 
 def test_export_options_are_the_command_lines():
