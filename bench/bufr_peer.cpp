@@ -8,6 +8,10 @@
 //                                       replication factor set, template
 //                                       3 15 004 expanded, the values set,
 //                                       packed and written
+//   xbt_bufr_peer read IN.bufr          (timed) ecCodes decoding every message
+//                                       alone, the peer of the BUFR reader:
+//                                       each message found, unpacked and its
+//                                       levels' depths and temperatures got
 //
 // VALUES: per message a line "message LEVELS", then one line per key that
 // the message holds, "L key value", "D key value", "S key text", or
@@ -174,11 +178,37 @@ int Write(const char* values, const char* output) {
   return std::fclose(out) == 0 ? 0 : 2;
 }
 
+int Read(const char* input) {
+  std::FILE* in = std::fopen(input, "rb");
+  if (in == nullptr) return 2;
+  int error = 0;
+  std::size_t messages = 0, levels = 0;
+  std::vector<double> values;
+  while (codes_handle* h = codes_handle_new_from_file(nullptr, in, PRODUCT_BUFR, &error)) {
+    if (codes_set_long(h, "unpack", 1) == CODES_SUCCESS) {
+      ++messages;
+      for (const char* key : kDoubleArrays) {
+        std::size_t n = 0;
+        codes_get_size(h, key, &n);
+        values.resize(n);
+        codes_get_double_array(h, key, values.data(), &n);
+        if (key == kDoubleArrays[0] && n > 0) levels += n - 1;
+      }
+    }
+    codes_handle_delete(h);
+  }
+  std::fclose(in);
+  std::printf("%zu messages, %zu levels\n", messages, levels);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: xbt_bufr_peer dump IN.bufr VALUES | write VALUES OUT.bufr\n");
+  if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
+  std::fprintf(stderr,
+               "usage: xbt_bufr_peer dump IN.bufr VALUES | write VALUES OUT.bufr | read IN.bufr\n");
   return 2;
 }

@@ -31,9 +31,9 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf soundspeed bathy qc python python-open (default: all; the
-python cases need the build's Python module, and run Debian's /usr/bin/python3).
-`self` sets the floor against
+bufr-large netcdf soundspeed bathy qc wod bufr-read python python-open (default:
+all; the python cases need the build's Python module, and run Debian's
+/usr/bin/python3). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -48,6 +48,9 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# A year of WOD XBT casts: as many as an archive holds of a busy year's
+# ships of opportunity.
+WOD_YEAR = 6000
 SHIP = ["--ship", "RV INVESTIGATOR", "--call-sign", "VLMJ", "--imo", "9616888"]
 # Exports that give no position get one, so that every drop makes a record.
 POSITION = ["--latitude", "-38.5", "--longitude", "157.9"]
@@ -484,6 +487,72 @@ class Harness:
             programs.append(self.with_before(soundspeed(build), fresh, suffix))
         self.measure("xbt soundspeed --thin 0.01 --format asvp of %d records" % len(names), programs)
 
+    # ---- outside formats read ------------------------------------------------
+    def wod_file(self, count):
+        """COUNT casts of a year as gzip-compressed WOD native ASCII, written once."""
+        path = self.path("year-%d.wod.gz" % count)
+        if not os.path.exists(path):
+            made = self.run([self.bench("xbt_cast_read"), "make-wod", path, str(count)])
+            print("  WOD file of %s, %.1f MB compressed" % (made.stdout.strip(), os.path.getsize(path) / 1e6))
+        return path
+
+    def case_wod(self):
+        # A year of WOD casts read, quality-controlled and written into one CF
+        # cruise file, against the floor that decompresses and scans the same
+        # bytes and writes the same arrays with netCDF-C alone (the goal:
+        # within 3 times its CPU); reading alone, and reading with quality
+        # control, against decompressing and scanning; then a quarter of the
+        # year against the year: the same peak memory, the largest cast's (and
+        # the writer's blocks), whatever the file.
+        year = self.wod_file(WOD_YEAR)
+        quarter = self.wod_file(WOD_YEAR // 4)
+        tool = self.bench("xbt_cast_read")
+        cruise, floor_out, arrays = self.path("year.nc"), self.path("floor.nc"), self.path("year.arrays")
+
+        def fresh(*paths):
+            return lambda: (self.clear(floor_out), self.clear(cruise), self.clear(self.path("quarter.nc")),
+                            self.settle(list(paths)))
+        self.run([tool, "wod-cf", year, cruise])
+        self.run([self.bench("xbt_netcdf_floor"), "dump", cruise, arrays])
+        self.measure("a year of WOD casts (%d) read, quality-controlled and written into one CF file" % WOD_YEAR,
+                     [Program("floor (decompress, scan; netCDF-C writes the same arrays)",
+                              [self.bench("xbt_netcdf_floor"), "write", arrays, floor_out, year], self.work,
+                              before=fresh(year, arrays)),
+                      Program("WOD reader, quality control, CF writer", [tool, "wod-cf", year, cruise], self.work,
+                              before=fresh(year))],
+                     per=(WOD_YEAR, "cast"))
+        read = lambda mode, path, label: Program(label, [tool, mode, path], self.work,
+                                                 before=lambda: self.settle([path]))
+        self.measure("the same casts read, against decompressing and scanning them",
+                     [read("inflate", year, "floor (decompress, scan the bytes)"),
+                      read("wod", year, "WOD reader"),
+                      read("wod-qc", year, "WOD reader and quality control")],
+                     per=(WOD_YEAR, "cast"))
+        self.measure("memory: a quarter of the year (%d casts) and the year" % (WOD_YEAR // 4),
+                     [read("wod", quarter, "WOD reader, a quarter of the year"),
+                      read("wod", year, "WOD reader, the year"),
+                      Program("read, checked, written: a quarter", [tool, "wod-cf", quarter, self.path("quarter.nc")],
+                              self.work, before=fresh(quarter)),
+                      Program("read, checked, written: the year", [tool, "wod-cf", year, cruise], self.work,
+                              before=fresh(year))])
+
+    def case_bufr_read(self):
+        # Reading 3 15 004 messages into casts against ecCodes decoding the
+        # same messages alone; the goal: within 1.2 times its CPU.
+        messages = self.path("read.bufr")
+        if not os.path.exists(messages):
+            made = self.run([self.bench("xbt_cast_read"), "make-bufr", messages, self.wod_file(WOD_YEAR), "2000"])
+            print("  BUFR file of %s, %.1f MB" % (made.stdout.strip(), os.path.getsize(messages) / 1e6))
+        settle = lambda: self.settle([messages])
+        self.measure("2000 BUFR messages of a year's casts read, against ecCodes decoding them alone",
+                     [Program("ecCodes peer (unpack, get the levels)", [self.bench("xbt_bufr_peer"), "read", messages],
+                              self.work, before=settle),
+                      Program("BUFR reader (casts)", [self.bench("xbt_cast_read"), "bufr", messages], self.work,
+                              before=settle)],
+                     per=(2000, "message"))
+
+
+
     def python_module(self):
         package = os.path.join(self.build, "python")
         if not os.path.isfile(os.path.join(package, "xbt", "__init__.py")):
@@ -527,7 +596,7 @@ class Harness:
 
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "soundspeed", "bathy", "qc", "python", "python-open"]
+         "netcdf", "soundspeed", "bathy", "qc", "wod", "bufr-read", "python", "python-open"]
 
 
 def main():

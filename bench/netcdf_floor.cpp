@@ -4,10 +4,13 @@
 //   xbt_netcdf_floor dump CRUISE.nc ARRAYS   (untimed) every dimension,
 //                        attribute and variable of the file, with its
 //                        chunking, compression and values, into one flat file
-//   xbt_netcdf_floor write ARRAYS OUT.nc     (timed) reads the flat file and
-//                        writes it as netCDF-4 as the cruise writer does: the
-//                        same definitions, chunk caches of two chunks, each
-//                        variable put one chunk's length at a time
+//   xbt_netcdf_floor write ARRAYS OUT.nc [SOURCE.gz]  (timed) reads the flat
+//                        file and writes it as netCDF-4 as the cruise writer
+//                        does: the same definitions, chunk caches of two
+//                        chunks, each variable put one chunk's length at a
+//                        time; with SOURCE.gz, first decompresses it and scans
+//                        its bytes (the floor of reading a compressed source
+//                        into the cruise file)
 //
 // Flat file: for each item its fields in order, integers little-endian as
 // the machine holds them, a name as its length (u32) and bytes.
@@ -16,7 +19,10 @@
 //   u32 vars      per variable: name, i32 type, i32 rank, i32 dim ids[rank],
 //                 i32 storage, u64 chunk[rank], i32 shuffle, deflate, level,
 //                 attributes, u64 bytes, the values
+// A string value (a variable's or an attribute's of type NC_STRING) is its
+// length (u32) and bytes.
 #include <netcdf.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -101,11 +107,18 @@ void DumpAttributes(int nc, int var, int count, Out& out) {
     std::size_t length = 0, size = 0;
     nc_inq_att(nc, var, name, &type, &length);
     nc_inq_type(nc, type, nullptr, &size);
-    std::vector<char> value(length * size + 1);
-    nc_get_att(nc, var, name, value.data());
     out.Name(name);
     out.Put(static_cast<std::int32_t>(type));
     out.Put(static_cast<std::uint64_t>(length));
+    if (type == NC_STRING) {
+      std::vector<char*> strings(length);
+      nc_get_att_string(nc, var, name, strings.data());
+      for (const char* text : strings) out.Name(text != nullptr ? text : "");
+      nc_free_string(length, strings.data());
+      continue;
+    }
+    std::vector<char> value(length * size + 1);
+    nc_get_att(nc, var, name, value.data());
     out.Bytes(value.data(), length * size);
   }
 }
@@ -138,10 +151,6 @@ int Dump(const char* cruise, const char* arrays) {
     int rank = 0, attributes = 0;
     int dims[NC_MAX_VAR_DIMS] = {};
     nc_inq_var(nc, v, name, &type, &rank, dims, &attributes);
-    if (type == NC_STRING) {
-      std::fprintf(stderr, "xbt_netcdf_floor: %s: string variables are not copied\n", name);
-      return 2;
-    }
     int storage = NC_CONTIGUOUS, shuffle = 0, deflate = 0, level = 0;
     std::vector<std::size_t> chunks(static_cast<std::size_t>(rank) + 1);
     nc_inq_var_chunking(nc, v, &storage, chunks.data());
@@ -151,6 +160,15 @@ int Dump(const char* cruise, const char* arrays) {
     for (int r = 0; r < rank; ++r) total *= lengths[static_cast<std::size_t>(dims[r])];
     std::vector<char> data(total * size + 1);
     if (total > 0 && !Ok(nc_get_var(nc, v, data.data()), name)) return 2;
+    if (type == NC_STRING) {  // the strings themselves, not their pointers
+      Out strings;
+      char** texts = reinterpret_cast<char**>(data.data());
+      for (std::size_t k = 0; k < total; ++k) strings.Name(texts[k] != nullptr ? texts[k] : "");
+      if (total > 0) nc_free_string(total, texts);
+      data = strings.bytes();
+      size = 1;
+      total = data.size();
+    }
     out.Name(name);
     out.Put(static_cast<std::int32_t>(type));
     out.Put(static_cast<std::int32_t>(rank));
@@ -177,6 +195,16 @@ bool PutAttributes(int nc, int var, In& in) {
     const std::string name = in.Name();
     const auto type = static_cast<nc_type>(in.Get<std::int32_t>());
     const auto length = static_cast<std::size_t>(in.Get<std::uint64_t>());
+    if (type == NC_STRING) {
+      std::vector<std::string> texts;
+      for (std::size_t k = 0; k < length && in.ok(); ++k) texts.push_back(in.Name());
+      std::vector<const char*> pointers;
+      for (const std::string& text : texts) pointers.push_back(text.c_str());
+      if (!in.ok() ||
+          !Ok(nc_put_att_string(nc, var, name.c_str(), length, pointers.data()), name.c_str()))
+        return false;
+      continue;
+    }
     std::size_t size = 0;
     nc_inq_type(nc, type, nullptr, &size);
     const char* value = in.Take(length * size);
@@ -193,9 +221,29 @@ struct Variable {
   std::vector<std::size_t> shape;
   std::size_t piece = 0;  // rows along the first dimension put at a time
   const char* data = nullptr;
+  std::vector<std::string> texts;      // a string variable's values
+  std::vector<const char*> pointers;   // and what the library takes of them
 };
 
-int Write(const char* arrays, const char* output) {
+// The floor of reading a compressed source: its bytes decompressed and
+// scanned (lines counted), nothing parsed.
+bool Inflate(const char* source) {
+  gzFile in = gzopen(source, "rb");
+  if (in == nullptr) return false;
+  std::vector<char> buffer(1 << 16);
+  std::size_t lines = 0;
+  int got = 0;
+  while ((got = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+    for (int i = 0; i < got; ++i) lines += buffer[static_cast<std::size_t>(i)] == '\n';
+  gzclose(in);
+  return lines > 0;
+}
+
+int Write(const char* arrays, const char* output, const char* source) {
+  if (source != nullptr && !Inflate(source)) {
+    std::fprintf(stderr, "xbt_netcdf_floor: %s: cannot be decompressed\n", source);
+    return 2;
+  }
   std::vector<char> bytes;
   if (!xbt::bench::ReadWhole(arrays, bytes)) return 2;
   In in(bytes);
@@ -243,7 +291,18 @@ int Write(const char* arrays, const char* output) {
     if (!PutAttributes(nc, var.id, in)) return 2;
     const auto size = static_cast<std::size_t>(in.Get<std::uint64_t>());
     var.data = in.Take(size);
-    vars.push_back(var);
+    if (type == NC_STRING && var.data != nullptr) {
+      std::size_t count = 1;
+      for (std::size_t length : var.shape) count *= length;
+      const std::vector<char> encoded(var.data, var.data + size);
+      In strings(encoded);
+      for (std::size_t k = 0; k < count && strings.ok(); ++k) var.texts.push_back(strings.Name());
+      if (!strings.ok()) return 2;
+      for (const std::string& text : var.texts) var.pointers.push_back(text.c_str());
+      var.data = reinterpret_cast<const char*>(var.pointers.data());
+      var.valueSize = sizeof(const char*);
+    }
+    vars.push_back(std::move(var));
   }
   if (!in.ok() || !Ok(nc_enddef(nc), output)) return 2;
   for (const Variable& var : vars) {
@@ -268,7 +327,9 @@ int Write(const char* arrays, const char* output) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], argv[3]);
-  if (argc == 4 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: xbt_netcdf_floor dump CRUISE.nc ARRAYS | write ARRAYS OUT.nc\n");
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "write") == 0)
+    return Write(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  std::fprintf(stderr,
+               "usage: xbt_netcdf_floor dump CRUISE.nc ARRAYS | write ARRAYS OUT.nc [SOURCE.gz]\n");
   return 2;
 }

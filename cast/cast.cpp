@@ -73,6 +73,7 @@ const char* FlagSchemeName(FlagScheme scheme) {
     case FlagScheme::kWod: return "wod";
     case FlagScheme::kIquod: return "iquod";
     case FlagScheme::kMqnc: return "mqnc";
+    case FlagScheme::kOriginator: return "originator";
   }
   return "iode";
 }

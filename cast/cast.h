@@ -83,8 +83,11 @@ enum class FlagScheme : std::uint8_t {
   kWod,    // WOD 0..9 (0 accepted, 1..9 the reason a level was rejected)
   kIquod,  // IQuOD 0..4 (IODE-like)
   kMqnc,   // CSIRO MQUEST ProfQP characters '0'..'9', stored as their digit
+  kOriginator,  // the data originator's own 0..9, on the set a file names
+                // (WOD secondary header 96)
 };
-const char* FlagSchemeName(FlagScheme scheme);  // "iode", "gtspp", "wod", "iquod", "mqnc"
+// "iode", "gtspp", "wod", "iquod", "mqnc", "originator"
+const char* FlagSchemeName(FlagScheme scheme);
 
 // Who set a column of flags.
 enum class FlagSource : std::uint8_t {

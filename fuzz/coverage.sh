@@ -31,10 +31,12 @@ declare -A sources=(
   [bathy_round_trip]="bathy/bathy_decoder.cpp bathy/bathy_encoder.cpp"
   [record_check]="codec/record_check.cpp"
   [bulletin]="bathy/bulletin.cpp bathy/bathy_decoder.cpp"
+  [wod]="formats/wod/wod_format.cpp formats/wod/wod_cast.cpp formats/wod/wod_reader.cpp"
+  [bufr]="formats/bufr/bufr_reader.cpp formats/bufr/bufr_message.cpp"
   [mk21]="converter/mk21_reader.cpp converter/report_stage.cpp codec/packing.cpp codec/unique_tag.cpp profile/fall_rate.cpp profile/series.cpp profile/inflections.cpp bathy/bathy_encoder.cpp"
 )
 
-for target in unpack_pack compact_report bathy_round_trip mk21 record_check bulletin; do
+for target in unpack_pack compact_report bathy_round_trip mk21 record_check bulletin wod bufr; do
   corpus=$root/$target
   [[ -d $corpus ]] || corpus=$root/$target-corpus
   profile=$build/$target

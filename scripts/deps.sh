@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is not there yet: cmake,
-# g++, GoogleTest, zlib (the tests' independent CRC-32 oracle), CLI11,
+# g++, GoogleTest, zlib (the WOD reader's gzip, and the tests' independent
+# CRC-32 oracle), CLI11,
 # nlohmann-json, ecCodes and the netCDF C library (the xbt program and its
 # BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
@@ -11,9 +12,10 @@
 # python3-netcdf4 for the script that writes the background test's table;
 # GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
 # Chromium, in which the report is rendered and checked; clang, which CI
-# builds with beside g++; the Python module's build and tests: pybind11, the
-# Python headers, numpy, xarray, netCDF4 (the engine opens the toolkit's CF
-# layout through it), dask (xarray.open_mfdataset) and pytest, all for
+# builds with beside g++; pdftotext to read the WOD manual in
+# ../shared/data/docs as text; the Python module's build and tests: pybind11,
+# the Python headers, numpy, xarray, netCDF4 (the engine opens the toolkit's
+# CF layout through it), dask (xarray.open_mfdataset) and pytest, all for
 # Debian's own /usr/bin/python3. With --fuzz also libFuzzer and the LLVM
 # coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
@@ -40,6 +42,7 @@ need ccache ccache
 need time /usr/bin/time
 need dpkg-dev dpkg-shlibdeps
 need groff-base groff
+need poppler-utils pdftotext
 need ferret-datasets /usr/share/ferret-vis/data/etopo5.cdf
 need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc

@@ -24,6 +24,14 @@ inline std::string RealDataPath(const std::string& relative) {
   return std::string(XBT_REAL_DATA_DIR) + "/" + relative;
 }
 
+// A real file of the shared data folder, read in place; empty when the
+// folder or the file is not there (the test then skips).
+inline std::string SharedDataFile(const std::string& relative) {
+  const std::string path = std::string(XBT_SHARED_DATA_DIR) + "/" + relative;
+  std::ifstream probe(path);
+  return std::string(XBT_SHARED_DATA_DIR).empty() || !probe ? std::string() : path;
+}
+
 inline std::vector<std::string> ReadLines(const std::string& relative) {
   std::ifstream in(FixturePath(relative));
   std::vector<std::string> lines;

@@ -6,9 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
+
+#include "formats/bufr/bufr_keys.h"
 
 namespace xbt::bufr {
 
@@ -19,6 +23,7 @@ constexpr long kXbtTemplate = 315004;
 constexpr long kMasterTablesVersion = 24;
 constexpr long kOceanographicCategory = 31;
 constexpr long kXbtSubCategory = 3;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The largest values the profile's BUFR elements carry: all ones but one,
 // times the resolution (0 07 063: 20 bits of centimetres; 0 22 043: 15 bits
@@ -85,17 +90,6 @@ class Setter {
     Check(key, codes_set_double_array(handle_, key, values.data(), values.size()));
   }
 
-  // An element of the record, when it is set: its physical value (raw +
-  // reference) / 10^scale, as a whole number when the element has no scale.
-  void Element(const char* key, const Descriptor& element) {
-    if (!element.IsSet()) return;
-    const long value = static_cast<long>(element.GetRaw()) + element.GetReference();
-    if (element.GetScale() == 0)
-      Long(key, value);
-    else
-      Double(key, static_cast<double>(value) / std::pow(10.0, element.GetScale()));
-  }
-
  private:
   void Check(const char* key, int error) {
     if (!ok_ || error == CODES_SUCCESS) return;
@@ -148,15 +142,14 @@ void SetOrigin(Setter& set, const BufrOptions& options) {
 // Section 1's typical date: year, month, day, hour and minute.
 using TypicalDate = std::array<long, 5>;
 
-// The typical date of the record's message, the observation's; a date field
-// the record lacks is all ones.
-TypicalDate TypicalDateOf(const XbtReport& report) {
-  const auto orAllOnes = [](const Descriptor& element, long allOnes) -> long {
-    return element.IsSet() ? element.GetRaw() : allOnes;
+// The typical date of the cast's message, the observation's; a date field
+// the cast lacks (or that section 1 cannot hold) is all ones.
+TypicalDate TypicalDateOf(const CastTime& time) {
+  const auto orAllOnes = [](int value, long allOnes) -> long {
+    return value >= 0 && value < allOnes ? value : allOnes;
   };
-  return {orAllOnes(report.obsYear, 65535), orAllOnes(report.obsMonth, 255),
-          orAllOnes(report.obsDay, 255), orAllOnes(report.obsHour, 255),
-          orAllOnes(report.obsMinute, 255)};
+  return {orAllOnes(time.year, 65535), orAllOnes(time.month, 255), orAllOnes(time.day, 255),
+          orAllOnes(time.hour, 255), orAllOnes(time.minute, 255)};
 }
 
 // Sets the fields of `date` that differ from `held`, what the template holds.
@@ -174,77 +167,279 @@ void SetTypicalDate(Setter& set, const TypicalDate& date, TypicalDate& held) {
   }
 }
 
-void SetObservation(Setter& set, const XbtReport& report, int type) {
-  if (report.uniqueTag.IsSet()) {
-    char tag[9];
-    std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(report.uniqueTag.GetRaw()));
-    set.Text("uniqueIdentifierForProfile", tag);
+// The numeric elements set from the cast's fields, with what WMO Table B
+// gives them: a value v is carried as round(v x 10^scale) - reference in
+// `bits` bits, all ones missing.
+struct Element {
+  const char* key;
+  int scale;
+  long reference;
+  int bits;
+  const char* name;  // in words, for what cannot be carried
+};
+
+// key                                              scale reference   bits  name
+constexpr Element kLatitude{"latitude",                         5, -9000000,  25, "latitude"};
+constexpr Element kLongitude{"longitude",                       5, -18000000, 26, "longitude"};
+constexpr Element kElements[] = {
+    {"imoNumber",                                    0, 0,  24, "IMO number"},
+    {"movingObservingPlatformSpeed",                 0, 0,  10, "ship's speed"},
+    {"directionOfMotionOfMovingObservingPlatform",   0, 0,   9, "ship's heading"},
+    {"year",                                         0, 0,  12, "year"},
+    {"month",                                        0, 0,   4, "month"},
+    {"day",                                          0, 0,   6, "day"},
+    {"hour",                                         0, 0,   5, "hour"},
+    {"minute",                                       0, 0,   6, "minute"},
+    {"instrumentationForWindMeasurement",            0, 0,   4, "wind instrument"},
+    {"windSpeed",                                    1, 0,  12, "wind speed"},
+    {"windDirection",                                0, 0,   9, "wind direction"},
+    {"airTemperature",                               2, 0,  16, "air temperature"},
+    {"methodOfCurrentMeasurement",                   0, 0,   3, "current method"},
+    {"seaSurfaceCurrentDirection",                   0, 0,   9, "current direction"},
+    {"speedOfSeaSurfaceCurrent",                     2, 0,  13, "current speed"},
+    {"totalWaterDepth",                              0, 0,  14, "total water depth"},
+    {"xbtOrXctdLauncherType",                        0, 0,   8, "launcher type"},
+    {"instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement", 0, 0, 10, "probe code"},
+    {"waterTemperatureProfileRecorderTypes",         0, 0,   7, "recorder code"},
+    {"indicatorForDigitization",                     0, 0,   2, "indicator for digitization"},
+};
+
+// The text elements set from the cast's fields, with their width in
+// characters.
+struct TextElement {
+  const char* key;
+  std::size_t width;
+  const char* name;
+};
+constexpr TextElement kUniqueId{"uniqueIdentifierForProfile", 8, "profile id"};
+constexpr TextElement kCallSign{"shipOrMobileLandStationIdentifier", 9, "call sign"};
+constexpr TextElement kShipName{"longStationName", 32, "ship name"};
+constexpr TextElement kLine{"shipLineNumberAccordingToSoop", 4, "SOOP line"};
+constexpr TextElement kSerial{"#2#instrumentSerialNumberForWaterTemperatureProfile", 8,
+                              "probe serial number"};
+constexpr TextElement kSoftware{"softwareVersionNumber", 12, "software version"};
+
+const Element& Find(const char* key) {
+  for (const Element& element : kElements)
+    if (std::strcmp(element.key, key) == 0) return element;
+  return kLatitude;  // not reached: every key asked for is in the table
+}
+
+bool Fits(const Element& element, double value) {
+  if (!std::isfinite(value)) return false;
+  const double raw = std::round(value * std::pow(10.0, element.scale)) - element.reference;
+  return raw >= 0.0 && raw <= std::ldexp(1.0, element.bits) - 2.0;
+}
+
+// The names of the coded keys, made once: the keys set from them are noted
+// by pointer.
+const std::vector<std::string>& CodeNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const CodedKey& key : kCodedKeys) all.push_back(CodeName(key));
+    return all;
+  }();
+  return names;
+}
+
+// Coded keys set whole with an array elsewhere: the profile's qualifier
+// and the sea-surface part of the levels.
+bool InArray(const CodedKey& key) {
+  return std::strcmp(key.key, "qualifierForGtsppQualityFlag") == 0 ||
+         std::strcmp(key.key, "depthBelowWaterSurface") == 0 ||
+         std::strcmp(key.key, "oceanographicWaterTemperature") == 0;
+}
+
+// The text of a field kept in a coded value when it reads as the field's
+// value, else the field's own text.
+std::string TextOrCode(const CastMetadata& m, const char* code, long long value) {
+  const std::string coded = CodeValue(m, code);
+  if (!coded.empty() && std::all_of(coded.begin(), coded.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }) && coded.size() < 19 && std::stoll(coded) == value)
+    return coded;
+  return std::to_string(value);
+}
+
+std::string SerialText(const CastMetadata& m) {
+  return m.probeSerial < 0 ? CodeValue(m, kSerial.key) : TextOrCode(m, kSerial.key, m.probeSerial);
+}
+
+std::string SoftwareText(const CastMetadata& m) {
+  return m.softwareVersion < 0 ? CodeValue(m, kSoftware.key)
+                               : TextOrCode(m, kSoftware.key, m.softwareVersion);
+}
+
+std::string IdText(const CastMetadata& m) {
+  if (!m.uniqueTag) return m.id;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(*m.uniqueTag));
+  return tag;
+}
+
+// The indicator for digitization: the cast's, else by the record's type of
+// data (inflection points 1, samples and levels 0).
+int DigitizationOf(const CastMetadata& m) {
+  if (m.digitization >= 0) return m.digitization;
+  if (m.typeOfData == 3) return 1;
+  if (m.typeOfData == 1 || m.typeOfData == 2) return 0;
+  return -1;
+}
+
+// Each number of the cast's metadata with the element it goes to.
+struct Numbers {
+  struct Value {
+    const Element* element;
+    double value;
+  };
+  std::vector<Value> values;
+  explicit Numbers(const CastMetadata& m) {
+    const auto put = [&](const Element& element, double value) {
+      if (!std::isnan(value)) values.push_back({&element, value});
+    };
+    const auto add = [&](const char* key, double value) { put(Find(key), value); };
+    const auto code = [](long long value) { return value < 0 ? kNaN : static_cast<double>(value); };
+    put(kLatitude, m.latitude);
+    put(kLongitude, m.longitude);
+    // 0 names no ship: the converter stores it when no number was given.
+    add("imoNumber", m.imoNumber > 0 ? static_cast<double>(m.imoNumber) : kNaN);
+    add("movingObservingPlatformSpeed", m.shipSpeed);
+    add("directionOfMotionOfMovingObservingPlatform", m.shipHeading);
+    add("year", code(m.time.year));
+    add("month", code(m.time.month));
+    add("day", code(m.time.day));
+    add("hour", code(m.time.hour));
+    add("minute", code(m.time.minute));
+    add("instrumentationForWindMeasurement", code(m.windInstrument));
+    add("windSpeed", m.windSpeed);
+    add("windDirection", m.windDirection);
+    add("airTemperature", m.airTemperature);
+    add("methodOfCurrentMeasurement", code(m.currentMethod));
+    add("seaSurfaceCurrentDirection", m.currentDirection);
+    add("speedOfSeaSurfaceCurrent", m.currentSpeed);
+    add("totalWaterDepth", m.waterDepth);
+    add("xbtOrXctdLauncherType", code(m.launcherType));
+    add("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement", code(m.probeCode));
+    add("waterTemperatureProfileRecorderTypes", code(m.recorderCode));
+    add("indicatorForDigitization", code(DigitizationOf(m)));
   }
-  if (const std::string callSign = report.GetCallSign(); !callSign.empty())
-    set.Text("shipOrMobileLandStationIdentifier", callSign);
-  if (const std::string shipName = report.GetShipName(); !shipName.empty())
-    set.Text("longStationName", shipName);
-  // The IMO number is the raw value itself, as the report's setter and
-  // getter take it; the element's scale of 1 would make it a tenth as large.
-  // 0 names no ship: the converter stores it when no number was given.
-  if (report.imoNumber.IsSet() && report.GetImoNumber() != 0)
-    set.Long("imoNumber", report.GetImoNumber());
-  set.Element("year", report.obsYear);
-  set.Element("month", report.obsMonth);
-  set.Element("day", report.obsDay);
-  set.Element("hour", report.obsHour);
-  set.Element("minute", report.obsMinute);
-  set.Element("latitude", report.latitude);
-  set.Element("longitude", report.longitude);
-  set.Element("windSpeed", report.windSpeed);
-  set.Element("windDirection", report.windDirection);
-  set.Element("airTemperature", report.dryBulbTemperature);
-  set.Element("methodOfCurrentMeasurement", report.currentMethod);
-  set.Element("seaSurfaceCurrentDirection", report.currentDirection);
-  set.Element("speedOfSeaSurfaceCurrent", report.currentSpeed);
-  set.Element("totalWaterDepth", report.totalWaterDepth);
-  set.Element("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement",
-              report.instrumentType);
-  set.Element("waterTemperatureProfileRecorderTypes", report.recorderType);
-  if (type >= 1 && type <= 3) set.Long("indicatorForDigitization", type == 3 ? 1 : 0);
+};
+
+void SetObservation(Setter& set, const Cast& cast) {
+  const CastMetadata& m = cast.meta;
+  const auto text = [&](const TextElement& element, const std::string& value) {
+    if (!value.empty() && value.size() <= element.width) set.Text(element.key, value);
+  };
+  text(kUniqueId, IdText(m));
+  text(kCallSign, m.callSign);
+  text(kShipName, m.shipName);
+  text(kLine, m.line);
+  text(kSerial, SerialText(m));
+  text(kSoftware, SoftwareText(m));
+  for (const Numbers::Value& number : Numbers(m).values) {
+    if (!Fits(*number.element, number.value)) continue;
+    if (number.element->scale == 0)
+      set.Long(number.element->key, std::lround(number.value));
+    else
+      set.Double(number.element->key, number.value);
+  }
+  // What the cast keeps of the template's other elements, as read.
+  const std::vector<std::string>& names = CodeNames();
+  for (std::size_t k = 0; k < std::size(kCodedKeys); ++k) {
+    const CodedKey& key = kCodedKeys[k];
+    if (InArray(key) || names[k] == kSerial.key || names[k] == kSoftware.key) continue;
+    const std::string value = CodeValue(m, names[k]);
+    if (value.empty()) continue;
+    if (key.text) {
+      set.Text(names[k].c_str(), value);
+    } else if (value.find('.') == std::string::npos) {
+      set.Long(names[k].c_str(), std::atol(value.c_str()));
+    } else {
+      set.Double(names[k].c_str(), std::atof(value.c_str()));
+    }
+  }
+}
+
+bool HasDepth(const CastLevels& levels) {
+  return std::any_of(levels.depth.begin(), levels.depth.end(),
+                     [](double depth) { return !std::isnan(depth); });
 }
 
 // The levels as ecCodes takes them: rank #1 of both keys belongs to the
-// sea-surface part before the replication and stays missing; then one entry
-// per level, missing where the record has no value or BUFR has no room.
-void LevelArrays(const RecordProfile& profile, std::vector<double>& depths,
-                 std::vector<double>& kelvins) {
-  const std::size_t count = profile.depthsKnown ? profile.depth.size() : 0;
+// sea-surface part before the replication (missing unless the cast kept
+// one); then one entry per level, missing where the cast has no value or
+// BUFR has no room. No level has a depth: no levels.
+void LevelArrays(const Cast& cast, std::vector<double>& depths, std::vector<double>& kelvins) {
+  const CastLevels& levels = cast.levels;
+  const std::size_t count = HasDepth(levels) ? levels.size() : 0;
   depths.assign(count + 1, CODES_MISSING_DOUBLE);
   kelvins.assign(count + 1, CODES_MISSING_DOUBLE);
+  const std::string surfaceDepth = CodeValue(cast.meta, "#1#depthBelowWaterSurface");
+  const std::string surfaceKelvin = CodeValue(cast.meta, "#1#oceanographicWaterTemperature");
+  if (!surfaceDepth.empty()) depths[0] = std::atof(surfaceDepth.c_str());
+  if (!surfaceKelvin.empty()) kelvins[0] = std::atof(surfaceKelvin.c_str());
   for (std::size_t i = 0; i < count; ++i) {
-    const double depth = std::round(profile.depth[i] * 100.0) / 100.0;
+    const double depth = std::round(levels.depth[i] * 100.0) / 100.0;
     if (depth >= 0.0 && depth <= kLargestDepth) depths[i + 1] = depth;
-    const double kelvin = (std::round(profile.temperature[i] * 100.0) + 27315.0) / 100.0;
+    const double kelvin = (std::round(levels.temperature[i] * 100.0) + 27315.0) / 100.0;
     if (kelvin >= 0.0 && kelvin <= kLargestKelvin) kelvins[i + 1] = kelvin;
   }
 }
 
-// The template carries 0 08 080 twice and 0 33 050 once before the levels
-// (after the total water depth: the profile's flag, qualified by the first
-// 0 08 080), then per level a qualified flag for the depth and one for the
-// temperature. The profile's and the temperatures' are set.
-void SetQualityFlags(Setter& set, const BufrOptions& options, std::size_t levels) {
+// A flag 0 33 050 carries: 4 bits, all ones (15) missing.
+bool IsGtsppFlag(int flag) { return flag >= 0 && flag < 15; }
+
+// The 0 08 080 qualifiers and 0 33 050 flags of a message: the template
+// carries two qualifiers and one flag before the levels (the profile's flag,
+// after the total water depth, qualified by the first), then per level a
+// qualified flag for the depth and one for the temperature.
+struct QualityFlags {
+  std::vector<long> qualifiers;
+  std::vector<long> flags;
+  bool any = false;
+};
+
+QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t levels) {
   constexpr long kTemperatureProfile = 1;
   constexpr long kTemperatureAtALevel = 11;
-  const std::vector<int>& temperatureFlags = options.temperatureFlags;
-  std::vector<long> qualifiers(2 + 2 * levels, CODES_MISSING_LONG);
-  std::vector<long> flags(1 + 2 * levels, CODES_MISSING_LONG);
+  constexpr long kDepthAtALevel = 13;
+  QualityFlags q;
+  q.qualifiers.assign(2 + 2 * levels, CODES_MISSING_LONG);
+  q.flags.assign(1 + 2 * levels, CODES_MISSING_LONG);
+  const CastMetadata& m = cast.meta;
   if (options.profileFlag >= 0) {
-    qualifiers[0] = kTemperatureProfile;
-    flags[0] = options.profileFlag;
+    q.qualifiers[0] = kTemperatureProfile;
+    q.flags[0] = options.profileFlag;
+  } else if (IsGtsppFlag(m.profileFlag) && m.profileFlagScheme == FlagScheme::kGtspp) {
+    const std::string qualifier = CodeValue(m, "#1#qualifierForGtsppQualityFlag");
+    q.qualifiers[0] = qualifier.empty() ? kTemperatureProfile : std::atol(qualifier.c_str());
+    q.flags[0] = m.profileFlag;
   }
-  for (std::size_t i = 0; i < levels && i < temperatureFlags.size(); ++i) {
-    qualifiers[2 + 2 * i + 1] = kTemperatureAtALevel;
-    flags[1 + 2 * i + 1] = temperatureFlags[i];
+  const auto gtspp = [&](const char* variable) -> const FlagColumn* {
+    for (const FlagColumn& column : cast.levels.flags)
+      if (column.variable == variable && column.scheme == FlagScheme::kGtspp) return &column;
+    return nullptr;
+  };
+  const FlagColumn* depthFlags = gtspp("depth");
+  const FlagColumn* temperatureFlags = options.temperatureFlags.empty() ? gtspp("temperature")
+                                                                        : nullptr;
+  for (std::size_t i = 0; i < levels; ++i) {
+    if (depthFlags != nullptr && IsGtsppFlag(depthFlags->values[i])) {
+      q.qualifiers[2 + 2 * i] = kDepthAtALevel;
+      q.flags[1 + 2 * i] = depthFlags->values[i];
+    }
+    long temperature = CODES_MISSING_LONG;
+    if (i < options.temperatureFlags.size()) temperature = options.temperatureFlags[i];
+    if (temperatureFlags != nullptr && IsGtsppFlag(temperatureFlags->values[i]))
+      temperature = temperatureFlags->values[i];
+    if (temperature != CODES_MISSING_LONG) {
+      q.qualifiers[2 + 2 * i + 1] = kTemperatureAtALevel;
+      q.flags[1 + 2 * i + 1] = temperature;
+    }
   }
-  set.Longs("qualifierForGtsppQualityFlag", qualifiers);
-  set.Longs("globalGtsppQualityFlag", flags);
+  q.any =
+      std::any_of(q.flags.begin(), q.flags.end(), [](long f) { return f != CODES_MISSING_LONG; });
+  return q;
 }
 
 }  // namespace
@@ -324,12 +519,16 @@ void BufrEncoder::Forget(const LevelTemplate* expanded) {
   std::erase_if(templates_, [&](const auto& kept) { return kept.get() == expanded; });
 }
 
-bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,
-                         const BufrOptions& options, std::vector<std::uint8_t>& message,
-                         std::string& reason) {
-  LevelArrays(profile, depths_, kelvins_);
-  const TypicalDate date = TypicalDateOf(report);
-  LevelTemplate* const expanded = TemplateFor(depths_.size() - 1, options, date, reason);
+bool BufrEncoder::Encode(const Cast& cast, const BufrOptions& options,
+                         std::vector<std::uint8_t>& message, std::string& reason) {
+  if (const std::string why = CheckColumns(cast.levels); !why.empty()) {
+    reason = why;
+    return false;
+  }
+  LevelArrays(cast, depths_, kelvins_);
+  const std::size_t levels = depths_.size() - 1;
+  const TypicalDate date = TypicalDateOf(cast.meta.time);
+  LevelTemplate* const expanded = TemplateFor(levels, options, date, reason);
   if (expanded == nullptr) return false;
   codes_handle* const handle = expanded->handle.get();
 
@@ -338,16 +537,17 @@ bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,
   SetMissing(set, expanded->set);
   SetTypicalDate(set, date, expanded->date);
   set.NoteKeys(&expanded->set);
-  SetObservation(set, report, profile.type);
+  SetObservation(set, cast);
   set.NoteKeys(nullptr);
   set.Doubles("depthBelowWaterSurface", depths_);
   set.Doubles("oceanographicWaterTemperature", kelvins_);
   // Flags a message before set are written over whole, missing where this
-  // record has none.
-  const bool flagged = !options.temperatureFlags.empty() || options.profileFlag >= 0;
-  if (flagged || expanded->flagsSet) {
-    SetQualityFlags(set, options, depths_.size() - 1);
-    expanded->flagsSet = flagged;
+  // cast has none.
+  const QualityFlags flags = FlagsOf(cast, options, levels);
+  if (flags.any || expanded->flagsSet) {
+    set.Longs("qualifierForGtsppQualityFlag", flags.qualifiers);
+    set.Longs("globalGtsppQualityFlag", flags.flags);
+    expanded->flagsSet = flags.any;
   }
   set.Long("pack", 1);
   // A template that a step failed on may hold anything: it is not used again.
@@ -366,6 +566,71 @@ bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   message.assign(first, first + length);
   return true;
+}
+
+bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,
+                         const BufrOptions& options, std::vector<std::uint8_t>& message,
+                         std::string& reason) {
+  Cast cast = CastOfReport(report);
+  cast.meta.typeOfData = profile.type;
+  cast.levels = CastLevels{};
+  if (profile.depthsKnown) {
+    cast.levels.depth = profile.depth;
+    cast.levels.temperature = profile.temperature;
+  }
+  return Encode(cast, options, message, reason);
+}
+
+std::vector<std::string> WhatBufrCannotHold(const Cast& cast) {
+  std::vector<std::string> lacks;
+  const CastMetadata& m = cast.meta;
+  if (std::isnan(m.latitude) || std::isnan(m.longitude)) lacks.push_back("no position");
+  if (!m.time.HasDate() || !m.time.HasTime()) lacks.push_back("no launch date and time");
+  if (!HasDepth(cast.levels)) lacks.push_back("no level with a depth");
+  for (const Numbers::Value& number : Numbers(m).values)
+    if (!Fits(*number.element, number.value)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%s %.10g does not fit its BUFR element",
+                    number.element->name, number.value);
+      lacks.push_back(text);
+    }
+  const auto text = [&](const TextElement& element, const std::string& value) {
+    if (value.size() > element.width)
+      lacks.push_back(std::string(element.name) + " \"" + value + "\" is longer than its " +
+                      std::to_string(element.width) + " characters");
+  };
+  text(kUniqueId, IdText(m));
+  text(kCallSign, m.callSign);
+  text(kShipName, m.shipName);
+  text(kLine, m.line);
+  text(kSerial, SerialText(m));
+  text(kSoftware, SoftwareText(m));
+  for (const FlagColumn& column : cast.levels.flags)
+    if (column.scheme == FlagScheme::kGtspp &&
+        std::any_of(column.values.begin(), column.values.end(),
+                    [](std::uint8_t f) { return f != kNoFlag && !IsGtsppFlag(f); }))
+      lacks.push_back(column.variable + " flags above 14 left missing");
+  if (HasDepth(cast.levels)) {
+    std::size_t depths = 0, temperatures = 0;
+    for (std::size_t i = 0; i < cast.levels.size(); ++i) {
+      const double depth = std::round(cast.levels.depth[i] * 100.0) / 100.0;
+      if (!std::isnan(depth) && !(depth >= 0.0 && depth <= kLargestDepth)) ++depths;
+      const double kelvin = (std::round(cast.levels.temperature[i] * 100.0) + 27315.0) / 100.0;
+      if (!std::isnan(kelvin) && !(kelvin >= 0.0 && kelvin <= kLargestKelvin)) ++temperatures;
+    }
+    if (depths > 0)
+      lacks.push_back(std::to_string(depths) + " depths outside 0 to 10485.74 m left missing");
+    if (temperatures > 0)
+      lacks.push_back(std::to_string(temperatures) +
+                      " temperatures outside -273.15 to 54.52 degrees C left missing");
+  }
+  return lacks;
+}
+
+bool EncodeBufrMessage(const Cast& cast, const BufrOptions& options,
+                       std::vector<std::uint8_t>& message, std::string& reason) {
+  BufrEncoder encoder;
+  return encoder.Encode(cast, options, message, reason);
 }
 
 bool EncodeBufrMessage(const XbtReport& report, const RecordProfile& profile,

@@ -83,7 +83,7 @@ bool FlagColumnOf(const NetcdfFile& nc, const Var& var, FlagColumn& column) {
   column.variable = variable;
   bool known = false;
   for (FlagScheme s : {FlagScheme::kIode, FlagScheme::kGtspp, FlagScheme::kWod, FlagScheme::kIquod,
-                       FlagScheme::kMqnc})
+                       FlagScheme::kMqnc, FlagScheme::kOriginator})
     if (scheme == FlagSchemeName(s)) column.scheme = s, known = true;
   for (FlagSource s : {FlagSource::kFile, FlagSource::kExpert, FlagSource::kAutomatic})
     if (source == FlagSourceName(s)) column.source = s;

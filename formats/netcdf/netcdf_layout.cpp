@@ -85,7 +85,7 @@ constexpr ElementColumn kElementColumns[] = {
 FlagScheme SchemeNamed(const std::string& name, bool& known) {
   known = true;
   for (FlagScheme scheme : {FlagScheme::kIode, FlagScheme::kGtspp, FlagScheme::kWod,
-                            FlagScheme::kIquod, FlagScheme::kMqnc})
+                            FlagScheme::kIquod, FlagScheme::kMqnc, FlagScheme::kOriginator})
     if (name == FlagSchemeName(scheme)) return scheme;
   known = false;
   return FlagScheme::kIode;
@@ -178,11 +178,21 @@ constexpr FlagMeaning kIquodLevelFlags[] = {
     {9, "range+inversion+gradient"},
 };
 
+// An originator's own flags: their meanings are the set's a source names
+// (WOD secondary header 96), not known here.
+constexpr FlagMeaning kOriginatorFlags[] = {
+    {0, "originator_code_0"}, {1, "originator_code_1"}, {2, "originator_code_2"},
+    {3, "originator_code_3"}, {4, "originator_code_4"}, {5, "originator_code_5"},
+    {6, "originator_code_6"}, {7, "originator_code_7"}, {8, "originator_code_8"},
+    {9, "originator_code_9"},
+};
+
 std::span<const FlagMeaning> MeaningsOf(FlagScheme scheme, bool depth) {
   switch (scheme) {
     case FlagScheme::kGtspp: return kGtsppFlags;
     case FlagScheme::kWod: return depth ? std::span<const FlagMeaning>(kWodDepthFlags) : kWodLevelFlags;
     case FlagScheme::kIquod: return depth ? std::span<const FlagMeaning>(kIquodDepthFlags) : kIquodLevelFlags;
+    case FlagScheme::kOriginator: return kOriginatorFlags;
     case FlagScheme::kIode:
     case FlagScheme::kMqnc: break;
   }
@@ -196,6 +206,7 @@ const char* SchemeWords(FlagScheme scheme) {
     case FlagScheme::kWod: return "WOD quality flags";
     case FlagScheme::kIquod: return "IQuOD quality flags";
     case FlagScheme::kMqnc: return "CSIRO MQUEST quality codes, on the IOC scale";
+    case FlagScheme::kOriginator: return "the data originator's own flags (WOD secondary header 96 names their set)";
   }
   return "IOC flags";
 }

@@ -1,5 +1,6 @@
-// An outside program using two format components: a cast made in code goes
-// through a report into a BUFR message; the netCDF component tells that the
+// An outside program using three format components: a cast made in code goes
+// through a report into a BUFR message, and on its own into a BUFR message
+// and a WOD cast that read back; the netCDF component tells that the
 // program itself is no netCDF file.
 #include <cstdio>
 #include <string>
@@ -7,7 +8,10 @@
 
 #include <xbt/cast/report_cast.h>
 #include <xbt/formats/bufr/bufr_message.h>
+#include <xbt/formats/bufr/bufr_reader.h>
 #include <xbt/formats/netcdf/netcdf_reader.h>
+#include <xbt/formats/wod/wod_cast.h>
+#include <xbt/formats/wod/wod_reader.h>
 
 int main(int, char** argv) {
   xbt::Cast cast;
@@ -28,4 +32,17 @@ int main(int, char** argv) {
     return 2;
   std::printf("%zu notes, BUFR message of %zu bytes, %s netCDF\n", notes.size(), message.size(),
               xbt::netcdf::IsNetcdfFile(argv[0]) ? "is" : "not");
+
+  std::size_t levels = 0;
+  if (!xbt::bufr::EncodeBufrMessage(cast, {}, message, reason)) return 3;
+  const std::string bytes(message.begin(), message.end());
+  if (!xbt::bufr::ReadBufrBytes(
+          bytes, [&](xbt::Cast& read) { return levels = read.levels.size(), true; }, nullptr))
+    return 4;
+  std::string text;
+  if (!xbt::wod::AppendWodCast(cast, text, notes, reason)) return 5;
+  std::size_t casts = 0;
+  if (!xbt::wod::ReadWodBytes(text, [&](xbt::Cast&) { return ++casts, true; }, nullptr)) return 6;
+  std::printf("the cast's message reads back with %zu levels, its WOD text of %zu bytes as %zu cast\n",
+              levels, text.size(), casts);
 }
