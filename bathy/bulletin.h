@@ -9,6 +9,7 @@
 // JJVV, or with JJYY or JJXX in the older editions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,8 @@ struct BulletinMessage {
 // bulletin; text that is only heading, frame, blank or control bytes gives
 // no message. Any bytes are accepted.
 std::vector<BulletinMessage> SplitBulletin(std::string_view bulletin);
+// The same, with `examined` set to the bytes the splitting looked at: a
+// bounded number of times the bulletin's size, however its lines run.
+std::vector<BulletinMessage> SplitBulletin(std::string_view bulletin, std::size_t& examined);
 
 }  // namespace xbt

@@ -31,9 +31,9 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf soundspeed bathy qc wod bufr-read python python-open (default:
-all; the python cases need the build's Python module, and run Debian's
-/usr/bin/python3). `self` sets the floor against
+bufr-large netcdf soundspeed bathy qc wod bufr-read decode python python-open
+(default: all; the python cases need the build's Python module, and run
+Debian's /usr/bin/python3). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -487,6 +487,25 @@ class Harness:
             programs.append(self.with_before(soundspeed(build), fresh, suffix))
         self.measure("xbt soundspeed --thin 0.01 --format asvp of %d records" % len(names), programs)
 
+    def case_decode(self):
+        """xbt decode of one line of whole messages, 1, 4 and 16 MiB: CPU in proportion to the size.
+
+        The 1 MiB line is the reference, so a linear decoder shows CPU ratios of 4 and 16. The
+        baseline is left out: a decoder quadratic in the line's length takes about 40 minutes
+        for the 16 MiB line."""
+        message = "JJVV 21034 2207/ 747188 032505 88888 04206 02124 99901 67118 99904 44100 VLMJ="
+        programs = []
+        for mib in (1, 4, 16):
+            line = self.path("line-%d.txt" % mib)
+            with open(line, "w") as f:
+                f.write(message * ((mib << 20) // len(message)))
+            settle = (lambda name: lambda: self.settle([name]))(line)
+            programs.append(Program("xbt decode --json, %d MiB" % mib,
+                                    [self.xbt(), "decode", "--json", line], self.work,
+                                    stdout=os.devnull, before=settle))
+        self.measure("xbt decode of one line of messages (linear: CPU ratios 4 and 16)", programs)
+
+
     # ---- outside formats read ------------------------------------------------
     def wod_file(self, count):
         """COUNT casts of a year as gzip-compressed WOD native ASCII, written once."""
@@ -596,7 +615,7 @@ class Harness:
 
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "soundspeed", "bathy", "qc", "wod", "bufr-read", "python", "python-open"]
+         "netcdf", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode", "python", "python-open"]
 
 
 def main():

@@ -9,13 +9,15 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME toolkit)
 
 set(XBT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/xbt)
 
-install(TARGETS xbt EXPORT xbtTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The converter's library goes with the core library: it needs nothing
+# else, and the reader of any file (the component any) reads exports with it.
+install(TARGETS xbt xbt_converter EXPORT xbtTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Every header of the library's folders; the glob is checked again at each
 # build, so a header added to a folder is installed without a line of its
 # own. They land under include/xbt/<folder>/ and include one another relative
 # to themselves.
-foreach(folder IN LISTS XBT_LIBRARY_FOLDERS)
+foreach(folder IN LISTS XBT_LIBRARY_FOLDERS ITEMS converter)
   file(GLOB headers CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.def)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/${folder})
@@ -44,7 +46,9 @@ foreach(format IN LISTS XBT_FORMATS XBT_OTHER_COMPONENTS)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xbt/${folder})
   get_property(dependency GLOBAL PROPERTY XBT_FORMAT_DEPENDENCY_${format})
-  string(APPEND XBT_FORMAT_DEPENDENCIES "set(_xbt_dependency_${format} \"${dependency}\")\n")
+  get_property(components GLOBAL PROPERTY XBT_FORMAT_COMPONENTS_${format})
+  string(APPEND XBT_FORMAT_DEPENDENCIES "set(_xbt_dependency_${format} \"${dependency}\")\n"
+    "set(_xbt_components_${format} \"${components}\")\n")
 endforeach()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
   ${PROJECT_BINARY_DIR}/xbtConfig.cmake

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/exclusive_file.h"
-#include "converter/run_options.h"
-#include "reports/xbt_report.h"
+#include "exclusive_file.h"
+#include "run_options.h"
+#include "../reports/xbt_report.h"
 
 namespace xbt {
 

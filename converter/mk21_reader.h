@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/number_scan.h"
-#include "converter/run_options.h"
+#include "number_scan.h"
+#include "run_options.h"
 
 namespace xbt {
 

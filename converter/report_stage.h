@@ -3,10 +3,10 @@
 // ConvertFiles, converter/conversion.h).
 #pragma once
 
-#include "converter/edf_reader.h"
-#include "converter/mk21_reader.h"
-#include "converter/run_options.h"
-#include "reports/xbt_report.h"
+#include "edf_reader.h"
+#include "mk21_reader.h"
+#include "run_options.h"
+#include "../reports/xbt_report.h"
 
 namespace xbt {
 

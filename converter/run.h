@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/conversion.h"
-#include "converter/exclusive_file.h"
-#include "converter/mk21_reader.h"
-#include "converter/run_options.h"
+#include "conversion.h"
+#include "exclusive_file.h"
+#include "mk21_reader.h"
+#include "run_options.h"
 
 namespace xbt {
 

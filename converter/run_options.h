@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "converter/edf_reader.h"
+#include "edf_reader.h"
 
 namespace xbt {
 

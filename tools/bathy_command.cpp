@@ -172,6 +172,10 @@ int Bathy(const BathyOptions& options, Console& console) {
     status = Worse(status, ForEachDrop(path, options.conversion, console,
                                        PassOnIf(options.force),
                                        [&](const Drop& drop) {
+      // A cast's message is made from a report of it: what that report
+      // could not carry is told.
+      for (const std::string& note : drop.reportNotes)
+        console.Complain(drop.name, "warning: " + note);
       if (!options.noQc) KeepUsableSamples(drop.name, console, drop.report);
       const std::string message =
           drop.report.EncodeBathy(options.levels ? kEverySecondMetre : kInflectionPoints);
@@ -208,8 +212,8 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
   auto options = std::make_shared<BathyOptions>();
   CLI::App* command = app.add_subcommand(
       "bathy",
-      "Write the BATHY (JJVV) messages of records (.bin) or MK21 exports (EDF, .prf), one after "
-      "another or as one GTS bulletin.");
+      "Write the BATHY (JJVV) messages of drops (records, MK21 exports, netCDF, BUFR or WOD "
+      "casts), one after another or as one GTS bulletin.");
   CLI::Option* levels =
       command->add_flag("--levels", options->levels, "the profile at every second metre");
   CLI::Option* points =
@@ -231,8 +235,8 @@ void AddBathyCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--no-qc", options->noQc,
                     "keep every sample, even below a level that quality control rejects");
   command->add_option("FILE", options->files,
-                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf) or netCDF "
-                      "files (each drop in turn)")
+                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (each drop in turn)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

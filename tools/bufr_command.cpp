@@ -1,6 +1,9 @@
 // xbt bufr -o OUT.bufr [--centre N] [--subcentre N] FILE.bin...: one BUFR
 // message per record, all in one output file.
 #include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,11 +61,52 @@ int RunBufr(const BufrRun& run, Console& console) {
   std::vector<std::uint8_t> message;
   BufrEncoder encoder;
   bool unwritable = false;
+  // A cast of another source is encoded from its own levels: none when 3 15
+  // 004 lacks what it needs, else with what its elements cannot carry named.
+  const auto encodeCast = [&](const Drop& drop) {
+    const Cast& cast = *drop.cast;
+    const bool placed = !std::isnan(cast.meta.latitude) && !std::isnan(cast.meta.longitude);
+    const bool timed = cast.meta.time.HasDate() && cast.meta.time.HasTime();
+    const bool deep = std::any_of(cast.levels.depth.begin(), cast.levels.depth.end(),
+                                  [](double depth) { return std::isfinite(depth); });
+    std::string missing;
+    for (const auto& [held, what] : {std::pair{placed, "no position"},
+                                     std::pair{timed, "no launch date and time"},
+                                     std::pair{deep, "no level with a depth"}})
+      if (!held) missing += (missing.empty() ? "" : ", ") + std::string(what);
+    if (!missing.empty()) {
+      console.Complain(drop.name, "no BUFR message: " + missing);
+      return kExitFailed;
+    }
+    for (const std::string& note : bufr::WhatBufrCannotHold(cast))
+      console.Complain(drop.name, "warning: " + note);
+    BufrOptions options = run.options;
+    options.profileFlag = 0;  // unqualified: no quality control
+    if (!run.noQc) {
+      const qc::Result result = qc::CheckLevels(drop.report, cast.levels.depth,
+                                                cast.levels.temperature);
+      for (const std::uint8_t flag : result.flag)
+        options.temperatureFlags.push_back(qc::GtsppFlag(flag));
+      options.profileFlag = qc::GtsppFlag(result.profileFlag);
+    }
+    if (!encoder.Encode(cast, options, message, reason)) {
+      console.Complain(drop.name, reason);
+      return kExitFailed;
+    }
+    if (!output.Write(message.data(), message.size(), reason)) {
+      console.Complain(run.output, reason);
+      unwritable = true;
+      return kExitTrouble;
+    }
+    ++written;
+    return kExitOk;
+  };
   for (const std::string& file : run.files) {
     status = Worse(status, ForEachDrop(file, run.conversion, console,
                                        PassOnIf(run.force),
                                        [&](const Drop& drop) {
       if (unwritable) return kExitTrouble;
+      if (!drop.ownReport) return encodeCast(drop);
       const RecordProfile profile = ReadRecordProfile(drop.report);
       BufrOptions options = run.options;
       options.profileFlag = 0;  // unqualified: no quality control
@@ -104,7 +148,7 @@ int RunBufr(const BufrRun& run, Console& console) {
 
 void AddBufrCommand(CLI::App& app, Action& chosen) {
   CLI::App* command = app.add_subcommand(
-      "bufr", "Write each record as a WMO BUFR edition 4 message (template 3 15 004).");
+      "bufr", "Write each drop as a WMO BUFR edition 4 message (template 3 15 004).");
   const auto run = std::make_shared<BufrRun>();
   command->add_option("-o,--output", run->output, "The BUFR file to write (replaced whole)")
       ->required();
@@ -121,8 +165,8 @@ void AddBufrCommand(CLI::App& app, Action& chosen) {
                     "no quality control: leave every level's 0 33 050 quality flag missing, and "
                     "give the profile's 0 (unqualified)");
   command->add_option("files", run->files,
-                      "Records (.bin), exports (.edf, .prf) or netCDF files (each drop in turn); - "
-                      "reads standard input")
+                      "Records (.bin), exports (.edf, .prf), netCDF, BUFR or WOD files (each drop "
+                      "in turn); - reads a record from standard input")
       ->required();
   AddProfileOptions(*command, run->conversion);
   command->callback(

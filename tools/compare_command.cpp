@@ -104,14 +104,14 @@ void CompareReports(XbtReport& a, XbtReport& b, Differences& differences) {
 }
 
 int Compare(const CompareOptions& options, Console& console) {
-  auto a = std::make_unique<XbtReport>();
-  auto b = std::make_unique<XbtReport>();
+  std::unique_ptr<XbtReport> a;
+  std::unique_ptr<XbtReport> b;
   RecordFile fileA;
   RecordFile fileB;
   const LoadedRecord first =
-      LoadDrop(options.first, options.conversion, console, *a, fileA, DamagedRecord::kShow);
+      LoadDrop(options.first, options.conversion, console, a, fileA, DamagedRecord::kShow);
   const LoadedRecord second =
-      LoadDrop(options.second, options.conversion, console, *b, fileB, DamagedRecord::kShow);
+      LoadDrop(options.second, options.conversion, console, b, fileB, DamagedRecord::kShow);
   const int status = Worse(first.status, second.status);
   if (!first.loaded || !second.loaded) return status;
   Differences differences;

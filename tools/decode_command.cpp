@@ -18,7 +18,7 @@
 #include "bathy/bathy_reading.h"
 #include "bathy/bulletin.h"
 #include "tools/command.h"
-#include "tools/input_file.h"
+#include "formats/any/input_file.h"
 #include "tools/record_input.h"
 #include "tools/report_view.h"
 
@@ -98,7 +98,7 @@ Json DigitizationJson(int k1) {
 int Decode(const DecodeOptions& options, Console& console) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
-  if (!ReadInputFile(options.file, kMaxBulletinBytes + 1, bytes, reason)) {
+  if (!formats::ReadInputFile(options.file, kMaxBulletinBytes + 1, bytes, reason)) {
     console.Complain(options.file, reason);
     return kExitTrouble;
   }

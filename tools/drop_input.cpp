@@ -4,20 +4,19 @@
 
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <string_view>
 
+#include "cast/report_cast.h"
 #include "converter/conversion.h"
-#include "converter/edf_reader.h"
 #include "reports/launch_date.h"
 #include "tools/background_source.h"
-#include "tools/input_file.h"
 
 namespace xbt::tools {
 
-using netcdf::NetcdfProfile;
-using netcdf::ReadNetcdfProfiles;
-using netcdf::IsNetcdfFile;
+using formats::FileKind;
+using formats::FileOutcome;
+using formats::ReadStatus;
+using formats::SourceCast;
 
 namespace {
 
@@ -31,31 +30,43 @@ bool EndsWithIgnoringCase(const std::string& path, std::string_view ending) {
   return true;
 }
 
-// Bytes that read as an EDF export, whatever the file's name. Our own
-// .prf layout is taken by its name alone: bytes of it under another name are
-// refused as no record, as they always were.
-bool IsEdfExport(const std::vector<std::uint8_t>& bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return DetectEdfLayout(text) != EdfLayout::kNone;
+int StatusOf(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kRead: return kExitOk;
+    case ReadStatus::kRefused: return kExitFailed;
+    case ReadStatus::kUnreadable:
+    case ReadStatus::kNoDrop: break;
+  }
+  return kExitTrouble;
 }
 
-int LoadExport(const std::string& path, const ProfileOptions& options, const Console& console,
-               XbtReport& report, RecordFile& file, DropExtras* extras) {
-  const ProfileReading reading = ReadProfileReport(path, ToRunOptions(options), report);
-  if (extras != nullptr) {
-    extras->salinity = reading.salinity;
-    extras->launchSecond = reading.launchSecond;
+// What becomes of a damaged record (its tag alone wrong) by `damaged`: the
+// status it gives, and whether its data go on; told on the console.
+struct DamagedOutcome {
+  int status = kExitOk;
+  bool passed = true;
+};
+DamagedOutcome HandleDamaged(const std::string& path, const RecordCheck& check,
+                             DamagedRecord damaged, const Console& console) {
+  if (check.sound || !check.tagChecked) return {};
+  switch (damaged) {
+    case DamagedRecord::kRefuse:
+      console.Complain(path, "damaged record, not passed on (--force passes it on): " +
+                                 check.reason);
+      return {kExitFailed, false};
+    case DamagedRecord::kPassOn:
+      console.Complain(path, "warning: damaged record passed on (--force): " + check.reason);
+      return {kExitOk, true};
+    case DamagedRecord::kShow:
+      break;
   }
-  for (const std::string& line : reading.unmappedProbeLines)
-    console.Complain(path, "warning: probe type maps to no instrument code: " + line);
-  if (!reading) {
-    console.Complain(path, DescribeReading(reading, path));
-    return reading.failure ? kExitTrouble : kExitFailed;
-  }
-  for (const std::string& warning : reading.warnings) console.Complain(path, "warning: " + warning);
-  file.bytes = report.packedBuffer;
-  file.check = CheckRecord(file.bytes.data(), file.bytes.size());
-  return kExitOk;
+  console.Complain(path, "warning: damaged record: " + check.reason);
+  return {kExitFailed, true};
+}
+
+formats::ReadOptions ReadOptionsOf(const ProfileOptions& options) {
+  // A drop that comes with its report is taken by the report alone.
+  return formats::ReadOptions{ToRunOptions(options), false};
 }
 
 }  // namespace
@@ -99,61 +110,98 @@ LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
   return {Worse(loaded.status, kExitFailed), true};
 }
 
-LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
-                      const Console& console, XbtReport& report, RecordFile& file,
-                      DamagedRecord damaged, DropExtras* extras) {
-  UseBackground(options, console);
-  if (extras != nullptr) *extras = {};
-  const auto exported = [&] {
-    const int status = LoadExport(path, options, console, report, file, extras);
-    return CheckLaunchDate(path, console, report, damaged, LoadedRecord{status, status == kExitOk});
-  };
-  if (IsProfileExport(path)) return exported();
-  // Standard input is read once, as a record; a file is read once and
-  // looked at: an export read as one, anything else as a record.
-  if (path == "-")
-    return CheckLaunchDate(path, console, report, damaged,
-                           LoadRecord(path, console, report, file, damaged));
-  if (const int read = ReadRecordFile(path, console, file); read != kExitOk) return {read, false};
-  if (!file.check.sound && IsEdfExport(file.bytes)) return exported();
-  return CheckLaunchDate(path, console, report, damaged,
-                         LoadReadRecord(path, console, report, file, damaged));
-}
-
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take) {
   UseBackground(options, console);
-  if (path != "-" && IsNetcdfFile(path)) {
-    int status = kExitOk;
-    std::size_t count = 0;
-    std::string reason;
-    const bool read = ReadNetcdfProfiles(
-        path,
-        [&](NetcdfProfile& profile) {
-          ++count;
-          const Drop drop{path + "#" + std::to_string(count), *profile.report, &profile};
-          const LoadedRecord dated =
-              CheckLaunchDate(drop.name, console, drop.report, damaged, {kExitOk, true});
-          status = Worse(status, dated.status);
-          if (dated.loaded) status = Worse(status, take(drop));
-          return true;
-        },
-        reason, [&](const std::string& note) { console.Complain(path, note); });
-    if (!read) {
-      console.Complain(path, reason);
-      return Worse(status, kExitTrouble);
-    }
-    if (count == 0) {
-      console.Complain(path, "no drops in the file");
-      return Worse(status, kExitFailed);
-    }
-    return status;
+  int status = kExitOk;
+  const FileOutcome outcome = formats::ReadFile(
+      path, ReadOptionsOf(options),
+      [&](SourceCast& source) {
+        const bool several = formats::HoldsSeveralCasts(source.kind);
+        const std::string name = several ? path + "#" + std::to_string(source.number) : path;
+        const bool record = source.kind == FileKind::kRecord;
+        if (record) {
+          const DamagedOutcome handled = HandleDamaged(path, source.check, damaged, console);
+          status = Worse(status, handled.status);
+          if (!handled.passed) return true;
+        }
+        const bool checked = record || source.kind == FileKind::kEdfExport ||
+                             source.kind == FileKind::kPrfExport;
+        // The drop's report: its own, the netCDF reader's, or one made of
+        // the cast for what needs one.
+        std::vector<std::string> notes = std::move(source.reportNotes);
+        if (source.report == nullptr) {
+          source.report = std::make_unique<XbtReport>();
+          ReportOfCast(source.cast, *source.report, notes);
+        }
+        const LoadedRecord dated =
+            CheckLaunchDate(name, console, *source.report, damaged, {kExitOk, true});
+        status = Worse(status, dated.status);
+        if (!dated.loaded) return true;
+        // A record's or an export's cast is made of its report where it is
+        // wanted; every other source's is the cast as read.
+        const bool castRead = !checked;
+        status = Worse(status, take(Drop{.name = name,
+                                         .report = *source.report,
+                                         .cast = castRead ? &source.cast : nullptr,
+                                         .kind = source.kind,
+                                         .ownReport = source.ownReport,
+                                         .reportNotes = std::move(notes),
+                                         .check = checked ? &source.check : nullptr,
+                                         .salinity = source.salinity,
+                                         .launchSecond = source.launchSecond,
+                                         .netcdf = source.netcdf}));
+        return true;
+      },
+      [&](const std::string& note) { console.Complain(path, note); });
+  if (!outcome) {
+    console.Complain(path, outcome.reason);
+    status = Worse(status, StatusOf(outcome.status));
   }
-  auto report = std::make_unique<XbtReport>();
-  RecordFile file;
-  const LoadedRecord loaded = LoadDrop(path, options, console, *report, file, damaged);
-  if (!loaded.loaded) return loaded.status;
-  return Worse(loaded.status, take(Drop{path, *report}));
+  return status;
+}
+
+LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
+                      const Console& console, std::unique_ptr<XbtReport>& report,
+                      RecordFile& file, DamagedRecord damaged) {
+  UseBackground(options, console);
+  LoadedRecord loaded{kExitOk, false};
+  const FileOutcome outcome = formats::ReadFile(
+      path, ReadOptionsOf(options),
+      [&](SourceCast& source) {
+        const bool ours = source.kind == FileKind::kRecord ||
+                          source.kind == FileKind::kEdfExport ||
+                          source.kind == FileKind::kPrfExport;
+        if (!ours || source.report == nullptr) {
+          const char* what = source.kind == FileKind::kNetcdf ? "a netCDF file"
+                             : source.kind == FileKind::kBufr   ? "BUFR messages"
+                                                                : "WOD casts";
+          console.Complain(path, std::string(what) +
+                                     ", not a record or an MK21 export, which this command takes");
+          loaded.status = kExitTrouble;
+          return false;
+        }
+        if (source.kind == FileKind::kRecord) {
+          const DamagedOutcome handled = HandleDamaged(path, source.check, damaged, console);
+          loaded.status = handled.status;
+          if (!handled.passed) return false;
+        }
+        const LoadedRecord dated =
+            CheckLaunchDate(path, console, *source.report, damaged, {loaded.status, true});
+        loaded.status = dated.status;
+        if (!dated.loaded) return false;
+        report = std::move(source.report);
+        file.bytes = std::move(source.packed);
+        file.check = source.check;
+        loaded.loaded = true;
+        return false;
+      },
+      [&](const std::string& note) { console.Complain(path, note); });
+  if (!outcome) {
+    console.Complain(path, outcome.reason);
+    loaded.status = Worse(loaded.status, StatusOf(outcome.status));
+  }
+  return loaded;
 }
 
 }  // namespace xbt::tools

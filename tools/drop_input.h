@@ -1,17 +1,22 @@
-// Loading a drop named on the command line, the one path every subcommand
-// that reads a drop takes: a record, or an MK21 export (EDF, or the .prf
-// layout) read into a report as `xbt convert` reads it. Problems are told on
-// the console as "xbt: FILE: reason".
+// Loading the drops named on the command line, the one path every subcommand
+// that reads a drop takes: any file the reader of any file reads (our
+// records, MK21 exports, netCDF, BUFR, WOD), each cast in turn, with the
+// report it came from or one made from it. Problems are told on the console
+// as "xbt: FILE: reason"; what a reader says about a file's values, as
+// "xbt: FILE: message 3: ...".
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cast/cast.h"
+#include "formats/any/any_reader.h"
+#include "formats/netcdf/netcdf_reader.h"
 #include "reports/xbt_report.h"
 #include "tools/command.h"
-#include "formats/netcdf/netcdf_reader.h"
 #include "tools/profile_options.h"
 #include "tools/record_input.h"
 
@@ -38,27 +43,6 @@ bool ReadProfileExport(const std::string& path, const ProfileOptions& options,
 // Adds --force to a command that passes data on: damaged records too.
 void AddForceFlag(CLI::App& command, bool& force);
 
-// What an export tells beyond the report itself.
-struct DropExtras {
-  std::optional<double> salinity;  // the header's salinity (PSU), EDF only
-  // The second of the launch time, when the export gives one (a record
-  // holds minutes only).
-  std::optional<int> launchSecond;
-};
-
-// Loads `path` into `report`: as an export when its name ends in .prf or
-// .edf or its bytes read as an EDF export, otherwise as a record
-// (LoadRecord). An export's `file` holds the record its report packs to
-// (empty without a call sign, position or date) and that record's check; its
-// warnings are told on the console. kExitTrouble for an export that cannot
-// be read, kExitFailed for one that is no XBT drop or too long for a record;
-// a damaged record, and an impossible launch date (CheckLaunchDate), as
-// `damaged` says. `extras`, when given, takes what an
-// export tells beyond the report.
-LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
-                      const Console& console, XbtReport& report, RecordFile& file,
-                      DamagedRecord damaged, DropExtras* extras = nullptr);
-
 // A drop whose launch date does not exist or lies in the future
 // (reports/launch_date.h) is named on the console as `damaged` says of a
 // damaged record: refused (not loaded, status 1) by a command that passes
@@ -69,16 +53,45 @@ LoadedRecord CheckLaunchDate(const std::string& name, const Console& console,
 
 // One drop handed over by ForEachDrop.
 struct Drop {
-  std::string name;  // the path; "PATH#N" for the N-th drop (from 1) of a netCDF file
+  std::string name;  // the path; "PATH#N" for the N-th cast (from 1) of a netCDF, BUFR or WOD file
+  // The drop's report: a record's or an export's own, the one the netCDF
+  // reader gives a drop, or one ReportOfCast made of a cast of BUFR or WOD.
   XbtReport& report;
+  // The cast as read; null for a record or an export, whose report is the
+  // drop (CastOfReport makes its cast).
+  const Cast* cast = nullptr;
+  formats::FileKind kind = formats::FileKind::kUnknown;
+  // The report is the drop itself, as every command has always taken it: a
+  // record, an export, a drop of the netCDF layouts this toolkit writes or of
+  // MQNC. False: the cast is the drop, and the report serves only what needs
+  // one.
+  bool ownReport = true;
+  // What a report made of the cast could not carry, one line each.
+  std::vector<std::string> reportNotes;
+  // Records: the check of their bytes. Exports: that of the record they
+  // pack to. Null for other sources.
+  const RecordCheck* check = nullptr;
+  std::optional<double> salinity;  // the salinity an EDF export's header states
+  // The second of the launch time, when an export or a netCDF drop gives one
+  // (a record holds minutes only).
+  std::optional<int> launchSecond;
   const NetcdfProfile* netcdf = nullptr;  // the levels, flags and history a netCDF drop carries
 };
 
-// Every drop of `path` handed to `take` in turn: one for a record or an export
-// (loaded by LoadDrop), each profile of a netCDF file. `take` returns the
-// drop's status; the result is the worst of them and of loading. A netCDF file
-// that cannot be read is trouble, one holding no drop a failure.
+// Every drop of `path` handed to `take` in turn. `take` returns the drop's
+// status; the result is the worst of them and of reading: 2 for a file that
+// cannot be read or holds no drop (of no known kind or layout), 1 for one
+// whose drop is refused (an empty record, an export of another probe, a
+// netCDF file without drops), and for a damaged record and an impossible
+// launch date (CheckLaunchDate) as `damaged` says.
 int ForEachDrop(const std::string& path, const ProfileOptions& options, const Console& console,
                 DamagedRecord damaged, const std::function<int(const Drop&)>& take);
+
+// The one drop of a record or an export at `path`, for commands that take
+// exactly those (compare): the report in `report`, its record and check in
+// `file`. A file of another kind is refused by name.
+LoadedRecord LoadDrop(const std::string& path, const ProfileOptions& options,
+                      const Console& console, std::unique_ptr<XbtReport>& report,
+                      RecordFile& file, DamagedRecord damaged);
 
 }  // namespace xbt::tools

@@ -1,5 +1,6 @@
-// xbt dump: every element of each record and its profile, as text or as JSON
-// Lines (one object per file).
+// xbt dump: every element of each record and its profile, or every field of
+// a cast of another source, as text or as JSON Lines (one object per record
+// or cast).
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -7,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/cast_view.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
-#include "formats/netcdf/netcdf_reader.h"
 #include "tools/netcdf_view.h"
 #include "tools/report_view.h"
 
 namespace xbt::tools {
-
-using netcdf::IsNetcdfFile;
 
 namespace {
 
@@ -30,38 +29,55 @@ const char* TagValidText(const std::optional<bool>& valid) {
   return *valid ? "yes" : "no";
 }
 
+// One drop: a record or an export as its report, a netCDF drop of our
+// layouts as its report and the file's levels, any other cast as itself.
+void DumpDrop(const Drop& drop, const std::string& path, std::size_t number, bool json,
+              bool first, Console& console) {
+  const std::string gap = first ? "" : "\n";
+  if (!drop.ownReport) {
+    if (json)
+      console.out << JsonLine(CastJson(*drop.cast, path, number)) << '\n';
+    else
+      console.out << gap << CastText(*drop.cast, path, number);
+    return;
+  }
+  if (drop.netcdf != nullptr) {
+    if (json)
+      console.out << JsonLine(NetcdfDropJson(drop.report, *drop.netcdf, path, number - 1)) << '\n';
+    else
+      console.out << gap << NetcdfDropText(drop.report, *drop.netcdf, path, number - 1);
+    return;
+  }
+  static const RecordCheck kUnchecked;
+  const std::optional<bool> valid = TagValid(drop.check != nullptr ? *drop.check : kUnchecked);
+  if (json) {
+    // The record holds the launch time to the minute; an export may give
+    // its second.
+    Json extra{{"file", path}, {"tagValid", valid ? Json(*valid) : Json(nullptr)}};
+    Json document = ReportJson(drop.report, std::move(extra));
+    document["launchSecond"] = drop.launchSecond ? Json(*drop.launchSecond) : Json(nullptr);
+    console.out << JsonLine(document) << '\n';
+  } else {
+    console.out << gap << "file: " << path << '\n'
+                << "tag valid: " << TagValidText(valid) << '\n';
+    if (drop.launchSecond)
+      console.out << "launch second: " << *drop.launchSecond << " (the record holds minutes)\n";
+    console.out << ReportText(drop.report);
+  }
+}
+
 int Dump(const DumpOptions& options, Console& console) {
   int status = kExitOk;
   bool first = true;
   for (const std::string& path : options.files) {
-    if (IsNetcdfFile(path)) {
-      status = Worse(status, DumpNetcdfFile(path, options.json, console, first));
-      continue;
-    }
-    auto report = std::make_unique<XbtReport>();
-    RecordFile file;
-    DropExtras extras;
-    const LoadedRecord loaded = LoadDrop(path, options.conversion, console, *report, file,
-                                         DamagedRecord::kShow, &extras);
-    status = Worse(status, loaded.status);
-    if (!loaded.loaded) continue;  // nothing of this file is written
-    const std::optional<bool> valid = TagValid(file.check);
-    if (options.json) {
-      // The record holds the launch time to the minute; an export may give
-      // its second.
-      Json extra{{"file", path}, {"tagValid", valid ? Json(*valid) : Json(nullptr)}};
-      Json document = ReportJson(*report, std::move(extra));
-      document["launchSecond"] = extras.launchSecond ? Json(*extras.launchSecond) : Json(nullptr);
-      console.out << JsonLine(document) << '\n';
-    } else {
-      const std::string text = ReportText(*report);
-      console.out << (first ? "" : "\n") << "file: " << path << '\n'
-                  << "tag valid: " << TagValidText(valid) << '\n';
-      if (extras.launchSecond)
-        console.out << "launch second: " << *extras.launchSecond << " (the record holds minutes)\n";
-      console.out << text;
-    }
-    first = false;
+    std::size_t number = 0;
+    status = Worse(status, ForEachDrop(path, options.conversion, console, DamagedRecord::kShow,
+                                       [&](const Drop& drop) {
+                                         DumpDrop(drop, path, ++number, options.json, first,
+                                                  console);
+                                         first = false;
+                                         return kExitOk;
+                                       }));
   }
   return status;
 }
@@ -71,11 +87,13 @@ void AddDumpCommand(CLI::App& app, Action& chosen) {
   CLI::App* command = app.add_subcommand(
       "dump",
       "Show every element and the profile of XBT records (.bin), MK21 exports (EDF, .prf) or "
-      "netCDF drops.");
+      "netCDF drops, and every field of the casts of BUFR, WOD and other netCDF files.");
   command->add_flag("--json", options->json,
-                    "JSON Lines: one object per file, keys named after the elements");
+                    "JSON Lines: one object per record or cast, keys named after the elements "
+                    "and fields");
   command->add_option("FILE", options->files,
-                      "records, exports or netCDF files (- reads standard input)")
+                      "records, exports, netCDF, BUFR or WOD files (- reads a record from "
+                      "standard input)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -1,9 +1,9 @@
 // xbt netcdf -o CRUISE.nc FILE...: every drop in one CF netCDF file (a
 // contiguous ragged array of profiles); with --per-profile --output-dir DIR,
 // one NCEI profile-template file per drop. Inputs are records (.bin), MK21
-// exports (.prf) read as xbt convert reads them, and the casts of netCDF
-// files of every layout, each with the flags, history and coded values its
-// file gives.
+// exports read as xbt convert reads them, and the casts of netCDF files of
+// every layout, BUFR and WOD files, each with the flags, history and coded
+// values its file gives.
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 
 #include "cast/report_cast.h"
 #include "formats/netcdf/netcdf_layout.h"
-#include "formats/netcdf/netcdf_reader.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
@@ -85,51 +84,23 @@ void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
     cast.levels.soundSpeed = SoundSpeeds(report, levels, salinity.value_or(kDefaultSalinity));
 }
 
-// Hands every cast of `path` to `take`; the exit status of reading.
+// Hands every cast of `path` to `take`, until `take` fails; the exit status
+// of reading. A record or an export goes as the cast of its report (with the
+// launch second an export gives), the report beside it; a drop of any other
+// source as its cast alone. An archive passes the drop on: a damaged record,
+// or one of an impossible launch date, only with --force.
 int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
                 const std::function<bool(const CastToWrite&)>& take) {
-  if (netcdf::IsNetcdfFile(path)) {
-    std::size_t count = 0;
-    int status = kExitOk;
-    const ReadOutcome outcome = netcdf::ReadNetcdfCasts(
-        path,
-        [&](Cast& cast) {
-          ++count;
-          const std::string name = path + "#" + std::to_string(count);
-          // The report the file's drop gives: the record of our own layouts,
-          // else one made of the cast, for the checks' launch metadata.
-          XbtReport report;
-          std::vector<std::string> notes;
-          netcdf::ReportOfNetcdfCast(cast, report, notes);
-          const LoadedRecord dated =
-              CheckLaunchDate(name, console, report, PassOnIf(run.force), {kExitOk, true});
-          status = Worse(status, dated.status);
-          if (!dated.loaded) return true;
-          AddDerived(run, cast, report, std::nullopt);
-          return take({cast, nullptr, name});
-        },
-        [&](const std::string& note) { console.Complain(path, note); });
-    if (!outcome) {
-      console.Complain(path, outcome.reason);
-      return kExitTrouble;
-    }
-    if (count == 0) {
-      console.Complain(path, "no drops in the file");
-      return kExitFailed;
-    }
-    return status;
-  }
-  auto report = std::make_unique<XbtReport>();
-  // An archive passes the drop on: a damaged record only with --force.
-  RecordFile bytes;
-  DropExtras extras;
-  const LoadedRecord loaded =
-      LoadDrop(path, run.conversion, console, *report, bytes, PassOnIf(run.force), &extras);
-  if (!loaded.loaded) return loaded.status;
-  Cast cast = CastOfReport(*report);
-  if (extras.launchSecond) cast.meta.time.second = *extras.launchSecond;
-  AddDerived(run, cast, *report, extras.salinity);
-  return take({cast, report.get(), path}) ? kExitOk : kExitTrouble;
+  bool failed = false;
+  return ForEachDrop(path, run.conversion, console, PassOnIf(run.force), [&](const Drop& drop) {
+    if (failed) return kExitOk;
+    const bool record = drop.cast == nullptr;
+    Cast cast = record ? CastOfReport(drop.report) : *drop.cast;
+    if (record && drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
+    AddDerived(run, cast, drop.report, record ? drop.salinity : std::nullopt);
+    failed = !take({cast, record ? &drop.report : nullptr, drop.name});
+    return kExitOk;
+  });
 }
 
 std::string CommandLine(const NetcdfRun& run) {
@@ -291,7 +262,7 @@ void AddNetcdfCommand(CLI::App& app, Action& chosen) {
                     "of an EDF export's header, else 35)");
   AddForceFlag(*command, run->force);
   command->add_option("files", run->files,
-                      "Records (.bin), MK21 exports (.edf, .prf) or netCDF files")
+                      "Records (.bin), MK21 exports (.edf, .prf), netCDF, BUFR or WOD files")
       ->required();
   AddProfileOptions(*command, run->conversion);
   command->callback([run, &chosen] {

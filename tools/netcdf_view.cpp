@@ -11,7 +11,6 @@ namespace xbt::tools {
 
 using netcdf::NetcdfProfile;
 using netcdf::Levels;
-using netcdf::ReadNetcdfProfiles;
 using netcdf::SurfaceCode;
 
 namespace {
@@ -46,8 +45,11 @@ Json HistoryJson(const HistoryEntry& h) {
               {"flag", h.flag}};
 }
 
-Json ProfileJson(NetcdfProfile& profile, const std::string& path, std::size_t index) {
-  Json document = ReportJson(*profile.report, Json{{"file", path},
+}  // namespace
+
+Json NetcdfDropJson(XbtReport& report, const NetcdfProfile& profile, const std::string& path,
+                    std::size_t index) {
+  Json document = ReportJson(report, Json{{"file", path},
                                                    {"profileIndex", index},
                                                    {"layout", profile.layout}});
   document["launchSecond"] = profile.launchSecond ? Json(*profile.launchSecond) : Json(nullptr);
@@ -71,12 +73,13 @@ Json ProfileJson(NetcdfProfile& profile, const std::string& path, std::size_t in
   return document;
 }
 
-std::string ProfileText(NetcdfProfile& profile, const std::string& path, std::size_t index) {
+std::string NetcdfDropText(XbtReport& report, const NetcdfProfile& profile,
+                           const std::string& path, std::size_t index) {
   std::string text = "file: " + path + "\ndrop: " + std::to_string(index + 1) + " (" +
                      profile.layout + ")\n";
   if (profile.launchSecond)
     text += "launch second: " + std::to_string(*profile.launchSecond) + "\n";
-  text += ReportText(*profile.report);
+  text += ReportText(report);
   text += "levels in the file: " + std::to_string(profile.levels.depth.size()) + "\n" +
           LevelTable(profile.levels);
   if (!profile.surfaceCodes.empty()) {
@@ -97,34 +100,6 @@ std::string ProfileText(NetcdfProfile& profile, const std::string& path, std::si
   }
   for (const std::string& comment : profile.comments) text += comment + "\n";
   return text;
-}
-
-}  // namespace
-
-int DumpNetcdfFile(const std::string& path, bool json, Console& console, bool& first) {
-  std::size_t index = 0;
-  std::string reason;
-  const bool read = ReadNetcdfProfiles(
-      path,
-      [&](NetcdfProfile& profile) {
-        if (json)
-          console.out << JsonLine(ProfileJson(profile, path, index)) << '\n';
-        else
-          console.out << (first ? "" : "\n") << ProfileText(profile, path, index);
-        first = false;
-        ++index;
-        return true;
-      },
-      reason, [&](const std::string& note) { console.Complain(path, note); });
-  if (!read) {
-    console.Complain(path, reason);
-    return kExitTrouble;
-  }
-  if (index == 0) {
-    console.Complain(path, "no drops in the file");
-    return kExitFailed;
-  }
-  return kExitOk;
 }
 
 }  // namespace xbt::tools

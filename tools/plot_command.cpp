@@ -52,7 +52,7 @@ int PlotTogether(const PlotRun& run, Console& console) {
 int RunPlot(const PlotRun& run, Console& console) {
   if (!run.output.empty()) return PlotTogether(run, console);
   // One picture per drop, named after its file: DIR/NAME.svg, DIR/NAME_N.svg for
-  // the N-th drop of a netCDF file.
+  // the N-th cast of a netCDF, BUFR or WOD file.
   int status = kExitOk;
   std::map<std::string, std::string> drawnFrom;  // picture -> drop
   for (const std::string& file : run.files) {
@@ -65,7 +65,7 @@ int RunPlot(const PlotRun& run, Console& console) {
     status = Worse(status, ForEachDrop(file, run.conversion, console, DamagedRecord::kShow,
                                        [&](const Drop& drop) {
       fs::path name = fs::path(file).filename();
-      if (drop.netcdf != nullptr)
+      if (formats::HoldsSeveralCasts(drop.kind))
         name = name.stem().string() + "_" + std::to_string(++index) + ".svg";
       else
         name.replace_extension(".svg");
@@ -76,7 +76,7 @@ int RunPlot(const PlotRun& run, Console& console) {
                                         earlier->second);
         return kExitTrouble;
       }
-      const views::Drop view = views::DropOfReport(drop.report, drop.name, !run.noQc);
+      const views::Drop view = ViewOf(drop, !run.noQc);
       return WriteWhole(output, Picture({&view}, run), run.files, console);
     }));
   }
@@ -96,11 +96,12 @@ void AddPlotCommand(CLI::App& app, Action& chosen) {
       command
           ->add_option("--output-dir", run->outputDir,
                        "write one picture per drop here, NAME.svg for NAME.bin, NAME_N.svg for the "
-                       "N-th drop of NAME.nc")
+                       "N-th cast of a netCDF, BUFR or WOD file NAME.*")
           ->check(CLI::ExistingDirectory);
   output->excludes(outputDir);
   command->add_option("files", run->files,
-                      "Records (.bin), exports (.edf, .prf) or netCDF files; - reads standard input")
+                      "Records (.bin), exports (.edf, .prf), netCDF, BUFR or WOD files; - reads a "
+                      "record from standard input")
       ->required();
   AddProfileOptions(*command, run->conversion);
   command->add_flag("--no-qc", run->noQc, "draw the profile without quality-control marks");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cast_view.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "cast/report_cast.h"
@@ -24,8 +25,9 @@ struct ProfileRun {
   ProfileOptions conversion;
 };
 
-// One table for one file; with several files each table follows a
-// "file: NAME" line, and a blank line separates them.
+// One table for one file; with several files, or a file that may hold
+// several casts, each table follows a "file: NAME" line, and a blank line
+// separates them.
 int ShowProfiles(const ProfileRun& options, Console& console) {
   const bool named = options.files.size() > 1;
   int status = kExitOk;
@@ -33,18 +35,22 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
   for (const std::string& path : options.files) {
     status = Worse(status, ForEachDrop(path, options.conversion, console, DamagedRecord::kShow,
                                        [&](const Drop& drop) {
-      const ProfileView profile = ProfileOf(drop.report);
-      if (profile.type < 1 || profile.type > 3) {
+      const ProfileView profile = drop.ownReport ? ProfileOf(drop.report) : LevelsView(drop.cast->levels);
+      if (drop.ownReport && (profile.type < 1 || profile.type > 3)) {
         console.Complain(drop.name, "no profile: the type of data is not 1, 2 or 3");
         return kExitFailed;
       }
-      if (named || drop.netcdf != nullptr)
+      if (named || formats::HoldsSeveralCasts(drop.kind))
         console.out << (first ? "" : "\n") << "file: " << drop.name << '\n';
-      if (options.qualityControl) {
+      if (!options.qualityControl) {
+        console.out << ProfileTable(profile, options.csv);
+      } else if (drop.ownReport) {
         const qc::Result result = qc::CheckRecordProfile(drop.report, ReadRecordProfile(drop.report));
         console.out << ProfileTable(profile, options.csv, result.flag);
       } else {
-        console.out << ProfileTable(profile, options.csv);
+        const qc::Result result =
+            qc::CheckLevels(drop.report, drop.cast->levels.depth, drop.cast->levels.temperature);
+        console.out << ProfileTable(profile, options.csv, result.flag);
       }
       first = false;
       return kExitOk;
@@ -57,8 +63,8 @@ void AddProfileCommand(CLI::App& app, Action& chosen) {
   auto options = std::make_shared<ProfileRun>();
   CLI::App* command = app.add_subcommand(
       "profile",
-      "Show the profile of records, MK21 exports or netCDF drops as depth (m) and temperature "
-      "(C).");
+      "Show the profile of records, MK21 exports or the casts of netCDF, BUFR and WOD files as "
+      "depth (m) and temperature (C).");
   command->add_flag("--csv", options->csv,
                     "comma-separated: depth_m,temperature_c (elapsed_s,temperature_c for "
                     "samples without a usable fall rate)");
@@ -66,9 +72,9 @@ void AddProfileCommand(CLI::App& app, Action& chosen) {
                     "add a column qc_flag: each row's flag from the automatic quality control "
                     "(IODE: 1 good, 2 probably good, 3 probably bad, 4 bad, 9 missing)");
   command->add_option("FILE", options->files,
-                      "records, exports or netCDF files (- reads standard input); with several, "
-                      "or a netCDF file, each table follows a 'file: NAME' line (FILE#N for "
-                      "the N-th drop of a netCDF file)")
+                      "records, exports, netCDF, BUFR or WOD files (- reads a record from "
+                      "standard input); with several, or a file that may hold several casts, "
+                      "each table follows a 'file: NAME' line (FILE#N for the N-th cast)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -19,17 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cast/report_cast.h"
 #include "qc/quality_control.h"
 #include "survey/fixed_text.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
-#include "cast/report_cast.h"
-#include "qc/quality_control.h"
 
 namespace xbt::tools {
-
-using netcdf::Levels;
 
 namespace {
 
@@ -234,11 +231,18 @@ struct Checked {
   std::vector<double> temperature;
 };
 
-// The record's profile in whichever form it holds, at the depths it gives.
-Checked CheckLoaded(const XbtReport& report) {
-  RecordProfile profile = ReadRecordProfile(report);
+// The record's profile in whichever form it holds, at the depths it gives;
+// a cast of another source at its own levels.
+Checked CheckLoaded(const Drop& drop) {
   Checked checked;
-  checked.result = qc::CheckRecordProfile(report, profile);
+  if (!drop.ownReport) {
+    checked.depth = drop.cast->levels.depth;
+    checked.temperature = drop.cast->levels.temperature;
+    checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
+    return checked;
+  }
+  RecordProfile profile = ReadRecordProfile(drop.report);
+  checked.result = qc::CheckRecordProfile(drop.report, profile);
   checked.depth = std::move(profile.depth);
   checked.temperature = std::move(profile.temperature);
   return checked;
@@ -332,6 +336,38 @@ bool HoldsBadLevel(const qc::Result& result) { return result.profileFlag == qc::
 
 bool IsReject(int flag) { return flag == qc::kProbablyBad || flag == qc::kBad; }
 
+// Whether a flag of `scheme` rejects its level: 3 or 4 on the IODE-like
+// scales (IODE, IQuOD, GTSPP, MQNC), anything but 0 on WOD's. (What an
+// originator's own scale means is not known.)
+bool Rejects(FlagScheme scheme, std::uint8_t flag) {
+  if (scheme == FlagScheme::kWod) return flag != 0;
+  return IsReject(flag);
+}
+
+// The file's verdict on each level: -1 no flag, 0 accepted, 1 rejected.
+using Verdicts = std::vector<int>;
+
+// The flags the file gives a drop's temperatures: the cast's column of
+// temperature flags on a scale whose rejections are known, an expert's
+// before the file's own before its automatic quality control's. Empty when
+// there are none (a record, an export).
+Verdicts FileVerdicts(const Drop& drop) {
+  Verdicts verdicts;
+  if (drop.cast != nullptr) {
+    const FlagColumn* chosen = nullptr;
+    for (const FlagSource source : {FlagSource::kExpert, FlagSource::kFile, FlagSource::kAutomatic})
+      for (const FlagColumn& column : drop.cast->levels.flags)
+        if (chosen == nullptr && column.variable == "temperature" && column.source == source &&
+            column.scheme != FlagScheme::kOriginator)
+          chosen = &column;
+    if (chosen != nullptr)
+      for (const std::uint8_t flag : chosen->values)
+        verdicts.push_back(flag == kNoFlag ? -1 : Rejects(chosen->scheme, flag) ? 1 : 0);
+  }
+  if (std::none_of(verdicts.begin(), verdicts.end(), [](int v) { return v >= 0; })) return {};
+  return verdicts;
+}
+
 // Our flags against the file's on the levels the file flags: counts[ours][file],
 // 1 for rejected (flag 3 or 4), with the depth of each side's first rejected
 // level (ours below the surface layer, as xbt qc tells it).
@@ -343,16 +379,16 @@ struct Confusion {
   double fileFirst = NAN;
 };
 
-Confusion Compare(const Checked& c, const std::vector<signed char>& fileFlags) {
+Confusion Compare(const Checked& c, const Verdicts& file) {
   Confusion x;
   for (std::size_t i = 0; i < c.result.flag.size(); ++i) {
-    const int file = i < fileFlags.size() ? fileFlags[i] : -1;
-    if (file < 0) {
+    const int verdict = i < file.size() ? file[i] : -1;
+    if (verdict < 0) {
       ++x.unflagged;
       continue;
     }
     const bool ours = IsReject(c.result.flag[i]);
-    const bool theirs = IsReject(file);
+    const bool theirs = verdict == 1;
     ++x.counts[ours][theirs];
     ++x.compared;
     if (theirs && std::isnan(x.fileFirst)) x.fileFirst = c.depth[i];
@@ -396,18 +432,18 @@ struct Tally {
 // held against the flags the file gives them.
 int CompareDrop(const Drop& drop, const QcOptions& options, const Console& console,
                 Tally& tally) {
-  if (drop.netcdf == nullptr || std::none_of(drop.netcdf->levels.flags.begin(),
-                                             drop.netcdf->levels.flags.end(),
-                                             [](signed char f) { return f >= 0; })) {
+  const Verdicts verdicts = FileVerdicts(drop);
+  if (verdicts.empty()) {
     console.Complain(drop.name, "no per-level flags in the file to compare with");
     return kExitFailed;
   }
-  const Levels& levels = drop.netcdf->levels;
+  const std::vector<double>& depth = drop.cast->levels.depth;
+  const std::vector<double>& temperature = drop.cast->levels.temperature;
   Checked checked;
-  checked.result = qc::CheckLevels(drop.report, levels.depth, levels.temperature);
-  checked.depth = levels.depth;
-  checked.temperature = levels.temperature;
-  const Confusion x = Compare(checked, levels.flags);
+  checked.result = qc::CheckLevels(drop.report, depth, temperature);
+  checked.depth = depth;
+  checked.temperature = temperature;
+  const Confusion x = Compare(checked, verdicts);
   for (int o = 0; o < 2; ++o)
     for (int f = 0; f < 2; ++f) tally.levels[o][f] += x.counts[o][f];
   ++tally.profiles[OursRejects(x)][FileRejects(x)];
@@ -461,7 +497,7 @@ int RunQc(const QcOptions& options, Console& console) {
     const int fileStatus =
         ForEachDrop(path, options.conversion, console, DamagedRecord::kShow, [&](const Drop& drop) {
           if (options.compare) return CompareDrop(drop, options, console, tally);
-          const Checked checked = CheckLoaded(drop.report);
+          const Checked checked = CheckLoaded(drop);
           if (options.json)
             WriteJson(drop.name, checked, options.levels, console.out);
           else
@@ -502,12 +538,13 @@ void AddQcCommand(CLI::App& app, Action& chosen) {
   command->add_flag("--levels", options->levels, "every level with its flag and tests");
   command->add_flag("--json", options->json, "one JSON object per profile (JSON Lines)");
   command->add_flag("--compare-to-file-flags", options->compare,
-                    "for netCDF drops with per-level flags (MQNC ProfQP): our flags against the "
-                    "file's on its levels, per level and per profile (rejected: 3 or 4), with "
+                    "for drops whose file gives per-level temperature flags (MQNC ProfQP, WOD, "
+                    "IQuOD, BUFR): our flags against the file's on its levels, per level and per "
+                    "profile (rejected: 3 or 4, on WOD's scale anything but 0), with "
                     "each side's first rejected level, and the totals over all drops");
   command->add_option("FILE", options->files,
-                      "records (.bin, - reads standard input), exports (.edf, .prf) or netCDF "
-                      "files (FILE#N names the N-th drop)")
+                      "records (.bin, - reads standard input), exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (FILE#N names the N-th cast)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->footer(ThresholdTable());

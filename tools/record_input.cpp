@@ -1,12 +1,12 @@
 #include "tools/record_input.h"
 
-#include "tools/input_file.h"
+#include "formats/any/input_file.h"
 
 namespace xbt::tools {
 
 int ReadRecordFile(const std::string& path, const Console& console, RecordFile& file) {
   std::string reason;
-  if (!ReadInputFile(path, kMaxRecordBytes + 1, file.bytes, reason)) {
+  if (!formats::ReadInputFile(path, kMaxRecordBytes + 1, file.bytes, reason)) {
     console.Complain(path, reason);
     return kExitTrouble;
   }

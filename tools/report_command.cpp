@@ -74,7 +74,7 @@ void AddReportCommand(CLI::App& app, Action& chosen) {
   command->add_option("-o,--output", run->output, "The HTML file to write (replaced whole)")
       ->required();
   command->add_option("files", run->files,
-                      "Records (.bin), exports (.edf, .prf) or netCDF files, in any order")
+                      "Records (.bin), exports (.edf, .prf), netCDF, BUFR or WOD files, in any order")
       ->required();
   command->add_option("--coastlines", run->coastlines,
                       "GSHHG binned shorelines for the map (Debian's gmt-gshhg-low), or none")

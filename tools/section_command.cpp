@@ -46,7 +46,7 @@ void AddSectionCommand(CLI::App& app, Action& chosen) {
   command->add_option("-o,--output", run->output, "The SVG file to write (replaced whole)")
       ->required();
   command->add_option("files", run->files,
-                      "Records (.bin), exports (.edf, .prf) or netCDF files, in any order")
+                      "Records (.bin), exports (.edf, .prf), netCDF, BUFR or WOD files, in any order")
       ->required();
   command->add_option("--isotherm-step", run->isothermStep,
                       "degrees between isotherms and colour bands (default: about sixteen over "

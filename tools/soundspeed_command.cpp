@@ -102,22 +102,13 @@ std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
   return ImpossibleLaunchDate(time.year, time.month, time.day, now);
 }
 
-// Loads a record or an export; the exit status. A survey file passes the
-// profile on: a damaged record only with --force.
-int LoadSurveyDrop(const std::string& path, const SoundSpeedOptions& options, Console& console,
-                   XbtReport& report, DropExtras& extras) {
-  RecordFile file;
-  const LoadedRecord loaded =
-      LoadDrop(path, options.conversion, console, report, file,
-               PassOnIf(options.force), &extras);
-  return loaded.loaded ? kExitOk : loaded.status;
-}
-
 // The drop's name for file headers and output names: the input's file name
-// without its extension.
-std::string DropName(const std::string& path) {
+// without its extension, with "_N" for the N-th cast of a file that may hold
+// several.
+std::string DropName(const Drop& drop, const std::string& path, std::size_t number) {
   if (path == "-") return "stdin";
-  return std::filesystem::path(path).stem().string();
+  const std::string stem = std::filesystem::path(path).stem().string();
+  return formats::HoldsSeveralCasts(drop.kind) ? stem + "_" + std::to_string(number) : stem;
 }
 
 std::string ProbeText(XbtReport& report) {
@@ -125,14 +116,19 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
-// Quality control: the profile ends above the end of the usable profile, so
-// that a wire-break or clamp tail never becomes an absurd sound speed, and
-// leaves out the single rejected levels above it (a spike). What is left
-// out is told on stderr. The number of levels kept from the surface layer,
-// at the top.
+// The depths and temperatures of a drop's profile.
+struct DropLevels {
+  std::vector<double> depth;
+  std::vector<double> temperature;
+};
+
+// Quality control, by `result` (the check of the levels): the profile ends
+// above the end of the usable profile, so that a wire-break or clamp tail
+// never becomes an absurd sound speed, and leaves out the single rejected
+// levels above it (a spike). What is left out is told on stderr. The number
+// of levels kept from the surface layer, at the top.
 std::size_t KeepUsableLevels(const std::string& path, const Console& console,
-                             const XbtReport& report, RecordProfile& drop) {
-  const qc::Result result = qc::CheckRecordProfile(report, drop);
+                             const qc::Result& result, DropLevels& drop) {
   const std::size_t usable = qc::UsableLevelCount(result);
   if (usable < drop.depth.size()) {
     char depth[32];
@@ -161,35 +157,46 @@ std::size_t KeepUsableLevels(const std::string& path, const Console& console,
   return surface;
 }
 
-// The survey profile of one drop; kExitOk, or the status with the reason told.
-int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Console& console,
-                 survey::SoundSpeedProfile& profile) {
-  auto report = std::make_unique<XbtReport>();
-  DropExtras extras;
-  if (const int loaded = LoadSurveyDrop(path, options, console, *report, extras); loaded != kExitOk)
-    return loaded;
-  RecordProfile drop = ReadRecordProfile(*report);
-  if (drop.type < 1 || drop.type > 3) {
-    console.Complain(path, "no profile: the type of data is not 1, 2 or 3");
-    return kExitFailed;
+// The survey profile of one drop: a record's or an export's profile, a cast's
+// own levels; kExitOk, or the status with the reason told.
+int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOptions& options,
+                 Console& console, survey::SoundSpeedProfile& profile) {
+  const std::string& path = in.name;
+  XbtReport* report = &in.report;
+  DropLevels drop;
+  qc::Result result;
+  std::optional<int> launchSecond = in.launchSecond;
+  if (in.ownReport) {
+    RecordProfile record = ReadRecordProfile(*report);
+    if (record.type < 1 || record.type > 3) {
+      console.Complain(path, "no profile: the type of data is not 1, 2 or 3");
+      return kExitFailed;
+    }
+    if (!record.depthsKnown) {
+      console.Complain(path, "no depths: the probe type has no fall rate");
+      return kExitFailed;
+    }
+    if (!options.noQc) result = qc::CheckRecordProfile(*report, record);
+    drop = {std::move(record.depth), std::move(record.temperature)};
+  } else {
+    drop = {in.cast->levels.depth, in.cast->levels.temperature};
+    if (!options.noQc) result = qc::CheckLevels(*report, drop.depth, drop.temperature);
+    const double second = in.cast->meta.time.second;
+    if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
   }
-  if (!drop.depthsKnown) {
-    console.Complain(path, "no depths: the probe type has no fall rate");
-    return kExitFailed;
-  }
-  const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, *report, drop);
+  const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, result, drop);
   // The drop's launch time, to the second when an export gives it, else
   // --time; its position, else --latitude and --longitude (which an export
   // has taken already). What is still missing is named by the formats that
   // need it.
   const CalendarTime time = report->GetDateTime();
-  profile.name = DropName(path);
+  profile.name = name;
   profile.probe = ProbeText(*report);
   profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
                     time.tm_hour != -1 && time.tm_min != -1;
   if (profile.hasTime)
     profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
-                    time.tm_hour,        time.tm_min,    extras.launchSecond.value_or(0)};
+                    time.tm_hour,        time.tm_min,    launchSecond.value_or(0)};
   else if (options.time)
     profile.time = *options.time;
   profile.hasTime = profile.hasTime || options.time.has_value();
@@ -214,14 +221,14 @@ int BuildProfile(const std::string& path, const SoundSpeedOptions& options, Cons
   const std::optional<double> asked = SalinityValue(options.salinity);
   const std::optional<qc::Background> background = RunBackgroundOf(*report);
   std::vector<double> salinities;
-  if (!asked && !extras.salinity && background)
+  if (!asked && !in.salinity && background)
     salinities = survey::ClimatologicalSalinities(*background, drop.depth);
   if (!salinities.empty()) {
     survey::SoundSpeedLevels(drop.depth, drop.temperature, salinities, equation, latitude,
                              profile.levels);
     profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
   } else {
-    const double salinity = asked.value_or(extras.salinity.value_or(kDefaultSalinity));
+    const double salinity = asked.value_or(in.salinity.value_or(kDefaultSalinity));
     survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
                              profile.levels);
   }
@@ -308,35 +315,43 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
   // One profile and one text serve every drop: their storage is reused.
   survey::SoundSpeedProfile profile;
   std::string text;
+  std::size_t drops = 0;
   for (const std::string& file : options.files) {
-    if (const int built = BuildProfile(file, options, console, profile); built != kExitOk) {
-      status = Worse(status, built);
-      continue;
-    }
-    if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
-      console.Complain(file, WhatGivesIt(lacks, options.format));
-      status = Worse(status, kExitFailed);
-      continue;
-    }
-    survey::WriteSurveyProfile(format, profile, text);
-    std::string path = options.output;
-    if (!options.outputDir.empty())
-      path = (std::filesystem::path(options.outputDir) / (profile.name + extension)).string();
-    if (path.empty() || path == "-") {
-      console.out << text;
-      continue;
-    }
-    if (const std::string input = inputs.At(path); !input.empty()) {
-      console.Complain(path, "is the input " + input + ", not written over");
-      status = Worse(status, kExitTrouble);
-      continue;
-    }
-    if (const auto [at, added] = written.emplace(path, file); !added) {
-      console.Complain(file, "its output " + path + " is already written for " + at->second);
-      status = Worse(status, kExitTrouble);
-      continue;
-    }
-    if (!outputs.Add(path, text)) status = Worse(status, kExitTrouble);
+    std::size_t number = 0;
+    status = Worse(status, ForEachDrop(file, options.conversion, console, PassOnIf(options.force),
+                                       [&](const Drop& drop) {
+      ++number;
+      if (++drops > 1 && options.outputDir.empty()) {
+        console.Complain(drop.name, "not written: a file of several casts needs --output-dir "
+                                    "(one file per drop)");
+        return kExitTrouble;
+      }
+      if (const int built = BuildProfile(drop, DropName(drop, file, number), options, console,
+                                         profile);
+          built != kExitOk)
+        return built;
+      if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
+        console.Complain(drop.name, WhatGivesIt(lacks, options.format));
+        return kExitFailed;
+      }
+      survey::WriteSurveyProfile(format, profile, text);
+      std::string path = options.output;
+      if (!options.outputDir.empty())
+        path = (std::filesystem::path(options.outputDir) / (profile.name + extension)).string();
+      if (path.empty() || path == "-") {
+        console.out << text;
+        return kExitOk;
+      }
+      if (const std::string input = inputs.At(path); !input.empty()) {
+        console.Complain(path, "is the input " + input + ", not written over");
+        return kExitTrouble;
+      }
+      if (const auto [at, added] = written.emplace(path, drop.name); !added) {
+        console.Complain(drop.name, "its output " + path + " is already written for " + at->second);
+        return kExitTrouble;
+      }
+      return outputs.Add(path, text) ? kExitOk : kExitTrouble;
+    }));
   }
   if (!outputs.Commit()) status = Worse(status, kExitTrouble);
   return status;
@@ -413,7 +428,8 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
                    "write one file per drop into DIR, named from the drop")
       ->excludes(output);
   command->add_option("FILE", options->files,
-                      "records (.bin, - reads standard input) or MK21 exports (.edf, .prf)")
+                      "records (.bin, - reads standard input), MK21 exports (.edf, .prf), netCDF, "
+                      "BUFR or WOD files (each drop in turn)")
       ->required();
   AddProfileOptions(*command, options->conversion);
   command->callback([options, &chosen] {

@@ -1,5 +1,8 @@
 #include "tools/view_input.h"
 
+#include <cstdint>
+#include <ctime>
+
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
 
@@ -12,14 +15,18 @@ constexpr double kThinningTolerance = 0.01;
 
 }  // namespace
 
+views::Drop ViewOf(const Drop& drop, bool runQc) {
+  if (drop.ownReport) return views::DropOfReport(drop.report, drop.name, runQc);
+  return views::DropOfCast(*drop.cast, drop.name, runQc, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
 int ReadViewDrops(const std::vector<std::string>& files, const ProfileOptions& options,
                   bool noQc, bool thin, Console& console, std::vector<views::Drop>& drops) {
   int status = kExitOk;
   for (const std::string& file : files)
     status = Worse(status, ForEachDrop(file, options, console, DamagedRecord::kShow,
                                        [&](const Drop& drop) {
-                                         drops.push_back(
-                                             views::DropOfReport(drop.report, drop.name, !noQc));
+                                         drops.push_back(ViewOf(drop, !noQc));
                                          if (thin) views::ThinLevels(drops.back(), kThinningTolerance);
                                          return kExitOk;
                                        }));

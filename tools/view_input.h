@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "tools/command.h"
+#include "tools/drop_input.h"
 #include "tools/profile_options.h"
 #include "views/drop.h"
 
 namespace xbt::tools {
+
+// The drop as the pictures see it: a record's or an export's (or a drop of
+// our netCDF layouts) by its report, any other source's by its cast; checked
+// by quality control when `runQc`.
+views::Drop ViewOf(const Drop& drop, bool runQc);
 
 // Every drop of `files` in turn (ForEachDrop), checked by quality control
 // unless `noQc`; with `thin`, each is thinned for pictures as it comes, so

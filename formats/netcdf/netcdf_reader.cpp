@@ -377,6 +377,23 @@ void ReportOfNetcdfCast(const Cast& cast, XbtReport& report, std::vector<std::st
   else if (!ReportOfEdited(cast, report)) ReportOfCast(cast, report, notes);
 }
 
+void ProfileOfNetcdfCast(Cast& cast, NetcdfProfile& profile, std::vector<std::string>& notes) {
+  ReportOfNetcdfCast(cast, *profile.report, notes);
+  profile.layout = LayoutName(cast.format);
+  if (std::isfinite(cast.meta.time.second))
+    profile.launchSecond = static_cast<int>(std::floor(cast.meta.time.second));
+  profile.levels.depth = cast.levels.depth;
+  profile.levels.temperature = cast.levels.temperature;
+  profile.levels.soundSpeed = cast.levels.soundSpeed;
+  if (const FlagColumn* flags = FindFlags(cast.levels, "temperature"))
+    for (std::uint8_t flag : flags->values)
+      profile.levels.flags.push_back(flag == kNoFlag || flag > 127 ? -1 : static_cast<signed char>(flag));
+  for (const CodedValue& code : cast.meta.codes) profile.surfaceCodes.push_back({code.code, code.value});
+  profile.history = cast.history;
+  profile.comments = cast.meta.comments;
+  profile.cast = std::move(cast);
+}
+
 bool ReadNetcdfProfiles(const std::string& path,
                         const std::function<bool(NetcdfProfile&)>& take, std::string& reason,
                         const NoteSink& notes) {
@@ -385,22 +402,9 @@ bool ReadNetcdfProfiles(const std::string& path,
       [&](Cast& cast) {
         NetcdfProfile profile;
         std::vector<std::string> said;
-        ReportOfNetcdfCast(cast, *profile.report, said);
+        ProfileOfNetcdfCast(cast, profile, said);
         if (notes)
           for (const std::string& line : said) notes("warning: " + line);
-        profile.layout = LayoutName(cast.format);
-        if (std::isfinite(cast.meta.time.second))
-          profile.launchSecond = static_cast<int>(std::floor(cast.meta.time.second));
-        profile.levels.depth = cast.levels.depth;
-        profile.levels.temperature = cast.levels.temperature;
-        profile.levels.soundSpeed = cast.levels.soundSpeed;
-        if (const FlagColumn* flags = FindFlags(cast.levels, "temperature"))
-          for (std::uint8_t flag : flags->values)
-            profile.levels.flags.push_back(flag == kNoFlag || flag > 127 ? -1 : static_cast<signed char>(flag));
-        for (const CodedValue& code : cast.meta.codes) profile.surfaceCodes.push_back({code.code, code.value});
-        profile.history = cast.history;
-        profile.comments = cast.meta.comments;
-        profile.cast = std::move(cast);
         return take(profile);
       },
       notes);

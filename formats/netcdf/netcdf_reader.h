@@ -94,6 +94,12 @@ struct NetcdfProfile {
 // added to `notes`).
 void ReportOfNetcdfCast(const Cast& cast, XbtReport& report, std::vector<std::string>& notes);
 
+// The drop of a cast of a netCDF file, filled into `profile` (freshly
+// constructed): its report (ReportOfNetcdfCast, what it could not carry
+// added to `notes`), the file's levels, flags, codes and history, and the
+// cast itself, moved into it.
+void ProfileOfNetcdfCast(Cast& cast, NetcdfProfile& profile, std::vector<std::string>& notes);
+
 // The profiles in this netCDF file, handed to `take` one at a time in file
 // order (it returns false to stop early), each note to `notes` when given.
 // False, with the reason in words, when the file cannot be read as casts.

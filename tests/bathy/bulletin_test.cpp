@@ -82,5 +82,30 @@ TEST(SplitBulletin, TakesAnyBytes) {
   EXPECT_LE(total, 2 * bytes.size());
 }
 
+// However the messages of a long line run, each byte is looked at a bounded
+// number of times: the text after each "=" is not split into words again.
+TEST(SplitBulletin, AOneLineBulletinIsLookedAtLinearly) {
+  const std::string message = "JJVV 21034 2207/ 747188 032505 88888 04206 02124 VLMJ=";
+  struct Case {
+    const char* what;
+    std::string unit;
+  } cases[] = {
+      {"messages", message},
+      {"equals signs", "="},
+      {"message starts", "JJVV="},
+      {"heading words before more", "SOVX01 KWBC 151200 RRA X="},
+      {"long runs of spaces", std::string(4000, ' ') + "SOVX01" + std::string(4000, ' ') + "="},
+  };
+  constexpr std::size_t kSize = 1 << 20;
+  for (const Case& c : cases) {
+    std::string line;
+    while (line.size() < kSize) line += c.unit;
+    std::size_t examined = 0;
+    const std::vector<BulletinMessage> messages = SplitBulletin(line, examined);
+    EXPECT_EQ(messages.size(), (line.size() + c.unit.size() - 1) / c.unit.size()) << c.what;
+    EXPECT_LE(examined, 3 * line.size()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace xbt

@@ -1,12 +1,14 @@
-// An outside program using three format components: a cast made in code goes
+// An outside program using the format components: a cast made in code goes
 // through a report into a BUFR message, and on its own into a BUFR message
 // and a WOD cast that read back; the netCDF component tells that the
-// program itself is no netCDF file.
+// program itself is no netCDF file, and the reader of any file that it holds
+// no drop.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <xbt/cast/report_cast.h>
+#include <xbt/formats/any/any_reader.h>
 #include <xbt/formats/bufr/bufr_message.h>
 #include <xbt/formats/bufr/bufr_reader.h>
 #include <xbt/formats/netcdf/netcdf_reader.h>
@@ -30,8 +32,11 @@ int main(int, char** argv) {
   std::string reason;
   if (!xbt::bufr::EncodeBufrMessage(report, xbt::ReadRecordProfile(report), {}, message, reason))
     return 2;
-  std::printf("%zu notes, BUFR message of %zu bytes, %s netCDF\n", notes.size(), message.size(),
-              xbt::netcdf::IsNetcdfFile(argv[0]) ? "is" : "not");
+  const xbt::formats::FileOutcome read = xbt::formats::ReadFile(
+      argv[0], {}, [](xbt::formats::SourceCast&) { return true; }, [](const std::string&) {});
+  std::printf("%zu notes, BUFR message of %zu bytes, %s netCDF, %s\n", notes.size(),
+              message.size(), xbt::netcdf::IsNetcdfFile(argv[0]) ? "is" : "not",
+              read ? "a drop" : "no drop");
 
   std::size_t levels = 0;
   if (!xbt::bufr::EncodeBufrMessage(cast, {}, message, reason)) return 3;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -68,9 +69,54 @@ TEST(AnyInput, EverySubcommandAnswersArbitraryBytes) {
   }
 }
 
-// One rule for every command that reads drops: a file that holds no record
-// (empty, random bytes, cut short) fails with status 1, and one that cannot
-// be read is trouble, 2.
+// A file that holds no drop, whatever its name says, is refused by every
+// command that reads drops: named, exit 2, nothing written. So are the real
+// files of formats the program does not read (ODF, UBT).
+TEST(AnyInput, AFileThatHoldsNoDropIsRefusedByEveryCommand) {
+  const ScratchDir dir;
+  Bytes noise(10000);
+  std::mt19937 random(27001);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  const std::string utf16("\xFF\xFE/\0/\0 \0M\0K\0""2\0""1\0\n\0", 18);
+  std::vector<std::string> files = {
+      dir.Write("empty.edf", Bytes{}),
+      dir.Write("noise.edf", noise),
+      dir.Write("noise.bin", noise),
+      dir.Write("utf16.edf", utf16),
+      dir.Write("text.prf", std::string("Temperature profile of 2024-03-21\n0 18.5\n10 18.4\n")),
+  };
+  for (const char* real : {"xbt/odf/oce-issues__1808_XBT_1992020_10_1_.ODF",
+                           "xbt/ubt/oce-issues__2289_44687.ubt",
+                           "xbt/short_samples/oce__xbt_noaa2.ubt"})
+    if (std::filesystem::exists(testing::RealDataPath(real)))
+      files.push_back(testing::RealDataPath(real));
+  const std::string out = dir.Path("out");
+  for (const std::string& file : files) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", file},
+             {"dump", "--json", file},
+             {"profile", file},
+             {"qc", file},
+             {"plot", "-o", out + ".svg", file},
+             {"bathy", "--call-sign", "VLMJ", file},
+             {"bufr", "-o", out + ".bufr", file},
+             {"netcdf", "-o", out + ".nc", file},
+             {"soundspeed", file}}) {
+      const CliRun run = RunXbt(args);
+      EXPECT_EQ(run.status, kExitTrouble) << args[0] << " " << file;
+      EXPECT_NE(run.err.find("xbt: " + file + ": "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("holds no drop"), std::string::npos) << args[0] << " " << run.err;
+      EXPECT_EQ(run.out, "") << args[0] << " " << file;
+    }
+    for (const char* ending : {".svg", ".bufr", ".nc"})
+      EXPECT_FALSE(std::filesystem::exists(out + ending)) << file << ending;
+  }
+}
+
+// One rule for every command that reads drops: an empty file (the empty
+// record of an incomplete drop) fails with status 1; one that holds no drop
+// (random bytes, a record cut short) and one that cannot be read are
+// trouble, 2.
 TEST(AnyInput, EveryCommandGivesOneStatusForAFileThatHoldsNoRecord) {
   const ScratchDir dir;
   const Bytes record = ExampleRecord("T7_00103.prf");
@@ -79,8 +125,8 @@ TEST(AnyInput, EveryCommandGivesOneStatusForAFileThatHoldsNoRecord) {
   for (auto& b : noise) b = static_cast<std::uint8_t>(random());
   const std::vector<std::pair<std::string, int>> files = {
       {dir.Write("empty.bin", Bytes{}), kExitFailed},
-      {dir.Write("random.bin", noise), kExitFailed},
-      {dir.Write("cut.bin", Bytes(record.begin(), record.begin() + 100)), kExitFailed},
+      {dir.Write("random.bin", noise), kExitTrouble},
+      {dir.Write("cut.bin", Bytes(record.begin(), record.begin() + 100)), kExitTrouble},
       {dir.Path("missing.bin"), kExitTrouble},
   };
   for (const auto& [file, status] : files) {

@@ -114,7 +114,7 @@ TEST(Bathy, RefusalsAndUsageErrors) {
   EXPECT_EQ(empty.status, kExitFailed);
   const CliRun missing = RunXbt({"bathy", dir.Path("missing.prf")});
   EXPECT_EQ(missing.status, kExitTrouble);
-  EXPECT_EQ(dir.Relative(missing.err), "xbt: missing.prf: File could not be read 2 (missing.prf: No such file or directory)\n");
+  EXPECT_EQ(dir.Relative(missing.err), "xbt: missing.prf: No such file or directory\n");
   // A record of a position and a time but no probe and no sample.
   const CliRun placedOnly = RunXbt({"bathy", good});
   EXPECT_EQ(placedOnly.status, kExitFailed);
@@ -123,7 +123,7 @@ TEST(Bathy, RefusalsAndUsageErrors) {
             "xbt: good.bin: no BATHY message without levels: no usable fall rate (instrument "
             "type missing)\n");
   // An export without the data marker gives a report without a position.
-  const std::string header = dir.Write("header.prf", "Launch Date : 20240321\n");
+  const std::string header = dir.Write("header.prf", "Launch Date            : 20240321\n");
   const CliRun noPosition = RunXbt({"bathy", "--call-sign", "KXYZ9", header});
   EXPECT_EQ(noPosition.status, kExitFailed);
   EXPECT_EQ(noPosition.out, "");

@@ -272,8 +272,10 @@ TEST(Bufr, RecordWithoutAFallRateGetsNoLevelsAndFails) {
   testing::SetField(untyped, testing::kTypeOfDataBit, 3, 5);
   const std::string five = dir.Write("five.bin", std::string(untyped.begin(), untyped.end()));
   const CliRun other = RunXbt({"bufr", "-o", dir / "other.bufr", five});
-  EXPECT_EQ(other.status, kExitFailed);
-  EXPECT_EQ(other.err, "xbt: " + five + ": not an XBT record: type of data 5 is not 1, 2 or 3\n" +
+  EXPECT_EQ(other.status, kExitTrouble);
+  EXPECT_EQ(other.err, "xbt: " + five +
+                           ": holds no drop: not an XBT record (type of data 5 is not 1, 2 or "
+                           "3), an MK21 export, or a netCDF, BUFR or WOD file of a known layout\n" +
                            "xbt: " + (dir / "other.bufr").string() +
                            ": not written: no record could be encoded\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "other.bufr"));
@@ -345,10 +347,12 @@ TEST(Bufr, BadInputsAreNamedAndLeftOut) {
     std::string reason;
   } cases[] = {
       {"empty", dir.Write("empty.bin", ""), kExitFailed, "empty (incomplete drop)"},
-      {"cut", dir.Write("cut.bin", whole.substr(0, whole.size() - 2)), kExitFailed,
-       "not an XBT record: 151 bytes, but a record of type 1 with 50 samples has 153"},
-      {"too long", dir.Write("long.bin", std::string(kMaxRecordBytes + 1, '\xFF')), kExitFailed,
-       "not an XBT record: more than 213066 bytes, longer than the longest record"},
+      {"cut", dir.Write("cut.bin", whole.substr(0, whole.size() - 2)), kExitTrouble,
+       "holds no drop: not an XBT record (151 bytes, but a record of type 1 with 50 samples has "
+       "153), an MK21 export, or a netCDF, BUFR or WOD file of a known layout"},
+      {"too long", dir.Write("long.bin", std::string(kMaxRecordBytes + 1, '\xFF')), kExitTrouble,
+       "holds no drop: not an XBT record (more than 213066 bytes, longer than the longest "
+       "record), an MK21 export, or a netCDF, BUFR or WOD file of a known layout"},
       {"absent", dir / "absent.bin", kExitTrouble, "No such file or directory"},
       {"directory", dir.Path().string(), kExitTrouble, "Is a directory"},
   };

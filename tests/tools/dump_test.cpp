@@ -155,12 +155,20 @@ TEST(Dump, FilesThatAreNoRecordAreNamedAndLeftOut) {
     int status;
     std::string reason;
   };
+  const std::string unknown =
+      ", an MK21 export, or a netCDF, BUFR or WOD file of a known layout";
   const std::vector<Case> cases = {
       {dir.Write("empty.bin", Bytes{}), kExitFailed, "empty (incomplete drop)"},
-      {dir.Write("cut.bin", cut), kExitFailed, "not an XBT record: 287 bytes, but a record"},
-      {dir.Write("random.bin", random), kExitFailed, "not an XBT record"},
-      {dir.Write("drop.bin", ReadBytesOf(ExamplePath("T7_00103.prf"))), kExitFailed,
-       "not an XBT record: type of data 5 is not 1, 2 or 3"},
+      {dir.Write("empty.edf", Bytes{}), kExitTrouble, "empty: holds no drop"},
+      {dir.Write("cut.bin", cut), kExitTrouble,
+       "holds no drop: not an XBT record (287 bytes, but a record of type 1 with 140 samples "
+       "has 288)" + unknown},
+      {dir.Write("random.bin", random), kExitTrouble, "holds no drop: not an XBT record ("},
+      // Text of another format, whatever its name says.
+      {dir.Write("other.edf", std::string("ODF_HEADER,\n  FILE_SPECIFICATION = 'X',\n")),
+       kExitTrouble,
+       "holds no drop: not an MK21 export, an XBT record, or a netCDF, BUFR or WOD file of a "
+       "known layout"},
       {dir.Path("missing.bin"), kExitTrouble, "No such file or directory"},
       {dir.Path("directory.bin"), kExitTrouble, "Is a directory"},
       {dir.Path("fifo.bin"), kExitTrouble, "not a regular file"},

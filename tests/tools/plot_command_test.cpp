@@ -280,8 +280,10 @@ TEST(Plot, FailuresLeaveNoPicture) {
        "xbt: " + (dir / "empty.bin").string() + ": empty (incomplete drop)\n"},
       {"no profile",
        {"plot", "-o", dir / "out.svg", dir.Write("untyped.bin", bytes)},
-       kExitFailed,
-       "xbt: " + (dir / "untyped.bin").string() + ": not an XBT record: type of data missing\n"},
+       kExitTrouble,
+       "xbt: " + (dir / "untyped.bin").string() +
+           ": holds no drop: not an XBT record (type of data missing), an MK21 export, or a "
+           "netCDF, BUFR or WOD file of a known layout\n"},
       {"absent",
        {"plot", "-o", dir / "out.svg", dir / "absent.bin"},
        kExitTrouble,

@@ -210,6 +210,13 @@ TEST(Compare, AnInputThatIsNoRecordIsNamed) {
   EXPECT_EQ(dir.Relative(empty.err), "xbt: empty.bin: empty (incomplete drop)\n");
   const CliRun missing = RunXbt({"compare", dir.Path("missing.bin"), a});
   EXPECT_EQ(missing.status, kExitTrouble);
+  // Drops of other sources are not compared: a cruise file of the record.
+  ASSERT_EQ(RunXbt({"netcdf", "-o", dir.Path("cruise.nc"), a}).status, kExitOk);
+  const CliRun cruise = RunXbt({"compare", a, dir.Path("cruise.nc")});
+  EXPECT_EQ(cruise.status, kExitTrouble);
+  EXPECT_EQ(dir.Relative(cruise.err),
+            "xbt: cruise.nc: a netCDF file, not a record or an MK21 export, which this command "
+            "takes\n");
 }
 
 }  // namespace

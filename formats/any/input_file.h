@@ -1,4 +1,4 @@
-// Reading the files named on the command line: regular files only (or "-",
+// Reading a file named by a user: regular files only (or "-",
 // standard input), never more than a bound, never blocking on a FIFO.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace xbt::tools {
+namespace xbt::formats {
 
 // Reads at most `limit` bytes of `path` ("-" reads standard input) into
 // `bytes`. False, with the reason in words (from the system where there is
@@ -16,4 +16,4 @@ namespace xbt::tools {
 bool ReadInputFile(const std::string& path, std::size_t limit,
                    std::vector<std::uint8_t>& bytes, std::string& reason);
 
-}  // namespace xbt::tools
+}  // namespace xbt::formats

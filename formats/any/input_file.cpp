@@ -1,4 +1,4 @@
-#include "tools/input_file.h"
+#include "formats/any/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace xbt::tools {
+namespace xbt::formats {
 
 namespace {
 
@@ -64,4 +64,4 @@ bool ReadInputFile(const std::string& path, std::size_t limit,
   return ok;
 }
 
-}  // namespace xbt::tools
+}  // namespace xbt::formats
