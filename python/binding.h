@@ -2,7 +2,7 @@
 // object behind a Python xbt.Cast (cast_files.h), the views of its columns
 // as numpy arrays, the background of quality control, and the way a failure
 // of the library becomes a Python exception in the command line's words
-// ("drop.bin: not an XBT record: ...").
+// ("drop.bin: holds no drop: ...").
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -47,10 +47,20 @@ std::vector<double> ToVector(const DoubleArray& values);
 // number when `error` is one.
 [[noreturn]] void RaiseFor(const std::string& name, const std::string& reason, int error = 0);
 
-// The report of a cast for the writers of our own forms: the one it was read
-// from, or one made from the cast (ReportOfCast), whose notes go to Python's
-// warnings as "`name`: note". ValueError when the cast cannot become a report.
-std::shared_ptr<XbtReport> ReportFor(const CastObject& cast, const std::string& name);
+// The report of a drop for what needs one, as the command line takes it: the
+// reader's (its own, or the one the netCDF reader made), else one made of
+// the cast (ReportOfCast), what it could not carry added to `notes`. Null
+// when the cast cannot become a report (more levels than a record carries).
+std::shared_ptr<XbtReport> DropReport(const CastObject& cast, std::vector<std::string>& notes);
+
+// The drop's name in messages: the file it was read from, else its id, or
+// its call sign and date.
+std::string NameOf(const CastObject& cast);
+
+// Quality control of a drop as `xbt qc` runs it: the levels of the cast with
+// the launch metadata of its report and the background at its position,
+// checked at `checkedAt`.
+qc::Result CheckDrop(const CastObject& cast, std::int64_t checkedAt);
 
 // The profile quality control checks: the cast's levels and launch
 // metadata, checked at `checkedAt` (seconds since 1970; 0 skips the check

@@ -1,8 +1,8 @@
 // Reading any file the toolkit reads into casts, as the Python module's
-// xbt.read does it, without the interpreter: netCDF files of the layouts the
-// readers know, MK21 exports (EDF by name or content, and the .prf layout by
-// its name) read as `xbt convert` reads them, and our own records. Kept free
-// of Python so that the benchmark of the module can time the reading alone.
+// xbt.read does it, without the interpreter: the reader of any file
+// (formats/any) tells the kind from the bytes and hands each cast over with
+// what its source tells beyond it. Kept free of Python so that the benchmark
+// of the module can time the reading alone.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,30 @@ namespace xbt::python {
 // view its columns stay valid as long as they keep the object alive.
 struct CastObject {
   Cast cast;
-  // The record or export the cast was read from: writers of our own forms
-  // (BATHY, BUFR, netCDF) start from it, so their output is the command
-  // line's byte for byte. Null for a cast made or changed in Python. It is
-  // shared and never changed: a writer that changes a report (quality
-  // control cutting the samples) unpacks `record` into one of its own.
+  // The report the reader gave the drop: a record's or an export's own, or
+  // the one the netCDF reader makes of a drop; null for a cast of BUFR or
+  // WOD, and for one made or changed in Python. It is shared and never
+  // changed: a writer that changes a report (quality control cutting the
+  // samples) makes one of its own.
   std::shared_ptr<XbtReport> report;
-  // The packed record of `report` (the file's bytes, or what an export
-  // packs to); empty when it packs to none.
+  // The report is the drop itself (a record, an export, a drop of the
+  // netCDF layouts this toolkit writes or MQNC's), which the writers of our
+  // own forms start from, so that their output is the command line's byte
+  // for byte; false when the cast is the drop.
+  bool ownReport = false;
+  // What `report` could not carry of the cast, one line each.
+  std::vector<std::string> reportNotes;
+  // The packed record of `report` (a record's bytes, or what an export
+  // packs to); empty when there is none.
   std::vector<std::uint8_t> record;
   // The salinity an export's header states, the default of sound speeds.
   std::optional<double> statedSalinity;
-  // The file the cast was read from ("PATH#N" for the N-th of several).
+  // The drop's name in messages: the file ("PATH#N" for the N-th cast of a
+  // file that may hold several).
   std::string source;
+  std::string path;         // the file it was read from
+  std::size_t number = 0;   // its place in the file, from 1
+  bool several = false;     // the file's kind may hold several casts
 };
 
 // Why a file gave no cast: the system's error number when it could not be
@@ -48,7 +59,7 @@ struct Refusal {
 // What reading one file gave.
 struct Reading {
   std::vector<CastObject> casts;
-  std::vector<std::string> notes;  // one line each, for Python's warnings
+  std::vector<std::string> notes;  // one line each, naming the file, for Python's warnings
   std::optional<Refusal> refusal;
 };
 
@@ -61,8 +72,9 @@ Reading ReadCastFile(const std::string& path, const RunOptions& options);
 // lock held, so that the two never wait on each other.
 std::mutex& NetcdfLock();
 
-// What a file is by its name and first bytes: "netcdf", "export", "record",
-// or "" for none of them.
+// What a file holds by its first bytes: "record", "edf", "prf", "netcdf",
+// "bufr", "wod-ascii", "empty" or "unknown" (also for a file that cannot be
+// read).
 std::string KindOfFile(const std::string& path);
 
 }  // namespace xbt::python

@@ -160,12 +160,13 @@ const MetadataField kMetadataFields[] = {
      "every correction applied, and where the state comes from"},
     {"codes",
      [](const CastMetadata& m) {
-       py::dict codes;
-       for (const CodedValue& c : m.codes)
-         if (const py::str code = Text(c.code); !codes.contains(code)) codes[code] = Text(c.value);
+       py::list codes;
+       for (const CodedValue& c : m.codes) codes.append(py::make_tuple(Text(c.code), Text(c.value)));
        return py::object(codes);
      },
-     nullptr, "coded values the file gives (MQNC surface codes, WOD secondary headers)"},
+     nullptr,
+     "coded values the file gives, as (code, value) in file order (MQNC surface codes, WOD "
+     "secondary headers, BUFR headings)"},
     {"comments",
      [](const CastMetadata& m) {
        py::list comments;
@@ -273,18 +274,18 @@ std::string CastName(const Cast& cast) {
   return name;
 }
 
-std::shared_ptr<XbtReport> ReportFor(const CastObject& cast, const std::string& name) {
-  if (cast.report) return cast.report;
-  auto report = std::make_shared<XbtReport>();
-  std::vector<std::string> notes;
-  const bool made = ReportOfCast(cast.cast, *report, notes);
-  if (!made) {
-    std::string reason = "cannot be written as a report";
-    for (const std::string& note : notes) reason += ": " + note;
-    RaiseFor(name, reason);
+std::shared_ptr<XbtReport> DropReport(const CastObject& cast, std::vector<std::string>& notes) {
+  if (cast.report) {
+    notes.insert(notes.end(), cast.reportNotes.begin(), cast.reportNotes.end());
+    return cast.report;
   }
-  for (const std::string& note : notes) Warn(name + ": " + note);
+  auto report = std::make_shared<XbtReport>();
+  if (!ReportOfCast(cast.cast, *report, notes)) return nullptr;
   return report;
+}
+
+std::string NameOf(const CastObject& cast) {
+  return cast.source.empty() ? CastName(cast.cast) : cast.source;
 }
 
 std::vector<CastHandle> CastsOf(const py::handle& casts) {
@@ -443,15 +444,27 @@ Cast(depth, temperature, *, salinity=None, elapsed=None, sound_speed=None,
       },
       "the actions of an expert's or a processing system's edit the file records");
 
+  cast.def(
+      "code",
+      [](const CastObject& self, const std::string& code) -> py::object {
+        for (const CodedValue& c : self.cast.meta.codes)
+          if (c.code == code) return Text(c.value);
+        return py::none();
+      },
+      py::arg("code"), "the value of the first coded value of `code`; None when the cast has none");
   cast.def("__len__", [](const CastObject& self) { return self.cast.levels.size(); });
   cast.def("__repr__", [](const CastObject& self) { return Text(Repr(self)); });
   cast.def(
       "replace",
       [](const CastObject& self, const py::kwargs& metadata) {
+        // The same drop with other metadata: no longer its report's.
         auto changed = std::make_shared<CastObject>();
         changed->cast = self.cast;
         changed->statedSalinity = self.statedSalinity;
         changed->source = self.source;
+        changed->path = self.path;
+        changed->number = self.number;
+        changed->several = self.several;
         SetFields(changed->cast.meta, metadata, "replace");
         return changed;
       },

@@ -114,6 +114,22 @@ qc::Profile QcProfileOf(const Cast& cast, std::int64_t checkedAt, const qc::Back
   return p;
 }
 
+qc::Result CheckDrop(const CastObject& cast, std::int64_t checkedAt) {
+  std::vector<std::string> ignored;
+  const std::shared_ptr<XbtReport> report = DropReport(cast, ignored);
+  if (!report) {
+    const std::optional<qc::Background> background =
+        BackgroundAt(cast.cast.meta.latitude, cast.cast.meta.longitude);
+    return qc::Check(QcProfileOf(cast.cast, checkedAt, background ? &*background : nullptr));
+  }
+  qc::Profile profile = qc::LaunchOf(*report, checkedAt);
+  profile.depth = cast.cast.levels.depth;
+  profile.temperature = cast.cast.levels.temperature;
+  const std::optional<qc::Background> background = qc::BackgroundOf(*report);
+  profile.background = background ? &*background : nullptr;
+  return qc::Check(profile);
+}
+
 void ReadyBackground() {
   BackgroundState& state = State();
   LoadedFields* fields = nullptr;
@@ -257,10 +273,7 @@ test that fired, and where the usable profile ends.)")
         QcObject object;
         {
           py::gil_scoped_release unlocked;
-          const std::optional<qc::Background> background =
-              BackgroundAt(cast->cast.meta.latitude, cast->cast.meta.longitude);
-          object.result =
-              qc::Check(QcProfileOf(cast->cast, at, background ? &*background : nullptr));
+          object.result = CheckDrop(*cast, at);
         }
         return object;
       },
@@ -269,7 +282,8 @@ test that fired, and where the usable profile ends.)")
 
 Every test of xbt.QC_TESTS runs over the depths and temperatures with the
 thresholds of xbt.QC_THRESHOLDS, the cast's probe, position, launch time and
-water depth, and the background at its position (xbt.use_climatology). Two
+water depth (as the report of the drop holds them, as `xbt qc` takes them),
+and the background at its position (xbt.use_climatology). Two
 kinds of fault are told apart: those that end the usable profile (from
 their first level on every level is bad) and those of single levels.
 `checked_at` is when the check runs (anything numpy.datetime64 takes, or

@@ -1,7 +1,6 @@
-// xbt.read(path): every cast of a file the toolkit reads, told by its
-// content: netCDF files of the layouts the readers know, MK21 exports (EDF,
-// and the .prf layout by its name) read as `xbt convert` reads them, and our
-// own records. The reading runs without the interpreter's lock; what the
+// xbt.read(path): every cast of a file the toolkit reads, through the
+// reader of any file (cast_files.h), with `xbt convert`'s options for MK21
+// exports. The reading runs without the interpreter's lock; what the
 // readers say goes to Python's warnings, a file they refuse raises.
 #include <pybind11/stl.h>
 
@@ -106,7 +105,7 @@ void BindReading(py::module_& m) {
           py::gil_scoped_release unlocked;
           reading = ReadCastFile(path, options);
         }
-        for (const std::string& note : reading.notes) Warn(path + ": " + note);
+        for (const std::string& note : reading.notes) Warn(note);
         if (reading.refusal) RaiseFor(path, reading.refusal->reason, reading.refusal->error);
         py::list casts;
         for (CastObject& cast : reading.casts)
@@ -120,9 +119,10 @@ void BindReading(py::module_& m) {
       R"(Every cast of a file the toolkit reads, as a list of xbt.Cast.
 
 The kind of file is told by its content (the name's ending only as a hint):
-our records (.bin), MK21 exports (EDF, and the .prf layout), netCDF of the
-layouts the toolkit reads. What the readers have to say about the file comes
-as warnings (xbt.XbtWarning) naming it.
+our records (.bin), MK21 exports (EDF, and the .prf layout), netCDF of every
+layout the toolkit reads (ours, MQNC, IMOS FV01, WOD/IQuOD), BUFR 3 15 004
+messages, WOD native ASCII (plain or gzip). What the readers have to say
+about the file comes as warnings (xbt.XbtWarning) naming it.
 
 Exports are read as `xbt convert` reads them; the keywords are its options:
 ship, call_sign and imo go into every cast, probe (an instrument code or a
@@ -132,7 +132,7 @@ how dates read, latitude and longitude give the position of an export that
 has none.
 
 Raises OSError when the file cannot be read (FileNotFoundError, ...) and
-ValueError, in the words of the command line ("drop.bin: not an XBT record:
+ValueError, in the words of the command line ("drop.bin: holds no drop:
 ..."), when it holds no cast the toolkit can read.)");
 }
 

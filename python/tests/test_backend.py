@@ -9,7 +9,7 @@ import pytest
 import xarray
 
 import xbt
-from conftest import CALL_SIGN, SOURCE, data_file, edf_exports, mqnc_files, run_xbt
+from conftest import CALL_SIGN, SOURCE, data_file, data_files, edf_exports, mqnc_files, run_xbt
 from xbt.backend import XbtBackendEntrypoint
 
 EXAMPLE = SOURCE / "examples" / "T5_00104.prf"
@@ -86,6 +86,18 @@ def test_a_file_of_several_casts_opens_as_the_ragged_collection(tmp_path):
         assert ds["rowSize"].attrs["sample_dimension"] == "obs"
 
 
+@pytest.mark.parametrize("folder, pattern", [("wod", "*.dat"), ("bufr", "*")], ids=str)
+def test_wod_and_bufr_files_open_as_the_ragged_collection(folder, pattern):
+    for path in data_files(folder, pattern):
+        casts = xbt.read(path)
+        assert XbtBackendEntrypoint().guess_can_open(path), path  # by content or name
+        with xarray.open_dataset(path, engine="xbt", layout="cruise") as ds:
+            assert ds["rowSize"].values.tolist() == [len(c) for c in casts], path
+            assert np.allclose(ds["temperature"].values,
+                               np.concatenate([c.temperature for c in casts]).astype(np.float32),
+                               equal_nan=True), path
+
+
 def test_lazy_selection_equals_eager_values():
     export = edf_exports()[0] if edf_exports() else EXAMPLE
     with xarray.open_dataset(export, engine="xbt") as lazy:
@@ -120,7 +132,7 @@ def test_a_directory_of_exports_combines():
 def test_a_corrupted_file_raises(tmp_path):
     broken = tmp_path / "broken.bin"
     broken.write_bytes(b"\x01\x02\x03garbage")
-    with pytest.raises(ValueError, match="broken.bin: not an XBT record"):
+    with pytest.raises(ValueError, match="broken.bin: holds no drop: not an XBT record"):
         xarray.open_dataset(broken, engine="xbt")
     with pytest.raises(FileNotFoundError):
         xarray.open_dataset(tmp_path / "missing.EDF", engine="xbt")

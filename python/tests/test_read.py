@@ -112,7 +112,8 @@ def test_mqnc_files_read_with_the_experts_flags_and_history(path):
         "temperature", "mqnc", "expert", "ProfQP")
     assert (depth.variable, depth.origin) == ("depth", "DepresQ")
     assert depth.values.shape == (len(cast),)
-    assert cast.codes == dumped["surfaceCodes"]
+    assert dict(cast.codes) == dumped["surfaceCodes"]
+    assert cast.code("CSID") == dumped["surfaceCodes"]["CSID"] and cast.code("none") is None
     assert [h["action"] for h in cast.history] == [h["action"] for h in dumped["history"]]
     assert cast.comments == dumped["comments"]
     assert cast.source == f"{path}#1"
@@ -135,6 +136,81 @@ def test_netcdf_layouts_read_as_dump_shows_their_levels(folder, pattern, layout)
                               equal_nan=True)
         assert cast.latitude == pytest.approx(_value(drop["latitude"]), abs=1e-5, nan_ok=True)
         assert all(column.values.shape == (len(cast),) for column in cast.flags)
+
+
+def _snake(key):
+    return "".join("_" + c.lower() if c.isupper() else c for c in key)
+
+
+# Cast JSON keys of `xbt dump` that are no plain attribute of xbt.Cast.
+NOT_PLAIN = {"file", "cast", "format", "units", "time", "correction", "codes", "comments",
+             "history", "levels", "profileFlag"}
+# dump's level columns, and the Cast attribute of each.
+LEVEL_COLUMNS = {"depth_m": "depth", "temperature_c": "temperature", "salinity": "salinity",
+                 "soundSpeed_m_s": "sound_speed", "elapsed_s": "elapsed",
+                 "depthUncertainty_m": "depth_uncertainty",
+                 "temperatureUncertainty_c": "temperature_uncertainty",
+                 "salinityUncertainty": "salinity_uncertainty"}
+
+
+def _column(values):
+    return np.array([_value(v) for v in values], dtype=float)
+
+
+def assert_cast_matches_dump(cast, dumped):
+    assert cast.format == dumped["format"]
+    for key, expected in dumped.items():
+        if key in NOT_PLAIN:
+            continue
+        actual = getattr(cast, _snake(key))
+        if isinstance(actual, str):
+            assert actual == (expected or ""), key
+        elif isinstance(actual, float):
+            assert actual == pytest.approx(_value(expected), nan_ok=True, rel=1e-12), key
+        else:
+            assert actual == expected, key
+    flag = dumped["profileFlag"]
+    assert (cast.profile_flag, cast.profile_flag_scheme if flag else None) == (
+        (flag["value"], flag["scheme"]) if flag else (None, None))
+    time = dumped["time"]
+    assert cast.time_fields[:5] == tuple(time[k] for k in ("year", "month", "day", "hour", "minute"))
+    if time["epochSeconds"] is not None:
+        assert cast.time == np.datetime64(int(round(time["epochSeconds"] * 1e9)), "ns")
+    assert cast.correction["equation"] == dumped["correction"]["equation"]
+    assert cast.correction["basis"] == (dumped["correction"]["basis"] or "")
+    assert cast.codes == [(c["code"], c["value"]) for c in dumped["codes"]]
+    assert cast.comments == dumped["comments"]
+    assert len(cast.history) == len(dumped["history"])
+    levels = dumped["levels"]
+    assert len(cast) == levels["count"]
+    for key, attribute in LEVEL_COLUMNS.items():
+        column = getattr(cast, attribute)
+        if not levels[key]:
+            assert column is None or attribute in ("depth", "temperature"), attribute
+            continue
+        assert np.allclose(column, _column(levels[key]), equal_nan=True, rtol=1e-12), attribute
+    assert len(cast.flags) == len(levels["flags"])
+    for ours, theirs in zip(cast.flags, levels["flags"]):
+        assert (ours.variable, ours.scheme, ours.source, ours.origin) == (
+            theirs["variable"], theirs["scheme"], theirs["source"], theirs["origin"])
+        assert ours.values.tolist() == [255 if v is None else v for v in theirs["values"]]
+    assert [(e.name, e.units) for e in cast.extra] == [(e["name"], e["units"]) for e in levels["extra"]]
+
+
+OTHER_SOURCES = [("bufr", "*"), ("wod", "*.dat")]
+
+
+@pytest.mark.parametrize("folder, pattern", OTHER_SOURCES, ids=lambda v: str(v))
+def test_casts_of_bufr_and_wod_read_as_dump_shows_them(folder, pattern):
+    files = data_files(folder, pattern)
+    if not files:
+        pytest.skip(f"no files in {folder} of the shared data")
+    for path in files:
+        casts, dumped = xbt.read(path), dump_json(path)
+        assert len(casts) == len(dumped) > 0, path
+        for cast, drop in zip(casts, dumped):
+            assert_cast_matches_dump(cast, drop)
+            assert cast.source == (f"{path}#{drop['cast']}")
 
 
 def test_export_options_are_the_command_lines():

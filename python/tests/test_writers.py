@@ -11,7 +11,7 @@ import pytest
 import xarray
 
 import xbt
-from conftest import CALL_SIGN, SOURCE, data_file, edf_exports, mqnc_files, run_xbt
+from conftest import CALL_SIGN, SOURCE, data_file, data_files, edf_exports, mqnc_files, run_xbt
 
 EXAMPLE = SOURCE / "examples" / "T5_00104.prf"
 
@@ -109,6 +109,33 @@ def test_netcdf_of_netcdf_casts_is_the_command_lines(tmp_path):
     run_xbt("netcdf", "--no-qc", "-o", tmp_path / "cli_plain.nc", *files)
     xbt.to_netcdf(read_all(files), tmp_path / "py_plain.nc", qc=False)
     assert ncdump(tmp_path / "py_plain.nc") == ncdump(tmp_path / "cli_plain.nc")
+
+
+def test_casts_of_wod_and_bufr_written_as_the_command_line_writes_them(tmp_path, recwarn):
+    # Casts the command line reads from WOD and BUFR files, each from its own
+    # levels; those that give no message are left out, as it leaves them.
+    wod = data_files("wod", "autoqc__quota_subset.dat")
+    messages = data_files("bufr")
+    if not wod or not messages:
+        pytest.skip("no WOD or BUFR files in the shared data")
+    files = wod + messages
+    casts = read_all(files)
+    run_xbt("bufr", "-o", tmp_path / "cli.bufr", *files)
+    assert xbt.to_bufr(casts, errors="warn") == (tmp_path / "cli.bufr").read_bytes()
+    told = [str(w.message) for w in recwarn]
+    assert any("#9: no BUFR message: no launch date and time" in w for w in told)
+    with pytest.raises(ValueError, match="#9: no BUFR message: no launch date and time"):
+        xbt.to_bufr(casts)
+    run_xbt("netcdf", "-o", tmp_path / "cli.nc", *files)
+    xbt.to_netcdf(casts, tmp_path / "py.nc")
+    assert ncdump(tmp_path / "py.nc") == ncdump(tmp_path / "cli.nc")
+    (tmp_path / "survey").mkdir()
+    run_xbt("soundspeed", "--format", "asvp", "--output-dir", tmp_path / "survey", wod[0])
+    for cast in [c for c in casts[:30] if not np.isnat(c.time)][::3]:
+        written = tmp_path / "survey" / (wod[0].stem + "_" + cast.source.split("#")[1] + ".asvp")
+        assert xbt.to_survey(cast, "asvp") == written.read_text(errors="surrogateescape"), written
+    expected = run_xbt("bathy", *messages).stdout.decode()
+    assert xbt.to_bathy(read_all(messages)) == expected and "JJVV" in expected
 
 
 def test_netcdf_profile_layout_is_the_command_lines(tmp_path):

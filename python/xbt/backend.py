@@ -33,7 +33,7 @@ from . import _xbt
 from .accessor import keep_casts
 
 # Name endings of the files the toolkit reads that no other engine claims.
-_EXTENSIONS = (".edf", ".prf", ".bin", ".bufr", ".dat", ".gz", ".odf", ".ubt")
+_EXTENSIONS = (".edf", ".prf", ".bin", ".bufr")
 
 
 def _path_of(filename_or_obj):
@@ -108,4 +108,4 @@ class XbtBackendEntrypoint(BackendEntrypoint):
             return False
         if path.lower().endswith(_EXTENSIONS):
             return True
-        return _xbt._kind(path) in ("record", "export")
+        return _xbt._kind(path) in ("record", "edf", "prf", "bufr", "wod-ascii")

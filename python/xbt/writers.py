@@ -71,15 +71,19 @@ def to_netcdf(casts, path, *, layout="cruise", qc=True, sound_speed=False, overw
     return path
 
 
-def to_bufr(casts, path=None, *, qc=True, centre=65535, sub_centre=0, overwrite=False):
+def to_bufr(casts, path=None, *, qc=True, centre=65535, sub_centre=0, errors="raise",
+            overwrite=False):
     """WMO BUFR edition 4 messages of template 3 15 004, one per cast, as
     `xbt bufr` writes them: with quality control's 0 33 050 flag of each
     level (none with qc=False), the originating centre and sub-centre given
-    (65535 claims no centre). Returns the messages as bytes, or writes them
-    to `path` and returns it. A cast without depths gives a message without
-    levels, with a warning.
+    (65535 claims no centre). A record or an export is encoded from its
+    report (one without depths gives a message without levels, with a
+    warning), any other cast from its own levels. A cast that gives no
+    message (no position, launch time or depth) raises ValueError, or with
+    errors="warn" is left out with a warning, as the command line leaves it.
+    Returns the messages as bytes, or writes them to `path` and returns it.
     """
-    data = _xbt._bufr(casts, qc, centre, sub_centre)
+    data = _xbt._bufr(casts, qc, centre, sub_centre, errors)
     return data if path is None else _write(path, data, overwrite)
 
 
@@ -103,16 +107,18 @@ def _check_heading(bulletin, heading_time):
     return heading_time
 
 
-def to_bathy(casts, *, levels=False, qc=True, bulletin=None, time=None):
+def to_bathy(casts, *, levels=False, qc=True, bulletin=None, time=None, errors="raise"):
     """The FM 63 BATHY (JJVV) text of casts, as `xbt bathy` writes it: the
     inflection points, or the profile at every second metre with levels=True.
     With qc=True the message is built from the samples above the first level
     quality control rejects below the surface layer (a warning names what is
     left out). bulletin=("SOVX01", "KWBC") wraps the messages into one GTS
     bulletin, lines ended by CR CR LF, with `time` (YYGGgg, default now, UTC)
-    in its heading. Raises ValueError for a cast that gives no message.
+    in its heading. A cast that gives no message (no call sign, position or
+    launch time, no level) raises ValueError, or with errors="warn" is left
+    out with a warning, as the command line leaves it.
     """
-    text = _xbt._bathy(casts, levels, qc)
+    text = _xbt._bathy(casts, levels, qc, errors)
     if bulletin is None:
         return text
     heading_time = _check_heading(bulletin, time)
@@ -137,20 +143,11 @@ def to_survey(cast, format="csv", path=None, *, salinity="climatology", equation
     and at most `max_points` levels; extended to `extend_to` metres (or to
     the sea floor, "floor") with the climatology, else on the line to the
     deep-ocean value. `name` names the cast in the file's header (default
-    the stem of the file it was read from). Returns the text, or writes it
+    the stem of the file it was read from, "_N" added for the N-th cast of a
+    file of several). Returns the text, or writes it
     to `path` and returns it.
     """
     if not isinstance(cast, _xbt.Cast):
         raise TypeError("to_survey takes one xbt.Cast")
-    if name is None:
-        name = _cast_stem(cast)
     text = _xbt._survey(cast, format, salinity, equation, thin, max_points, extend_to, qc, name)
     return text if path is None else _write(path, text.encode("latin-1"), overwrite)
-
-
-def _cast_stem(cast):
-    source = getattr(cast, "source", "") or ""
-    if source:
-        base = os.path.basename(source.split("#")[0])
-        return os.path.splitext(base)[0]
-    return cast.id or "cast"
