@@ -31,9 +31,9 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf soundspeed bathy qc wod bufr-read decode python python-open
-(default: all; the python cases need the build's Python module, and run
-Debian's /usr/bin/python3). `self` sets the floor against
+bufr-large netcdf correct correct-wod soundspeed bathy qc wod bufr-read decode
+python python-open (default: all; the python cases need the build's Python
+module, and run Debian's /usr/bin/python3). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -437,6 +437,65 @@ class Harness:
             programs.append(self.with_before(netcdf(build), settle, suffix))
         self.measure("xbt netcdf of %d records into one cruise file" % len(names), programs)
 
+    def case_correct(self):
+        """Correcting records against reading and writing them alone, into the same layout."""
+        folder, names, settle = self.record_inputs()
+        out = self.path("corrected.nc")
+
+        def batch(build, scheme, records):
+            label = "reading and writing alone (none)" if scheme == "none" else "correcting by " + scheme
+            return Program(label, [self.bench("xbt_correct_batch", build), scheme, out] + records, folder,
+                           before=settle)
+
+        def netcdf(build, *more):
+            return Program(" ".join(["xbt netcdf"] + list(more)), [self.xbt(build), "netcdf"] + list(more) +
+                           ["-o", out] + names, folder, before=settle)
+        for more in [("--correct", "h95"), ("--correct", "ch14")]:
+            self.check("xbt netcdf %s cruise file" % " ".join(more), lambda b: netcdf(b, *more), out, "netcdf")
+        for scheme in ["h95", "h95-linear", "ch14"]:
+            # The records the scheme corrects, so that both sides write every
+            # drop with its raw columns and state.
+            records = self.run([self.bench("xbt_correct_batch"), "--applies", scheme] + names,
+                               cwd=folder).stdout.split()
+            programs = []
+            for suffix, build in self.builds():
+                programs.append(self.with_before(batch(build, "none", records), settle, suffix))
+                programs.append(self.with_before(batch(build, scheme, records), settle, suffix))
+            self.measure("%s: %d of %d records it corrects, against reading and writing them alone into "
+                         "the same layout (depth_raw, temperature_raw, the state)" % (scheme, len(records), len(names)),
+                         programs)
+        programs = []
+        for suffix, build in self.builds():
+            programs.append(self.with_before(netcdf(build), settle, suffix))
+            for scheme in ["h95", "ch14"]:
+                programs.append(self.with_before(netcdf(build, "--correct", scheme), settle, suffix))
+        self.measure("xbt netcdf --correct against xbt netcdf, %d records: the corrections and the raw "
+                     "columns they add to the file" % len(names), programs)
+
+    def case_correct_wod(self):
+        """Correcting WOD casts (the quota subset, a year of casts) against reading and writing them alone."""
+        quota = os.path.join(os.path.dirname(os.path.dirname(self.real_drops()[0])), "..", "wod",
+                             "autoqc__quota_subset.dat")
+        year = self.wod_file(WOD_YEAR)
+        out = self.path("corrected-wod.nc")
+        # The quota subset is 150 casts: read 200 times over in one run, so
+        # that the casts, not the start of the program, are timed.
+        inputs = [("the quota subset (150 casts) read 200 times", [os.path.abspath(quota)] * 200),
+                  ("a year of WOD casts (%d)" % WOD_YEAR, [year])]
+        for title, files in inputs:
+            if not os.path.exists(files[0]):
+                print("  %s: not there, skipped" % files[0])
+                continue
+            settle = lambda files=files: self.settle(sorted(set(files)))
+            programs = []
+            for suffix, build in self.builds():
+                for scheme in ["none", "h95", "h95-linear", "ch14"]:
+                    label = "reading and writing alone (none)" if scheme == "none" else "correcting by " + scheme
+                    programs.append(Program(label + suffix, [self.bench("xbt_correct_batch", build), "--any", scheme,
+                                                             out] + files, self.work, before=settle))
+            self.measure("%s, against reading and writing them alone, every cast into the corrected layout"
+                         % title, programs)
+
     def text_case(self, title, name, command, folder, names, settle, reference=None):
         """A command writing one text to standard output, against the floor writing as many bytes."""
         out = self.path(name + ".txt")
@@ -615,7 +674,8 @@ class Harness:
 
 
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode", "python", "python-open"]
+         "netcdf", "correct", "correct-wod", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode",
+         "python", "python-open"]
 
 
 def main():

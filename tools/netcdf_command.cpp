@@ -20,6 +20,7 @@
 #include "cast/report_cast.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/command.h"
+#include "tools/drop_correction.h"
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
 #include "tools/record_input.h"
@@ -48,9 +49,21 @@ struct NetcdfRun {
   bool noQc = false;
   bool soundSpeed = false;
   bool force = false;
+  std::optional<corrections::Scheme> correct;
   std::vector<std::string> files;
   ProfileOptions conversion;
 };
+
+// With --correct, the cast corrected; a cast the scheme leaves unchanged is
+// written as it is, with a warning that says why.
+void CorrectToWrite(const NetcdfRun& run, Cast& cast, const std::string& name, Console& console) {
+  if (!run.correct) return;
+  const corrections::CorrectionResult result = corrections::CorrectCast(cast, *run.correct);
+  if (result.outcome != corrections::Outcome::kApplied)
+    console.Complain(name, std::string("warning: not corrected (") +
+                               corrections::SchemeName(*run.correct) + " " +
+                               corrections::OutcomeName(result.outcome) + "): " + result.reason);
+}
 
 // One cast to write, with the report it came from when it is one of our
 // records or exports (null otherwise), and its name on the command line.
@@ -97,6 +110,7 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
     const bool record = drop.cast == nullptr;
     Cast cast = record ? CastOfReport(drop.report) : *drop.cast;
     if (record && drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
+    CorrectToWrite(run, cast, drop.name, console);
     AddDerived(run, cast, drop.report, record ? drop.salinity : std::nullopt);
     failed = !take({cast, record ? &drop.report : nullptr, drop.name});
     return kExitOk;
@@ -108,15 +122,17 @@ std::string CommandLine(const NetcdfRun& run) {
   if (run.perProfile) line += " --per-profile --output-dir " + run.outputDir;
   else line += " -o " + run.output;
   if (run.soundSpeed) line += " --sound-speed";
+  if (run.correct) line += std::string(" --correct ") + corrections::SchemeName(*run.correct);
   for (const std::string& file : run.files) line += " " + file;
   return line;
 }
 
-// A hidden name beside `target` for writing before the file is in place.
-std::string TemporaryBeside(const fs::path& target) {
-  return (target.parent_path() / ("." + target.filename().string() + ".xbt" +
-                                  std::to_string(getpid()) + ".tmp"))
-      .string();
+// What the file says of itself: this command line, and the correction the
+// casts went through.
+netcdf::Provenance ProvenanceOf(const NetcdfRun& run) {
+  netcdf::Provenance provenance{CommandLine(run), ""};
+  if (run.correct) NameCorrection(provenance, *run.correct);
+  return provenance;
 }
 
 void TellNotes(Console& console, const std::string& name, const std::vector<std::string>& notes) {
@@ -140,7 +156,7 @@ int WriteCruise(const NetcdfRun& run, Console& console) {
   unlink(temporary.c_str());
   std::string reason;
   CruiseWriter writer;
-  if (!writer.Open(temporary, {CommandLine(run), ""}, reason, run.soundSpeed)) {
+  if (!writer.Open(temporary, ProvenanceOf(run), reason, run.soundSpeed)) {
     console.Complain(run.output, reason);
     unlink(temporary.c_str());
     return kExitFailed;
@@ -212,12 +228,12 @@ int WritePerProfile(const NetcdfRun& run, Console& console) {
     int written = kExitOk;
     const int read = ForEachCast(run, file, console, [&](const CastToWrite& c) {
       const std::string name = c.report != nullptr ? NceiFileName(*c.report) : NceiFileName(c.cast);
-      const std::string temporary = TemporaryBeside(fs::path(run.outputDir) / name);
+      const std::string temporary = TemporaryBeside((fs::path(run.outputDir) / name).string());
       unlink(temporary.c_str());
       std::string reason;
       std::vector<std::string> notes;
       const bool wrote =
-          WriteNceiProfile(temporary, c.cast, c.report, {CommandLine(run), ""}, reason, &notes);
+          WriteNceiProfile(temporary, c.cast, c.report, ProvenanceOf(run), reason, &notes);
       TellNotes(console, c.name, notes);
       if (!wrote) {
         unlink(temporary.c_str());
@@ -261,6 +277,7 @@ void AddNetcdfCommand(CLI::App& app, Action& chosen) {
                     "Add each level's sound speed (UNESCO 1983 at the drop's latitude, salinity "
                     "of an EDF export's header, else 35)");
   AddForceFlag(*command, run->force);
+  AddCorrectOption(*command, run->correct);
   command->add_option("files", run->files,
                       "Records (.bin), MK21 exports (.edf, .prf), netCDF, BUFR or WOD files")
       ->required();

@@ -25,6 +25,13 @@ std::string InputAt(const std::string& output, const std::vector<std::string>& i
   return {};
 }
 
+std::string TemporaryBeside(const std::string& target) {
+  const std::filesystem::path path(target);
+  return (path.parent_path() /
+          ("." + path.filename().string() + ".xbt" + std::to_string(getpid()) + ".tmp"))
+      .string();
+}
+
 AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {}
 
 AtomicOutput::~AtomicOutput() { Discard(); }

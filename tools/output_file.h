@@ -18,6 +18,10 @@ bool IsSameFile(const std::string& output, const std::string& input);
 // the empty text when there is none ("-", standard input, is never one).
 std::string InputAt(const std::string& output, const std::vector<std::string>& inputs);
 
+// A hidden name beside `target`, unique to this process, for a file that a
+// library writes itself (netCDF) before it is renamed into place.
+std::string TemporaryBeside(const std::string& target);
+
 // An output file written through a temporary file in the same directory,
 // which replaces `path` only on Commit, so that a reader never sees half a
 // file and a failure leaves any earlier file as it was. The temporary file is

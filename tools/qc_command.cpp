@@ -23,6 +23,7 @@
 #include "qc/quality_control.h"
 #include "survey/fixed_text.h"
 #include "tools/command.h"
+#include "tools/drop_correction.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
 
@@ -37,6 +38,7 @@ struct QcOptions {
   bool levels = false;
   bool json = false;
   bool compare = false;  // --compare-to-file-flags
+  std::optional<corrections::Scheme> correct;
   std::vector<std::string> files;
   ProfileOptions conversion;
 };
@@ -245,6 +247,22 @@ Checked CheckLoaded(const Drop& drop) {
   checked.result = qc::CheckRecordProfile(drop.report, profile);
   checked.depth = std::move(profile.depth);
   checked.temperature = std::move(profile.temperature);
+  return checked;
+}
+
+// The drop's levels after `scheme`; a drop the scheme leaves unchanged is
+// checked as it is, with a warning that says why.
+Checked CheckCorrected(const Drop& drop, corrections::Scheme scheme, const Console& console) {
+  const CorrectedDrop corrected = CorrectDrop(drop, scheme);
+  if (corrected.result.outcome != corrections::Outcome::kApplied)
+    console.Complain(drop.name, std::string("warning: not corrected (") +
+                                    corrections::SchemeName(scheme) + " " +
+                                    corrections::OutcomeName(corrected.result.outcome) +
+                                    "): " + corrected.result.reason);
+  Checked checked;
+  checked.depth = corrected.cast.levels.depth;
+  checked.temperature = corrected.cast.levels.temperature;
+  checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
   return checked;
 }
 
@@ -497,7 +515,8 @@ int RunQc(const QcOptions& options, Console& console) {
     const int fileStatus =
         ForEachDrop(path, options.conversion, console, DamagedRecord::kShow, [&](const Drop& drop) {
           if (options.compare) return CompareDrop(drop, options, console, tally);
-          const Checked checked = CheckLoaded(drop);
+          const Checked checked = options.correct ? CheckCorrected(drop, *options.correct, console)
+                                                  : CheckLoaded(drop);
           if (options.json)
             WriteJson(drop.name, checked, options.levels, console.out);
           else
@@ -542,6 +561,8 @@ void AddQcCommand(CLI::App& app, Action& chosen) {
                     "IQuOD, BUFR): our flags against the file's on its levels, per level and per "
                     "profile (rejected: 3 or 4, on WOD's scale anything but 0), with "
                     "each side's first rejected level, and the totals over all drops");
+  AddCorrectOption(*command, options->correct);
+  command->get_option("--correct")->excludes("--compare-to-file-flags");
   command->add_option("FILE", options->files,
                       "records (.bin, - reads standard input), exports (.edf, .prf), netCDF, "
                       "BUFR or WOD files (FILE#N names the N-th cast)")

@@ -529,6 +529,24 @@ void DescribeFile(NetcdfFile& nc, const Provenance& provenance, const char* conv
   nc.Text(NC_GLOBAL, "geospatial_lon_units", "degrees_east");
 }
 
+// The correction the casts went through, named as Provenance says.
+void NameCorrection(NetcdfFile& nc, const Provenance& provenance, int depth, int temperature) {
+  if (provenance.correctionScheme.empty()) return;
+  const std::string by =
+      provenance.correctionScheme +
+      (provenance.correctionVersion.empty() ? "" : " (" + provenance.correctionVersion + ")");
+  nc.Text(depth, "comment",
+          "corrected by " + by + " where the profile's corrections say so; depth_raw holds the "
+          "depth before");
+  nc.Text(temperature, "comment",
+          "corrected by " + by + " where the profile's corrections say so (h95 leaves the "
+          "temperature as read); temperature_raw holds the temperature before");
+  nc.Text(NC_GLOBAL, "xbt_correction_scheme", provenance.correctionScheme);
+  if (!provenance.correctionVersion.empty())
+    nc.Text(NC_GLOBAL, "xbt_correction_version", provenance.correctionVersion);
+  nc.Text(NC_GLOBAL, "references", provenance.correctionReference);
+}
+
 // Running extremes for the coverage attributes.
 struct Coverage {
   double latMin = INFINITY, latMax = -INFINITY, lonMin = INFINITY, lonMax = -INFINITY;
@@ -1481,6 +1499,7 @@ bool CruiseWriter::Open(const std::string& path, const Provenance& provenance,
       w.AddLevelColumn("sound_speed", DefineSoundSpeed(nc, {obs}, {kLevelBlock}, "time lat lon depth"),
                        false);
     DescribeFile(nc, provenance, "CF-1.8, ACDD-1.3", "Profile", s.dateCreated);
+    NameCorrection(nc, provenance, w.depthVar, w.temperatureVar);
     nc.Text(NC_GLOBAL, "comment", "Contiguous ragged array representation of profiles, H.3.4");
     nc.EndDefine();
     w.defining = false;
@@ -1590,6 +1609,7 @@ bool WriteNceiProfile(const std::string& path, const Cast& cast, XbtReport* repo
     nc.Attribute(crs, "semi_major_axis", NC_DOUBLE, {6378137.0});
     nc.Attribute(crs, "inverse_flattening", NC_DOUBLE, {298.257223563});
     DescribeFile(nc, provenance, "CF-1.6, ACDD-1.3", "Station", dateCreated);
+    NameCorrection(nc, provenance, depth, w.temperatureVar);
     nc.Text(NC_GLOBAL, "ncei_template_version", "NCEI_NetCDF_Profile_Orthogonal_Template_v2.0");
     w.Add(cast, report, notes);
     w.coverage.Write(nc);

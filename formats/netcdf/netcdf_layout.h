@@ -122,6 +122,13 @@ inline constexpr const char* kAutomaticFlagsOrigin = "xbt qc";
 struct Provenance {
   std::string commandLine;  // as given, for the history attribute
   std::string dateCreated;  // ISO 8601 UTC; the current time when empty
+  // The correction the casts went through, named in the global attributes
+  // xbt_correction_scheme, xbt_correction_version and references and in the
+  // comments of depth and temperature: its scheme ("h95", "ch14"), the
+  // version of its tables and its source in words; empty when none.
+  std::string correctionScheme = {};
+  std::string correctionVersion = {};
+  std::string correctionReference = {};
 };
 
 // Writes a cruise one cast at a time into a netCDF-4 file. Memory stays

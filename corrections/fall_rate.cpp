@@ -1,0 +1,82 @@
+#include "corrections/fall_rate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace xbt::corrections {
+
+namespace {
+
+using enum DepthEquation;
+
+constexpr FallRateRow kFallRates[] = {
+#define XBT_FALL_RATE(code, a, b, equation, name) {code, a, b, equation, name},
+#include "corrections/fall_rate_table.def"
+#undef XBT_FALL_RATE
+};
+
+constexpr bool InCodeOrder() {
+  for (std::size_t i = 1; i < std::size(kFallRates); ++i)
+    if (kFallRates[i - 1].code >= kFallRates[i].code) return false;
+  return true;
+}
+static_assert(InCodeOrder(), "fall-rate rows in strictly increasing code order");
+
+// The probes a newer equation replaces the first one of. The Sippican and
+// TSK pairs are the rows of the fall-rate table that share a name and hold
+// the original and the Hanawa et al. equation; the Sparton XBT-7 pair is the
+// table's too; the TSK T-5 has one row, and Kizu et al. (2005) its equation.
+constexpr NewEquation kNewEquations[] = {
+//  code  new   equation                 kind          linear  source
+    {1,   2,   kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {31,  32,  kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {41,  42,  kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {51,  52,  kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {201, 202, kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {211, 212, kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {221, 222, kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {231, -1,  kKizu2005Equation,       kKizu2005,    false,  "Kizu et al. (2005)"},
+    {251, 252, kHanawa1995Equation,     kHanawa1995,  true,   "Hanawa et al. (1995)"},
+    {461, 462, {6.705, -2.28e-3},       kHanawa1995,  false,  "WMO table 1770's new Sparton XBT-7 equation (462)"},
+};
+
+}  // namespace
+
+double TimeAtDepth(const FallRateEquation& equation, double z) {
+  const double a = equation.a;
+  const double b = equation.b;
+  if (!(a > 0.0) || !(b <= 0.0)) return kNoValue;
+  const double discriminant = a * a + 4.0 * b * z;
+  if (!(discriminant >= 0.0)) return kNoValue;
+  // The smaller root written as 2z / (a + sqrt(...)): no cancellation near
+  // the surface, and z / a when b is 0.
+  return 2.0 * z / (a + std::sqrt(discriminant));
+}
+
+std::span<const FallRateRow> FallRateTable() { return kFallRates; }
+
+const FallRateRow* FindFallRate(int code) {
+  const auto* end = std::end(kFallRates);
+  const auto* row = std::lower_bound(std::begin(kFallRates), end, code,
+                                     [](const FallRateRow& r, int c) { return r.code < c; });
+  return row != end && row->code == code ? row : nullptr;
+}
+
+std::span<const NewEquation> NewEquations() { return kNewEquations; }
+
+const NewEquation* FindNewEquation(int code) {
+  for (const NewEquation& row : kNewEquations)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+double Hanawa1995Exact(double z) {
+  return DepthAtTime(kHanawa1995Equation, TimeAtDepth(kOriginalEquation, z));
+}
+
+double Hanawa1995ClosedForm(double z) {
+  return 1.0417 * z - 75.906 * (1.0 - std::sqrt(1.0 - 0.0002063 * z));
+}
+
+}  // namespace xbt::corrections
