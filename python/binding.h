@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cast/cast.h"
+#include "formats/netcdf/netcdf_layout.h"
 #include "python/cast_files.h"
 #include "qc/quality_control.h"
 #include "reports/xbt_report.h"
@@ -89,10 +90,15 @@ std::string CastName(const Cast& cast);
 // The casts of a Python argument: one xbt.Cast or an iterable of them.
 std::vector<CastHandle> CastsOf(const py::handle& casts);
 
+// Names the correction scheme `name` ("h95", "h95-linear", "ch14") in what
+// a netCDF file says of itself; ValueError for another name.
+void NameCorrection(netcdf::Provenance& provenance, const std::string& name);
+
 void BindCasts(py::module_& m);
 void BindReading(py::module_& m);
 void BindQc(py::module_& m);
 void BindSoundSpeed(py::module_& m);
 void BindWriters(py::module_& m);
+void BindCorrections(py::module_& m);
 
 }  // namespace xbt::python

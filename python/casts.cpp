@@ -403,6 +403,11 @@ Cast(depth, temperature, *, salinity=None, elapsed=None, sound_speed=None,
   column("salinity", &CastLevels::salinity, false, "practical salinity; None without");
   column("sound_speed", &CastLevels::soundSpeed, false, "m/s; None without");
   column("elapsed", &CastLevels::elapsed, false, "seconds since launch; None without");
+  column("depth_raw", &CastLevels::depthRaw, false,
+         "m, the depths before the corrections of the correction state; None when nothing was "
+         "corrected");
+  column("temperature_raw", &CastLevels::temperatureRaw, false,
+         "degrees C, the temperatures before the corrections; None when nothing was corrected");
   column("depth_uncertainty", &CastLevels::depthUncertainty, false, "m; None without");
   column("temperature_uncertainty", &CastLevels::temperatureUncertainty, false,
          "degrees C; None without");

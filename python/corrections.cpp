@@ -22,10 +22,6 @@ Scheme SchemeOf(const std::string& name) {
   throw py::value_error("scheme: unknown scheme \"" + name + "\" (h95, h95-linear or ch14)");
 }
 
-std::string NameOf(const CastObject& cast) {
-  return cast.source.empty() ? CastName(cast.cast) : cast.source;
-}
-
 py::object Terms(const CorrectionResult& r) {
   if (!r.ch14) return py::none();
   const corrections::Ch14Terms& t = *r.ch14;
@@ -56,6 +52,26 @@ py::dict ResultDict(const CorrectionResult& r) {
 
 }  // namespace
 
+// How a netCDF file of drops corrected by `scheme` names the correction, as
+// `xbt correct -o` names it.
+void NameCorrection(netcdf::Provenance& provenance, const std::string& name) {
+  const Scheme scheme = SchemeOf(name);
+  provenance.correctionScheme = corrections::SchemeName(scheme);
+  provenance.correctionVersion = corrections::SchemeVersion(scheme);
+  switch (scheme) {
+    case Scheme::kH95:
+      provenance.correctionReference =
+          "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5";
+      break;
+    case Scheme::kH95Linear:
+      provenance.correctionReference = "Hanawa et al. (1995), linear form: depth x 1.0336";
+      break;
+    case Scheme::kCh14:
+      provenance.correctionReference = "Cheng et al. (2014), with the 2023 tables";
+      break;
+  }
+}
+
 void BindCorrections(py::module_& m) {
   m.attr("CORRECTION_SCHEMES") = py::make_tuple("h95", "h95-linear", "ch14");
 
@@ -83,10 +99,17 @@ changes.)");
       "correct",
       [](const CastHandle& cast, const std::string& scheme) {
         const Scheme chosen = SchemeOf(scheme);
+        // The corrected drop is its cast: no record holds its levels. Its
+        // report stays for the elements and launch metadata it holds, which
+        // the correction leaves as they were.
         auto corrected = std::make_shared<CastObject>();
         corrected->cast = cast->cast;
+        corrected->report = cast->report;
         corrected->statedSalinity = cast->statedSalinity;
         corrected->source = cast->source;
+        corrected->path = cast->path;
+        corrected->number = cast->number;
+        corrected->several = cast->several;
         CorrectionResult result;
         {
           py::gil_scoped_release unlocked;
@@ -97,6 +120,8 @@ changes.)");
           RaiseFor(name, "not corrected: " + result.reason);
         if (result.outcome == Outcome::kPassed)
           Warn(name + ": " + corrections::SchemeName(chosen) + " passed: " + result.reason);
+        // A cast passed or refused keeps what its own drop writes.
+        if (result.outcome != Outcome::kApplied && !result.state.inferred) return cast;
         return corrected;
       },
       py::arg("cast"), py::arg("scheme") = "h95",

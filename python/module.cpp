@@ -25,4 +25,5 @@ PYBIND11_MODULE(_xbt, m) {
   python::BindQc(m);
   python::BindSoundSpeed(m);
   python::BindWriters(m);
+  python::BindCorrections(m);
 }

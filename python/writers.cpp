@@ -34,11 +34,12 @@ constexpr int kInflectionPoints = 2;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// Whether the drop is a record or an export: the kinds whose cast is made of
-// their report, and which the netCDF writer takes with that report.
+// Whether the drop is a record or an export, corrected since or not: the
+// kinds whose cast is made of their report, and which the netCDF writer
+// takes with that report's elements.
 bool IsRecordOrExport(const CastObject& cast) {
   const std::string& f = cast.cast.format;
-  return cast.ownReport && (f == "record" || f == "edf" || f == "prf");
+  return cast.report && (f == "record" || f == "edf" || f == "prf");
 }
 
 // The drop's report, or ValueError when the cast cannot become one.
@@ -60,6 +61,8 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, std::vector<std
     const PackedReport record{static_cast<std::int32_t>(cast.record.size()), cast.record.data()};
     if (report->Unpack(record)) return report;
   }
+  if (cast.report && cast.ownReport && IsRecordOrExport(cast))
+    return nullptr;  // an export whose header packs to no record
   if (cast.report && !IsRecordOrExport(cast)) {
     auto report = std::make_shared<XbtReport>();
     std::vector<std::string> again;  // the reader told them, or they are in reportNotes
@@ -67,7 +70,6 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, std::vector<std
     notes.insert(notes.end(), cast.reportNotes.begin(), cast.reportNotes.end());
     return report;
   }
-  if (cast.report) return nullptr;  // an export whose header packs to no record
   CastObject made;
   made.cast = cast.cast;
   made.source = cast.source;
@@ -117,7 +119,9 @@ bool HasAllDepths(const Cast& cast) {
 // with a depth at every level. The layout written.
 std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string& path,
                         std::string layout, bool checked, bool soundSpeed,
-                        const std::string& commandLine) {
+                        const std::string& commandLine, const std::optional<std::string>& correction) {
+  netcdf::Provenance provenance{commandLine, ""};
+  if (correction) NameCorrection(provenance, *correction);
   if (casts.empty()) throw py::value_error(path + ": not written: no cast given");
   if (layout == "auto")
     layout = casts.size() == 1 && HasAllDepths(casts[0]->cast) ? "profile" : "cruise";
@@ -148,7 +152,6 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
   {
     py::gil_scoped_release unlocked;
     const std::lock_guard<std::mutex> library(NetcdfLock());
-    const netcdf::Provenance provenance{commandLine, ""};
     if (layout == "profile") {
       done = netcdf::WriteNceiProfile(path, written[0], reports[0], provenance, reason, &notes[0]);
     } else {
@@ -571,11 +574,13 @@ void BindWriters(py::module_& m) {
   m.def(
       "_write_netcdf",
       [](const py::object& casts, const std::string& path, const std::string& layout, bool checked,
-         bool soundSpeed, const std::string& commandLine) {
-        return WriteNetcdf(CastsOf(casts), path, layout, checked, soundSpeed, commandLine);
+         bool soundSpeed, const std::string& commandLine,
+         const std::optional<std::string>& correction) {
+        return WriteNetcdf(CastsOf(casts), path, layout, checked, soundSpeed, commandLine,
+                           correction);
       },
       py::arg("casts"), py::arg("path"), py::arg("layout"), py::arg("qc"), py::arg("sound_speed"),
-      py::arg("command_line"));
+      py::arg("command_line"), py::arg("correction") = py::none());
   m.def(
       "_bufr",
       [](const py::object& casts, bool checked, long centre, long subCentre,

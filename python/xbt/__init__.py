@@ -6,10 +6,11 @@
     cast.depth, cast.temperature              # numpy arrays viewing the cast
     flags = xbt.qc(cast).flag                 # IODE flag per level
     speed = xbt.sound_speed(cast)             # m/s per level
+    corrected = xbt.correct(cast, "ch14")     # Cheng et al. (2014), a new cast
 
 xbt.read takes every file the toolkit reads; xarray.open_dataset(path,
 engine="xbt") gives the CF profiles the toolkit writes, and ds.xbt offers
-quality control, sound speed and the writers on a dataset (once xarray has
+quality control, sound speed, the corrections and the writers on a dataset (once xarray has
 loaded the engine, as it does at its first open_dataset, or after
 `import xbt.accessor`).
 Errors are exceptions in the words of the `xbt` command line; what a reader
@@ -19,6 +20,7 @@ has to say about a file comes as warnings (xbt.XbtWarning).
 import sys as _sys
 
 from ._xbt import (
+    CORRECTION_SCHEMES,
     QC_TESTS,
     QC_THRESHOLDS,
     SOUND_SPEED_EQUATIONS,
@@ -30,6 +32,8 @@ from ._xbt import (
     XbtWarning,
     __version__,
     background,
+    correct,
+    correction,
     fall_rate_depth,
     qc,
     read,
@@ -45,6 +49,7 @@ if "xarray" in _sys.modules:
     from . import accessor as _accessor  # noqa: F401
 
 __all__ = [
+    "CORRECTION_SCHEMES",
     "Cast",
     "ExtraColumn",
     "FlagColumn",
@@ -55,6 +60,8 @@ __all__ = [
     "SOUND_SPEED_EQUATIONS",
     "SURVEY_FORMATS",
     "background",
+    "correct",
+    "correction",
     "fall_rate_depth",
     "qc",
     "read",

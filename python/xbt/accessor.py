@@ -1,4 +1,5 @@
-"""ds.xbt: the toolkit's functions on a dataset of the CF profiles it writes.
+"""ds.xbt: the toolkit's functions on a dataset of the CF profiles it writes:
+casts, qc(), sound_speed(), correct(), to_bufr(), to_bathy(), to_netcdf().
 
 A dataset opened with engine="xbt" keeps the casts it was made from, and
 ds.xbt works on them while the dataset still holds their profiles and
@@ -159,6 +160,19 @@ class XbtAccessor:
                  "comment": f"{equation}: {_xbt.SOUND_SPEED_EQUATIONS[equation]}"}
         return xarray.DataArray(self._fill(speeds, like, np.nan, float), dims=like.dims,
                                 coords=like.coords, name="sound_speed", attrs=attrs)
+
+    def correct(self, scheme="h95", *, qc=True):
+        """The dataset of the casts corrected by `scheme` (xbt.correct: "h95",
+        "h95-linear", "ch14"), laid out as this one, with the raw depths and
+        temperatures beside the corrected ones and each cast's correction
+        state, as `xbt correct -o` writes them; casts the scheme does not
+        cover are in it unchanged (a warning names each)."""
+        from . import backend
+        corrected = [_xbt.correct(cast, scheme) for cast in self.casts]
+        layout = "cruise" if "rowSize" in self._dataset else "auto"
+        dataset = backend.dataset_of_casts(corrected, layout=layout, qc=qc, correction=scheme,
+                                           name=f"ds.xbt.correct({scheme!r})")
+        return keep_casts(dataset, corrected)
 
     def to_bufr(self, path=None, **options):
         """The casts as BUFR 3 15 004 messages (xbt.to_bufr)."""

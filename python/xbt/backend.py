@@ -45,28 +45,29 @@ def _path_of(filename_or_obj):
     return None
 
 
-def _netcdf_bytes(casts, layout, qc, sound_speed, command_line):
+def _netcdf_bytes(casts, layout, qc, sound_speed, command_line, correction=None):
     """The netCDF-4 bytes `xbt netcdf` writes for casts."""
     with tempfile.TemporaryDirectory(prefix="xbt-open-") as directory:
         path = os.path.join(directory, "casts.nc")
         # The locks xarray holds around the netCDF and HDF5 libraries, so that
         # its threads (dask's among them) never call them beside ours.
         with NETCDFC_LOCK, HDF5_LOCK:
-            _xbt._write_netcdf(casts, path, layout, qc, sound_speed, command_line)
+            _xbt._write_netcdf(casts, path, layout, qc, sound_speed, command_line, correction)
         with open(path, "rb") as written_file:
             return written_file.read()
 
 
-def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, name="casts",
-                     drop_variables=None, **decoding):
+def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, correction=None,
+                     name="casts", drop_variables=None, **decoding):
     """The CF dataset of casts, as xarray.open_dataset(..., engine="xbt")
-    gives it for a file that holds them."""
+    gives it for a file that holds them; `correction` names the scheme the
+    casts went through, as xbt.to_netcdf does."""
     import netCDF4
     from xarray.backends import NetCDF4DataStore
     from xarray.backends.store import StoreBackendEntrypoint
 
     data = _netcdf_bytes(casts, layout, qc, sound_speed,
-                         f"xarray.open_dataset({name!r}, engine='xbt')")
+                         f"xarray.open_dataset({name!r}, engine='xbt')", correction)
     with NETCDFC_LOCK, HDF5_LOCK:
         nc = netCDF4.Dataset(name, mode="r", memory=data)
     store = NetCDF4DataStore(nc)

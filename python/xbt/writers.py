@@ -48,7 +48,8 @@ def _write(path, data, overwrite):
     return path
 
 
-def to_netcdf(casts, path, *, layout="cruise", qc=True, sound_speed=False, overwrite=False):
+def to_netcdf(casts, path, *, layout="cruise", qc=True, sound_speed=False, correction=None,
+              overwrite=False):
     """Writes casts as CF netCDF-4, the layouts `xbt netcdf` writes.
 
     layout "cruise": every cast in one contiguous ragged array of profiles
@@ -58,11 +59,14 @@ def to_netcdf(casts, path, *, layout="cruise", qc=True, sound_speed=False, overw
     depth at every level, else "cruise". Temperature flags are quality
     control's (qc=True, against the background of xbt.use_climatology) or
     0, no QC performed; sound_speed=True adds each level's UNESCO 1983 sound
-    speed. Returns the path.
+    speed. Corrected casts (xbt.correct) carry their raw levels and their
+    correction state; correction="ch14" (the scheme they went through) names
+    it in the file's attributes as `xbt correct -o` does. Returns the path.
     """
     path, temporary = _target(path, overwrite)
     try:
-        _xbt._write_netcdf(casts, temporary, layout, qc, sound_speed, f"xbt.to_netcdf {path}")
+        _xbt._write_netcdf(casts, temporary, layout, qc, sound_speed, f"xbt.to_netcdf {path}",
+                           correction)
     except BaseException:
         if os.path.lexists(temporary):
             os.unlink(temporary)
