@@ -112,10 +112,10 @@ if(TARGET xbt_python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-xbt)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "The Python module of the toolkit: import xbt reads every file the toolkit reads into casts whose levels are
-numpy arrays, runs quality control, sound speed and the writers on them, and
-gives xarray the engine xbt, which opens those files as the CF profiles the
-toolkit writes.")
+    "The Python module of the toolkit: import xbt reads every file the toolkit
+reads into casts whose levels are numpy arrays, runs quality control, sound
+speed, the corrections and the writers on them, and gives xarray the engine
+xbt, which opens those files as the CF profiles the toolkit writes.")
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" xbt_python_minor "${Python_VERSION}")
   math(EXPR xbt_python_next "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS

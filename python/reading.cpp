@@ -97,7 +97,7 @@ void BindReading(py::module_& m) {
          const std::string& dateOrder, std::optional<double> latitude,
          std::optional<double> longitude) {
         const std::string path =
-            py::str(py::module_::import("os").attr("fspath")(file)).cast<std::string>();
+            py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
         const RunOptions options =
             OptionsOf(ship, callSign, imo, probe, yearFormat, dateOrder, latitude, longitude);
         Reading reading;
