@@ -16,9 +16,10 @@ flags and their CF flag attributes are the command's:
   counting each profile's levels): casts of different lengths without
   padding. layout="cruise" asks for it for one cast too.
 
-The file is read by the library (xbt.read), written as netCDF-4 in memory
-and opened from there through netCDF4, lazily: nothing is decoded before it
-is asked for. Times are decoded (datetime64), temperature_qc carries
+The file is read by the library (xbt.read), its casts written by the
+toolkit's netCDF writer into a temporary netCDF-4 file whose bytes are held
+in memory, and opened from there through netCDF4, lazily: nothing is decoded
+before it is asked for. Times are decoded (datetime64), temperature_qc carries
 flag_values and flag_meanings.
 """
 
@@ -40,8 +41,7 @@ def _path_of(filename_or_obj):
     """The path named, or None for what is no path (bytes of a file, a file
     object)."""
     if isinstance(filename_or_obj, (str, os.PathLike)):
-        path = os.fspath(filename_or_obj)
-        return os.fsdecode(path)
+        return os.fsdecode(filename_or_obj)
     return None
 
 
@@ -79,7 +79,8 @@ def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, correc
 
 class XbtBackendEntrypoint(BackendEntrypoint):
     """Opens any file the XBT toolkit reads (records, MK21 exports, netCDF of
-    the layouts it knows) as the CF profiles `xbt netcdf` writes."""
+    every layout it knows, BUFR, WOD) as the CF profiles `xbt netcdf` writes.
+    read_options are xbt.read's keywords (call_sign=..., probe=...)."""
 
     description = "XBT casts of every format the XBT toolkit reads, as the CF profiles it writes"
     url = "https://github.com/xbt-toolkit/xbt#python"
