@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "cast/cast.h"
+#include "../cast/cast.h"
 
 namespace xbt::corrections {
 

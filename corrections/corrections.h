@@ -41,9 +41,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cast/cast.h"
-#include "corrections/ch14.h"
-#include "corrections/correction_state.h"
+#include "../cast/cast.h"
+#include "ch14.h"
+#include "correction_state.h"
 
 namespace xbt::corrections {
 

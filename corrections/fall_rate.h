@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "cast/cast.h"
+#include "../cast/cast.h"
 
 namespace xbt::corrections {
 
