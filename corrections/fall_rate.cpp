@@ -63,6 +63,17 @@ const FallRateRow* FindFallRate(int code) {
   return row != end && row->code == code ? row : nullptr;
 }
 
+FallRateEquation EquationOf(DepthEquation kind, int probeCode) {
+  const FallRateRow* row = FindFallRate(probeCode);
+  if (row != nullptr && row->equation == kind) return row->Equation();
+  switch (kind) {
+    case kOriginal: return kOriginalEquation;
+    case kHanawa1995: return kHanawa1995Equation;
+    case kKizu2005: return kKizu2005Equation;
+    default: return {};
+  }
+}
+
 std::span<const NewEquation> NewEquations() { return kNewEquations; }
 
 const NewEquation* FindNewEquation(int code) {

@@ -42,7 +42,7 @@ struct FallRateRow {
   DepthEquation equation;  // which kind of equation the coefficients are
   const char* name;
 
-  FallRateEquation Equation() const { return {a, b * 1e-3}; }
+  FallRateEquation Equation() const { return {a, b / 1000.0}; }
 };
 
 // Every row, in table order.
@@ -50,6 +50,12 @@ std::span<const FallRateRow> FallRateTable();
 
 // The row of `code`; null when the table gives no equation for it.
 const FallRateRow* FindFallRate(int code);
+
+// The coefficients of an equation of kind `kind` behind the depths of a
+// probe `probeCode`: the probe's own row when it is of that kind, else the
+// kind's standard ones (original, Hanawa et al. 1995, Kizu et al. 2005);
+// NaN for any other kind.
+FallRateEquation EquationOf(DepthEquation kind, int probeCode);
 
 // A probe whose first equation a newer one replaces: its code, the code of
 // the row with the new equation (-1 when the table has none), the new

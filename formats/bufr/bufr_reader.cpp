@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "cast/report_cast.h"
-#include "descriptors/code_tables.h"
+#include "corrections/correction_state.h"
 #include "formats/bufr/bufr_keys.h"
 
 namespace xbt::bufr {
@@ -279,25 +279,6 @@ void CheckDate(const std::string& what, int year, int month, int day,
                     std::to_string(month));
 }
 
-// The fall-rate table's name, coefficients and equation of a probe code.
-void ReadProbe(CastMetadata& m) {
-  if (m.probeCode < 0) return;
-  const FXY22067 table;
-  const InstrumentType row = table.FindInstrument(m.probeCode);
-  if (row.code == -1) return;
-  if (row.text != nullptr) m.probeName = row.text;
-  if (row.fallRateA != -1.0 && row.fallRateB != -1.0) {
-    m.fallRateA = row.fallRateA;
-    m.fallRateB = row.fallRateB / 1000.0;
-  }
-  m.correction.equation = EquationOfProbe(m.probeCode);
-  if (m.correction.equation != DepthEquation::kUnknown) {
-    m.correction.fallRateA = m.fallRateA;
-    m.correction.fallRateB = m.fallRateB;
-    m.correction.basis = "the probe code's equation";
-  }
-}
-
 // The levels, their flags and the profile's flag.
 void ReadLevels(const Subset& keys, Cast& cast, std::vector<std::string>& notes) {
   const std::optional<long> count = keys.Long("extendedDelayedDescriptorReplicationFactor");
@@ -438,10 +419,12 @@ Cast CastOfSubset(const Subset& keys, std::vector<std::string>& notes) {
   m.currentSpeed = keys.Double("speedOfSeaSurfaceCurrent");
   m.waterDepth = keys.Double("totalWaterDepth");
   m.launcherType = IntOf(keys.Long("xbtOrXctdLauncherType"));
-  m.probeCode = IntOf(keys.Long("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement"));
+  // The instrument table's name and coefficients of the probe code, and the
+  // state of depths of its equation.
+  SetProbe(m, IntOf(keys.Long("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement")));
+  m.correction = corrections::StateOfProbe(m.probeCode, m.fallRateA, m.fallRateB);
   m.recorderCode = IntOf(keys.Long("waterTemperatureProfileRecorderTypes"));
   m.digitization = IntOf(keys.Long("indicatorForDigitization"));
-  ReadProbe(m);
 
   // The elements the model has no field for, as coded values.
   for (const CodedKey& key : kCodedKeys) {

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "cast/report_cast.h"
+#include "corrections/correction_state.h"
+#include "corrections/fall_rate.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
@@ -209,13 +211,12 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
     if (!equation.rows[i].empty()) {
       m.correction = StateOfTexts(equation.rows[i], corrections.rows[i], basis.rows[i],
                                   inferred[i] == 1.0);
-      SetEquationCoefficients(m.correction, m.probeCode);
+      const corrections::FallRateEquation coefficients =
+          corrections::EquationOf(m.correction.equation, m.probeCode);
+      m.correction.fallRateA = coefficients.a;
+      m.correction.fallRateB = coefficients.b;
     } else {
-      m.correction = StateOfProbe(m.probeCode);
-      if (m.correction.equation != DepthEquation::kUnknown) {
-        m.correction.fallRateA = m.fallRateA;
-        m.correction.fallRateB = m.fallRateB;
-      }
+      m.correction = corrections::StateOfProbe(m.probeCode, m.fallRateA, m.fallRateB);
     }
   }
   sources = std::move(flagSource.rows);

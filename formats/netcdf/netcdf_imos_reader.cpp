@@ -21,6 +21,8 @@
 #include <ctime>
 #include <limits>
 
+#include "cast/report_cast.h"
+#include "corrections/correction_state.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
 
@@ -268,8 +270,9 @@ bool ReadImos(Source& source) {
     }
   }
 
-  m.correction = l.depthRaw.empty() ? StateOfProbe(m.probeCode)
-                                    : StateOfRawDepths(l.depth, l.depthRaw, m.probeCode);
+  m.correction = l.depthRaw.empty()
+                     ? corrections::StateOfProbe(m.probeCode)
+                     : corrections::StateOfRawDepths(l.depth, l.depthRaw, m.probeCode);
   if (!source.outcome.ok) return false;
   source.Deliver(cast, where);
   return source.outcome.ok;

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cast/report_cast.h"
+#include "corrections/correction_state.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
 
@@ -260,7 +262,7 @@ bool ReadMqnc(Source& source) {
       cast.levels.flags.push_back(FlagsOfCharacters(source, depthFlags, "depth", "DepresQ", where));
   }
   const std::string depthCode = CodeValue(m, "DPC$");
-  m.correction = depthCode.empty() ? StateOfProbe(m.probeCode) : StateOfDepthCode(depthCode, m.probeCode);
+  m.correction = corrections::StateOfGtsppDepthCode(depthCode, m.probeCode);
   if (!source.outcome.ok) return false;
   source.Deliver(cast, where);
   return source.outcome.ok;

@@ -52,6 +52,9 @@ TEST(CorrectionState, OfWodSecondaryHeaders) {
       {kNoValue, -1, -1, false, kUnknown, nullptr, "WOD secondary header 54 = -1 (not enough information)"},
       {kNoValue, 1, -1, false, kOriginal, nullptr, "WOD secondary header 54 = 1 (the depths need a corrected equation)"},
       {kNoValue, 1, -1, true, kOriginal, "wod-depth-fix-1", "WOD secondary header 54 = 1 (fix applied)"},
+      // On standard levels header 54 speaks over header 33 of the observed depths.
+      {0, 104, -1, true, kOriginal, "wod-depth-fix-104", "WOD secondary header 54 = 104 (fix applied)"},
+      {7, kNoValue, -1, false, kUnknown, nullptr, "WOD secondary header 33 = 7 (no code of the manual)"},
       {kNoValue, 0, 11, false, kManufacturer, nullptr, "WOD secondary header 54 = 0 (no depth correction needed)"},
       {kNoValue, kNoValue, 42, false, kHanawa1995, nullptr, "the probe code's equation"},
       {kNoValue, kNoValue, -1, false, kUnknown, nullptr, "WOD cast without secondary headers 33 and 54"},
