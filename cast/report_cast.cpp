@@ -207,7 +207,7 @@ Cast CastOfReport(const XbtReport& report) {
   m.reportSubCategory = Code(report.reportSubCategory);
   m.inmarsatSubCategory = Code(report.inmarsatSubCategory);
 
-  m.correction = corrections::StateOfProbe(m.probeCode, m.fallRateA, m.fallRateB);
+  m.correction = corrections::StateOfProbe(m.probeCode);
 
   RecordProfile profile = ReadRecordProfile(report);
   cast.levels.depth = std::move(profile.depth);

@@ -422,7 +422,7 @@ Cast CastOfSubset(const Subset& keys, std::vector<std::string>& notes) {
   // The instrument table's name and coefficients of the probe code, and the
   // state of depths of its equation.
   SetProbe(m, IntOf(keys.Long("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement")));
-  m.correction = corrections::StateOfProbe(m.probeCode, m.fallRateA, m.fallRateB);
+  m.correction = corrections::StateOfProbe(m.probeCode);
   m.recorderCode = IntOf(keys.Long("waterTemperatureProfileRecorderTypes"));
   m.digitization = IntOf(keys.Long("indicatorForDigitization"));
 

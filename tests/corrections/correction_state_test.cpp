@@ -32,8 +32,10 @@ TEST(CorrectionState, OfAProbeCode) {
     EXPECT_TRUE(state.applied.empty());
     EXPECT_FALSE(state.inferred);
   }
-  // A file's own coefficients win over the table's (our recorder's Fast Deep).
-  EXPECT_EQ(StateOfProbe(21, 6.39, -1.82e-3).fallRateA, 6.39);
+  // A file's own coefficients win over the table's (our recorder's Fast
+  // Deep rate, where a file may give WMO's).
+  EXPECT_EQ(StateOfProbe(21).fallRateA, 6.39);
+  EXPECT_EQ(StateOfProbe(21, 6.346, -1.82e-3).fallRateA, 6.346);
   EXPECT_EQ(StateOfProbe(41).basis, "the probe code's equation");
 }
 
