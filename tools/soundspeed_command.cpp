@@ -116,10 +116,12 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
-// The depths and temperatures of a drop's profile.
+// The depths and temperatures of a drop's profile, and the salinity of each
+// level where the cast carries its own (empty when it carries none).
 struct DropLevels {
   std::vector<double> depth;
   std::vector<double> temperature;
+  std::vector<double> salinity;
 };
 
 // Quality control, by `result` (the check of the levels): the profile ends
@@ -147,6 +149,7 @@ std::size_t KeepUsableLevels(const std::string& path, const Console& console,
       ++surface;
     drop.depth[kept] = drop.depth[i];
     drop.temperature[kept] = drop.temperature[i];
+    if (!drop.salinity.empty()) drop.salinity[kept] = drop.salinity[i];
     ++kept;
   }
   if (single > 0)
@@ -154,6 +157,7 @@ std::size_t KeepUsableLevels(const std::string& path, const Console& console,
                                " single rejected levels left out");
   drop.depth.resize(kept);
   drop.temperature.resize(kept);
+  if (!drop.salinity.empty()) drop.salinity.resize(kept);
   return surface;
 }
 
@@ -177,9 +181,13 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
       return kExitFailed;
     }
     if (!options.noQc) result = qc::CheckRecordProfile(*report, record);
-    drop = {std::move(record.depth), std::move(record.temperature)};
+    drop = {std::move(record.depth), std::move(record.temperature), {}};
+    // A drop of our own netCDF layouts keeps the salinity its cast was
+    // written with, level for level.
+    if (in.cast != nullptr && in.cast->levels.salinity.size() == drop.depth.size())
+      drop.salinity = in.cast->levels.salinity;
   } else {
-    drop = {in.cast->levels.depth, in.cast->levels.temperature};
+    drop = {in.cast->levels.depth, in.cast->levels.temperature, in.cast->levels.salinity};
     if (!options.noQc) result = qc::CheckLevels(*report, drop.depth, drop.temperature);
     const double second = in.cast->meta.time.second;
     if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
@@ -216,22 +224,42 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
   const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   profile.notes.clear();
   const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
-  // Salinity: the one asked for, else the export's own, else the
-  // climatology's at each level, else 35.
+  // Salinity: the cast's own at each level that has one; at the others the
+  // one asked for, else the export's own, else the climatology's at each
+  // level, else 35.
   const std::optional<double> asked = SalinityValue(options.salinity);
   const std::optional<qc::Background> background = RunBackgroundOf(*report);
+  std::size_t levels = 0, own = 0;
+  for (std::size_t i = 0; i < drop.depth.size(); ++i) {
+    if (!std::isfinite(drop.depth[i]) || !std::isfinite(drop.temperature[i])) continue;
+    ++levels;
+    own += !drop.salinity.empty() && std::isfinite(drop.salinity[i]);
+  }
   std::vector<double> salinities;
-  if (!asked && !in.salinity && background)
+  if (own < levels && !asked && !in.salinity && background)
     salinities = survey::ClimatologicalSalinities(*background, drop.depth);
-  if (!salinities.empty()) {
+  const double salinity = asked.value_or(in.salinity.value_or(kDefaultSalinity));
+  char value[48];
+  std::snprintf(value, sizeof value, "%g%s", salinity,
+                asked ? " (--salinity)" : in.salinity ? " (the export's header)" : "");
+  const std::string others =
+      !salinities.empty() ? "the Levitus (1982) annual climatology" : std::string(value);
+  if (own > 0 && salinities.empty()) salinities.assign(drop.depth.size(), salinity);
+  for (std::size_t i = 0; i < drop.salinity.size() && own > 0; ++i)
+    if (std::isfinite(drop.salinity[i])) salinities[i] = drop.salinity[i];
+  if (!salinities.empty())
     survey::SoundSpeedLevels(drop.depth, drop.temperature, salinities, equation, latitude,
                              profile.levels);
-    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
-  } else {
-    const double salinity = asked.value_or(in.salinity.value_or(kDefaultSalinity));
+  else
     survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
                              profile.levels);
-  }
+  if (own == levels && own > 0)
+    profile.notes.push_back("salinity: the cast's own at every level");
+  else if (own > 0)
+    profile.notes.push_back("salinity: the cast's own at " + std::to_string(own) + " of " +
+                            std::to_string(levels) + " levels, " + others + " at the others");
+  else if (!salinities.empty())
+    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
   if (profile.levels.empty()) {
     console.Complain(path, "no level with both a depth and a temperature");
     return kExitFailed;
@@ -380,9 +408,9 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       "software.");
   command
       ->add_option("--salinity", options->salinity,
-                   "practical salinity for every level, or climatology (the default): an EDF "
-                   "export's header salinity where it has one, else the Levitus climatology's at "
-                   "each level's depth, else 35")
+                   "practical salinity for every level the cast gives none of its own, or "
+                   "climatology (the default): an EDF export's header salinity where it has one, "
+                   "else the Levitus climatology's at each level's depth, else 35")
       ->type_name("SALINITY|climatology")
       ->capture_default_str()
       ->check(CLI::Validator([](std::string& text) { return CheckSalinity(text); }, ""));
