@@ -31,7 +31,9 @@ by ncdump): the "before" and "after" of a change measured in one run.
                    [--cpu N] [--keep] [CASE...]
 
 CASE is any of: self convert rerun edf edf-rerun convert-qc qc-background bufr
-bufr-large netcdf correct correct-wod soundspeed bathy qc wod bufr-read decode (default: all). `self` sets the floor against
+bufr-large netcdf correct correct-wod soundspeed bathy qc wod bufr-read decode
+python python-open (default: all; the python cases need the build's Python
+module, and run Debian's /usr/bin/python3). `self` sets the floor against
 itself, the harness's check of its own noise: every ratio 1.00 within it.
 Build the programs first (a Release build; bench/ and tools/ targets).
 """
@@ -628,8 +630,52 @@ class Harness:
                      per=(2000, "message"))
 
 
+
+    def python_module(self):
+        package = os.path.join(self.build, "python")
+        if not os.path.isfile(os.path.join(package, "xbt", "__init__.py")):
+            sys.exit("harness: %s has no Python module (XBT_BUILD_PYTHON)" % self.build)
+        os.environ["PYTHONPATH"] = package
+        return ["/usr/bin/python3", os.path.join(REPO, "bench", "python_read.py")]
+
+    def case_python(self):
+        """xbt.read of the EDF batch into numpy against the module's C++ reading alone."""
+        script = self.python_module()
+        folder, names = self.batch("edf")
+        settle = lambda: self.settle([os.path.join(folder, n) for n in names])
+        reading = Program("C++ reading into casts", [self.bench("xbt_cast_reading")] + names, folder,
+                          before=settle)
+        python = Program("xbt.read into numpy (process)", script + names, folder, before=settle)
+        said = [self.run(p.argv, cwd=folder).stdout.strip() for p in (reading, python)]
+        print("  C++ reading: %s; xbt.read: %s" % tuple(said))
+        self.measure("%d EDF exports read into casts, in C++ and through xbt.read" % len(names),
+                     [reading, python], per=(len(names), "drop"))
+        # The reading loops alone, each timed inside its process (no start-up,
+        # no import of numpy), pinned, in rotating rounds.
+        ratios = []
+        for r in range(self.args.rounds):
+            took = {}
+            for program in ([reading, python] if r % 2 == 0 else [python, reading]):
+                settle()
+                out = self.run(["taskset", "-c", str(self.cpu)] + program.argv, cwd=folder).stdout
+                took[program.label] = float(out.rsplit("reading ", 1)[1].split()[0])
+            ratios.append(took[python.label] / took[reading.label])
+        print("  the reading loops alone: xbt.read / C++ %.2f (%.2f-%.2f) over %d rounds" % (
+            statistics.median(ratios), min(ratios), max(ratios), len(ratios)))
+
+    def case_python_open(self):
+        """xarray.open_dataset of one real drop, timed inside the interpreter."""
+        script = self.python_module()
+        folder, names = self.batch("edf")
+        drop = os.path.join(folder, names[0])
+        for _ in range(self.args.rounds):
+            result = self.run(["taskset", "-c", str(self.cpu)] + script + ["--open", "50", drop])
+            print("  %s" % result.stdout.strip())
+
+
 CASES = ["self", "convert", "rerun", "edf", "edf-rerun", "convert-qc", "qc-background", "bufr", "bufr-large",
-         "netcdf", "correct", "correct-wod", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode"]
+         "netcdf", "correct", "correct-wod", "soundspeed", "bathy", "qc", "wod", "bufr-read", "decode",
+         "python", "python-open"]
 
 
 def main():

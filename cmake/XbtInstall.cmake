@@ -3,6 +3,10 @@
 # pages, and the Debian package made from the same rules (cpack -G DEB).
 include(CMakePackageConfigHelpers)
 
+# Everything installed here goes into the package xbt-toolkit; the Python
+# module (python/CMakeLists.txt) is the component "python" of its own.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME toolkit)
+
 set(XBT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/xbt)
 
 # The converter's library goes with the core library: it needs nothing
@@ -78,9 +82,12 @@ if(TARGET xbt_cli)
   xbt_install_program(xbt_cli xbt.1)
 endif()
 
-# The Debian package: everything above under /usr. Its run-time dependencies
-# (the C and C++ run-time, ecCodes for xbt) are read from the programs by
-# dpkg-shlibdeps.
+# The Debian packages: everything above under /usr in xbt-toolkit, and the
+# Python module in python3-xbt. Python modules go into packages of their own,
+# as Debian's policy has them: the module is built for Debian's python3 and
+# needs numpy, xarray and netCDF4, which the programs and the library never
+# need. Their run-time libraries (the C and C++ run-time, ecCodes, netCDF)
+# are read from the programs and the extension by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME xbt-toolkit)
 set(CPACK_PACKAGE_VENDOR "XBT toolkit")
 set(CPACK_PACKAGE_CONTACT "XBT toolkit maintainers")
@@ -99,4 +106,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)  # the programs without their debugging symbols
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_TOOLKIT_PACKAGE_NAME xbt-toolkit)
+if(TARGET xbt_python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-xbt)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "The Python module of the toolkit: import xbt reads every file the toolkit
+reads into casts whose levels are numpy arrays, runs quality control, sound
+speed, the corrections and the writers on them, and gives xarray the engine
+xbt, which opens those files as the CF profiles the toolkit writes.")
+  string(REGEX MATCH "^[0-9]+\\.[0-9]+" xbt_python_minor "${Python_VERSION}")
+  math(EXPR xbt_python_next "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${xbt_python_minor}), python3 (<< ${Python_VERSION_MAJOR}.${xbt_python_next}), python3-numpy, python3-xarray, python3-netcdf4")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-dask)  # xarray.open_mfdataset
+endif()
 include(CPack)

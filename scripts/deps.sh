@@ -13,7 +13,10 @@
 # GSHHG's shorelines for the maps of the cruise report (gmt-gshhg-low) and
 # Chromium, in which the report is rendered and checked; clang, which CI
 # builds with beside g++; pdftotext to read the WOD manual in
-# ../shared/data/docs as text. With --fuzz also libFuzzer and the LLVM
+# ../shared/data/docs as text; the Python module's build and tests: pybind11,
+# the Python headers, numpy, xarray, netCDF4 (the engine opens the toolkit's
+# CF layout through it), dask (xarray.open_mfdataset) and pytest, all for
+# Debian's own /usr/bin/python3. With --fuzz also libFuzzer and the LLVM
 # coverage tools (fuzz/run.sh, fuzz/coverage.sh).
 set -euo pipefail
 
@@ -45,6 +48,12 @@ need python3-netcdf4 /usr/lib/python3/dist-packages/netCDF4
 need gmt-gshhg-low /usr/share/gmt-gshhg/binned_GSHHS_l.nc
 need chromium chromium
 need clang-14 clang++-14
+need pybind11-dev /usr/lib/cmake/pybind11/pybind11Config.cmake
+need python3-dev /usr/bin/python3-config
+need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
+need python3-xarray /usr/lib/python3/dist-packages/xarray/__init__.py
+need python3-dask /usr/lib/python3/dist-packages/dask/__init__.py
+need python3-pytest /usr/lib/python3/dist-packages/pytest/__init__.py
 if [[ ${1:-} == --fuzz ]]; then
   fuzzer_runtime=$(compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" | head -n 1 || true)
   need libclang-rt-14-dev "$fuzzer_runtime"

@@ -29,7 +29,8 @@ fail() {
 build_tree() {
   if [ ! -f "$1/CMakeCache.txt" ]; then
     quietly "$1/logs/configure.log" "configuring $1" \
-      cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBT_WERROR=ON
+      cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBT_WERROR=ON \
+      -DPython_EXECUTABLE=/usr/bin/python3
   fi
   quietly "$1/logs/build.log" "building $1" cmake --build "$1" -j "$(nproc)"
 }

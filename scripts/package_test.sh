@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the Debian package (cpack -G DEB) and checks it without installing it:
-# what it holds, what it depends on, that its programs run and that an outside
-# project builds against the library it carries. Also checks the man pages.
+# Makes the Debian packages (cpack -G DEB) and checks them without installing
+# them: what they hold, what they depend on, that the programs run, that an
+# outside project builds against the library and that Debian's Python imports
+# the module of python3-xbt, with its xarray engine. Also checks the man pages.
 #   scripts/package_test.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ groff -man -ww -z man/*.1 2>"$scratch/man.log" && [ ! -s "$scratch/man.log" ] ||
 $(cat "$scratch/man.log")"
 
 build_tree "$build_dir"
-rm -f "$build_dir"/xbt-toolkit_*.deb
+rm -f "$build_dir"/xbt-toolkit_*.deb "$build_dir"/python3-xbt_*.deb
 quietly "$logs/cpack.log" "making the Debian package" \
   bash -c 'cd "$1" && cpack -G DEB' _ "$build_dir"
 package=$(ls "$build_dir"/xbt-toolkit_*.deb)
@@ -45,5 +46,27 @@ build_consumer "$scratch/root/usr" "$scratch/consumer" "$logs/package-consumer.l
 [ "$("$scratch/consumer/pack_unpack")" = "$consumer_output" ] ||
   fail "pack_unpack built against the package does not print \"$consumer_output\""
 
+python_note=""
+if [ -f "$build_dir/python/xbt/__init__.py" ]; then
+  python_package=$(ls "$build_dir"/python3-xbt_*.deb 2>/dev/null) ||
+    fail "the tree has the Python module but cpack made no python3-xbt package"
+  dpkg-deb -x "$python_package" "$scratch/python"
+  site=$scratch/python/usr/lib/python3/dist-packages
+  for file in xbt/__init__.py xbt/backend.py xbt/accessor.py "xbt-$project_version.dist-info/entry_points.txt"; do
+    [ -f "$site/$file" ] || fail "$python_package does not hold /usr/lib/python3/dist-packages/$file"
+  done
+  python_depends=$(dpkg-deb -f "$python_package" Depends)
+  for needed in python3-numpy python3-xarray python3-netcdf4 libnetcdf; do
+    [[ $python_depends == *$needed* ]] || fail "python3-xbt does not depend on $needed: $python_depends"
+  done
+  PYTHONPATH=$site /usr/bin/python3 -c '
+import xbt, xarray
+assert xbt.__file__.startswith("'"$site"'"), xbt.__file__
+assert "xbt" in xarray.backends.list_engines()
+assert xbt.__version__ == "'"$project_version"'"' 2>"$scratch/python.log" ||
+    fail "the packaged module does not import with its engine: $(cat "$scratch/python.log")"
+  python_note="; $(basename "$python_package") imports with its xarray engine"
+fi
+
 echo "package test passed: $(basename "$package") holds ${#expected[@]} checked files;" \
-  "$programs run; depends on: $depends"
+  "$programs run; depends on: $depends$python_note"

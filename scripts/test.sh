@@ -14,7 +14,8 @@ start=$SECONDS
 
 bash scripts/deps.sh
 quietly "$logs/configure.log" "configuring $build_dir" \
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBT_WERROR=ON "$@"
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXBT_WERROR=ON \
+  -DPython_EXECUTABLE=/usr/bin/python3 "$@"
 quietly "$logs/build.log" "building $build_dir" cmake --build "$build_dir" -j "$(nproc)"
 built=$SECONDS
 
