@@ -35,7 +35,6 @@ namespace xbt::tools {
 
 namespace {
 
-constexpr double kDefaultSalinity = 35.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A salinity given as a number; none for "climatology".
@@ -124,41 +123,23 @@ struct DropLevels {
   std::vector<double> salinity;
 };
 
-// Quality control, by `result` (the check of the levels): the profile ends
-// above the end of the usable profile, so that a wire-break or clamp tail
-// never becomes an absurd sound speed, and leaves out the single rejected
-// levels above it (a spike). What is left out is told on stderr. The number
-// of levels kept from the surface layer, at the top.
+// Quality control, by `result` (the check of the levels): the levels that
+// survey::KeepUsableLevels keeps, what is left out told on stderr. The
+// number of levels kept from the surface layer, at the top.
 std::size_t KeepUsableLevels(const std::string& path, const Console& console,
                              const qc::Result& result, DropLevels& drop) {
-  const std::size_t usable = qc::UsableLevelCount(result);
-  if (usable < drop.depth.size()) {
+  const survey::KeptLevels kept =
+      survey::KeepUsableLevels(result, drop.depth, drop.temperature, drop.salinity);
+  if (kept.ended) {
     char depth[32];
-    std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
+    std::snprintf(depth, sizeof depth, "%.2f", kept.endDepth);
     console.Complain(path, std::string("quality control: levels from ") + depth +
                                " m left out (xbt qc tells why; --no-qc keeps them)");
   }
-  std::size_t kept = 0, single = 0, surface = 0;
-  for (std::size_t i = 0; i < usable; ++i) {
-    if (!qc::IsKept(result, i)) {
-      ++single;
-      continue;
-    }
-    if (kept == surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
-        std::isfinite(drop.depth[i]) && std::isfinite(drop.temperature[i]))
-      ++surface;
-    drop.depth[kept] = drop.depth[i];
-    drop.temperature[kept] = drop.temperature[i];
-    if (!drop.salinity.empty()) drop.salinity[kept] = drop.salinity[i];
-    ++kept;
-  }
-  if (single > 0)
-    console.Complain(path, "quality control: " + std::to_string(single) +
+  if (kept.single > 0)
+    console.Complain(path, "quality control: " + std::to_string(kept.single) +
                                " single rejected levels left out");
-  drop.depth.resize(kept);
-  drop.temperature.resize(kept);
-  if (!drop.salinity.empty()) drop.salinity.resize(kept);
-  return surface;
+  return kept.surface;
 }
 
 // The survey profile of one drop: a record's or an export's profile, a cast's
@@ -227,39 +208,14 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
   // Salinity: the cast's own at each level that has one; at the others the
   // one asked for, else the export's own, else the climatology's at each
   // level, else 35.
-  const std::optional<double> asked = SalinityValue(options.salinity);
   const std::optional<qc::Background> background = RunBackgroundOf(*report);
-  std::size_t levels = 0, own = 0;
-  for (std::size_t i = 0; i < drop.depth.size(); ++i) {
-    if (!std::isfinite(drop.depth[i]) || !std::isfinite(drop.temperature[i])) continue;
-    ++levels;
-    own += !drop.salinity.empty() && std::isfinite(drop.salinity[i]);
-  }
-  std::vector<double> salinities;
-  if (own < levels && !asked && !in.salinity && background)
-    salinities = survey::ClimatologicalSalinities(*background, drop.depth);
-  const double salinity = asked.value_or(in.salinity.value_or(kDefaultSalinity));
-  char value[48];
-  std::snprintf(value, sizeof value, "%g%s", salinity,
-                asked ? " (--salinity)" : in.salinity ? " (the export's header)" : "");
-  const std::string others =
-      !salinities.empty() ? "the Levitus (1982) annual climatology" : std::string(value);
-  if (own > 0 && salinities.empty()) salinities.assign(drop.depth.size(), salinity);
-  for (std::size_t i = 0; i < drop.salinity.size() && own > 0; ++i)
-    if (std::isfinite(drop.salinity[i])) salinities[i] = drop.salinity[i];
-  if (!salinities.empty())
-    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinities, equation, latitude,
-                             profile.levels);
-  else
-    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
-                             profile.levels);
-  if (own == levels && own > 0)
-    profile.notes.push_back("salinity: the cast's own at every level");
-  else if (own > 0)
-    profile.notes.push_back("salinity: the cast's own at " + std::to_string(own) + " of " +
-                            std::to_string(levels) + " levels, " + others + " at the others");
-  else if (!salinities.empty())
-    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
+  const survey::DropSalinity salinity =
+      survey::SalinityOfDrop(drop.depth, drop.temperature, drop.salinity,
+                             SalinityValue(options.salinity), in.salinity,
+                             background ? &*background : nullptr);
+  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
+                           profile.levels);
+  if (!salinity.note.empty()) profile.notes.push_back(salinity.note);
   if (profile.levels.empty()) {
     console.Complain(path, "no level with both a depth and a temperature");
     return kExitFailed;

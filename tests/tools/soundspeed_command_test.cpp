@@ -448,7 +448,7 @@ TEST(SoundSpeed, ACastsOwnSalinityAtEachLevel) {
   for (const Case& c :
        {Case{{}, 35.0, "# salinity: the cast's own at 4 of 5 levels, 35 at the others\n"},
         Case{{"--salinity", "33"}, 33.0,
-             "# salinity: the cast's own at 4 of 5 levels, 33 (--salinity) at the others\n"}}) {
+             "# salinity: the cast's own at 4 of 5 levels, 33 (given) at the others\n"}}) {
     std::vector<std::string> args = {"soundspeed", "--no-qc", "--climatology", "none",
                                      "--format", "unb"};
     args.insert(args.end(), c.options.begin(), c.options.end());
