@@ -442,8 +442,7 @@ bool ReadCfRagged(Source& source) {
         return source.Refuse("rowSize of " + where + " runs past the levels (" +
                              std::to_string(obs) + " in all)");
       if (row > static_cast<double>(kMaxLevels))
-        return source.Refuse(where + " has " + std::to_string(static_cast<std::size_t>(row)) +
-                             " levels, more than a cast may hold (" + std::to_string(kMaxLevels) + ")");
+        return source.Refuse(where + " has " + TooManyLevels(static_cast<std::size_t>(row)));
       const std::size_t levels = static_cast<std::size_t>(row);
       Cast& cast = casts[i];
       const auto read = [&](const Var& var, std::vector<double>& values) {
@@ -469,9 +468,7 @@ bool ReadNceiOrthogonal(Source& source) {
   const int zDim = lv.depth.shape.dims[0];
   const std::size_t profiles = lv.temperature.shape.lengths[0];
   const std::size_t levels = lv.temperature.shape.lengths[1];
-  if (levels > kMaxLevels)
-    return source.Refuse(std::to_string(levels) + " levels, more than a cast may hold (" +
-                         std::to_string(kMaxLevels) + ")");
+  if (levels > kMaxLevels) return source.Refuse(TooManyLevels(levels));
   if (profiles > kMaxCasts)
     return source.Refuse(std::to_string(profiles) + " profiles, more than a file may hold (" +
                          std::to_string(kMaxCasts) + ")");

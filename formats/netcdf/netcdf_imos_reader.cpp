@@ -131,9 +131,7 @@ bool ReadImos(Source& source) {
   if (depth.shape.rank() != 1 || temperature.shape.dims != depth.shape.dims)
     return source.Refuse("TEMP does not lie on DEPTH(DEPTH)");
   const std::size_t n = depth.shape.lengths[0];
-  if (n > kMaxLevels)
-    return source.Refuse(std::to_string(n) + " levels, more than a cast may hold (" +
-                         std::to_string(kMaxLevels) + ")");
+  if (n > kMaxLevels) return source.Refuse(TooManyLevels(n));
   CastLevels& l = cast.levels;
   if (!ReadRun(source, depth, 0, n, kMaxLevels, l.depth) ||
       !ReadRun(source, temperature, 0, n, kMaxLevels, l.temperature))

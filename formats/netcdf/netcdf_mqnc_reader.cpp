@@ -240,9 +240,7 @@ bool ReadMqnc(Source& source) {
     if (!ReadOne(source, Find(nc, "No_Depths"), p, declared) ||
         !CountOf(source, declared, length, "No_Depths", length, n))
       return false;
-    if (n > kMaxLevels)
-      return source.Refuse(std::to_string(n) + " levels, more than a cast may hold (" +
-                           std::to_string(kMaxLevels) + ")");
+    if (n > kMaxLevels) return source.Refuse(TooManyLevels(n));
     std::vector<double> depths, temperatures;
     std::string flags, depthFlags;
     if (!ReadBlock(source, depthVar, {p, 0}, {1, n}, kMaxLevels, depths) ||

@@ -444,4 +444,9 @@ std::string Place(const char* kind, std::size_t index) {
   return std::string(kind) + " " + std::to_string(index + 1);
 }
 
+std::string TooManyLevels(std::size_t levels) {
+  return std::to_string(levels) + " levels, more than a cast may hold (" +
+         std::to_string(kMaxLevels) + ")";
+}
+
 }  // namespace xbt::netcdf::reading

@@ -120,6 +120,10 @@ std::string Decimal(double value);
 // "profile 3" for the cast at index 2.
 std::string Place(const char* kind, std::size_t index);
 
+// Why a cast of `levels` levels, more than kMaxLevels, is refused:
+// "70000 levels, more than a cast may hold (65534)".
+std::string TooManyLevels(std::size_t levels);
+
 }  // namespace xbt::netcdf::reading
 
 namespace xbt::netcdf::reading {
