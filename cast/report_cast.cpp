@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "corrections/correction_state.h"
 #include "descriptors/code_tables.h"
 #include "descriptors/raw_value.h"
 
@@ -18,11 +19,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Samples and inflection points a record carries at the most: the count of
 // replicated groups is 16 bits, all ones missing.
 constexpr std::size_t kMaxRecordLevels = 65534;
-
-// The two equations of the probes that have an old and a new one (Hanawa et
-// al. 1995), in the instrument table's units (m/s, mm/s^2).
-constexpr double kOriginalA = 6.472, kOriginalB = -2.16;
-constexpr double kHanawaA = 6.691, kHanawaB = -2.25;
 
 bool IsMissing(const Descriptor& element) {
   if (element.IsText()) return element.GetValue()[0] == 0xFF;
@@ -186,12 +182,17 @@ RecordProfile ReadRecordProfile(const XbtReport& report) {
   return profile;
 }
 
-DepthEquation EquationOfProbe(int probeCode) {
+void SetProbe(CastMetadata& meta, int probeCode) {
+  meta.probeCode = probeCode;
+  const FXY22067 table;
+  const InstrumentType row = table.FindInstrument(probeCode);
+  if (row.code == -1) return;
+  meta.probeName = row.text;
   double a = 0, b = 0;
-  if (!TableFallRate(probeCode, a, b)) return DepthEquation::kUnknown;
-  if (a == kOriginalA && b == kOriginalB) return DepthEquation::kOriginal;
-  if (a == kHanawaA && b == kHanawaB) return DepthEquation::kHanawa1995;
-  return DepthEquation::kManufacturer;
+  if (TableFallRate(probeCode, a, b)) {
+    meta.fallRateA = a;
+    meta.fallRateB = b / 1000.0;
+  }
 }
 
 Cast CastOfReport(const XbtReport& report) {
@@ -213,14 +214,7 @@ Cast CastOfReport(const XbtReport& report) {
   m.time.hour = t.tm_hour;
   m.time.minute = t.tm_min;
 
-  m.probeCode = Code(report.instrumentType);
-  const InstrumentType row = report.GetInstrumentEntry(m.probeCode);
-  if (row.code != -1) m.probeName = row.text;
-  double a = 0, b = 0;
-  if (TableFallRate(m.probeCode, a, b)) {
-    m.fallRateA = a;
-    m.fallRateB = b / 1000.0;
-  }
+  SetProbe(m, Code(report.instrumentType));
   m.recorderCode = Code(report.recorderType);
   if (!IsMissing(report.probeSerialNumber)) m.probeSerial = report.probeSerialNumber.GetRaw();
   m.softwareVersion = Code(report.softwareVersion);
@@ -241,12 +235,7 @@ Cast CastOfReport(const XbtReport& report) {
   m.reportSubCategory = Code(report.reportSubCategory);
   m.inmarsatSubCategory = Code(report.inmarsatSubCategory);
 
-  m.correction.equation = EquationOfProbe(m.probeCode);
-  if (m.correction.equation != DepthEquation::kUnknown) {
-    m.correction.fallRateA = m.fallRateA;
-    m.correction.fallRateB = m.fallRateB;
-    m.correction.basis = "the probe code's equation";
-  }
+  m.correction = corrections::StateOfProbe(m.probeCode);
 
   RecordProfile profile = ReadRecordProfile(report);
   cast.levels.depth = std::move(profile.depth);

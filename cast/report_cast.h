@@ -49,15 +49,13 @@ struct RecordProfile {
 };
 RecordProfile ReadRecordProfile(const XbtReport& report);
 
-// The equation behind the depths of a probe code of the instrument table:
-// the manufacturer's original (6.472, -2.16) or Hanawa's (6.691, -2.25)
-// for the probes that have both, another probe's own, or unknown for a code
-// without a fall rate.
-DepthEquation EquationOfProbe(int probeCode);
+// The probe code into a cast's metadata, with the instrument table's name
+// and fall-rate coefficients (b in m/s²) where the table has them.
+void SetProbe(CastMetadata& meta, int probeCode);
 
 // The cast of a report: format "record", every element in the metadata, the
 // levels of its profile form with no flags, and the correction state of its
-// probe code's equation with nothing applied.
+// probe code (corrections::StateOfProbe) with nothing applied.
 Cast CastOfReport(const XbtReport& report);
 
 // Fills `report` (freshly constructed) from `cast`. The levels become

@@ -37,16 +37,7 @@ CorrectionState StateOfEquation(DepthEquation equation, int probeCode, std::stri
   CorrectionState state;
   state.equation = equation;
   state.basis = std::move(basis);
-  const FallRateRow* row = FindFallRate(probeCode);
-  FallRateEquation coefficients;
-  if (row != nullptr && row->equation == equation)
-    coefficients = row->Equation();
-  else if (equation == kOriginal)
-    coefficients = kOriginalEquation;
-  else if (equation == kHanawa1995)
-    coefficients = kHanawa1995Equation;
-  else if (equation == kKizu2005)
-    coefficients = kKizu2005Equation;
+  const FallRateEquation coefficients = EquationOf(equation, probeCode);
   state.fallRateA = coefficients.a;
   state.fallRateB = coefficients.b;
   return state;
@@ -115,6 +106,17 @@ CorrectionState StateOfProbe(int probeCode, double a, double b) {
 
 CorrectionState StateOfWodHeaders(double header33, double header54, int probeCode,
                                   bool standardLevels) {
+  const std::string said54 = "WOD secondary header 54 = " + Number(header54);
+  // On standard levels header 54 says whether WOD interpolated them with a
+  // corrected equation: it speaks over header 33, which tells the observed
+  // depths as their originator computed them.
+  const double fix = header54;
+  if (standardLevels && (fix == 1.0 || fix == 2.0 || fix == 103.0 || fix == 104.0)) {
+    CorrectionState state = StateOfEquation(kOriginal, probeCode, said54 + " (fix applied)");
+    state.applied.push_back({"wod-depth-fix-" + Number(fix), "",
+                             "WOD's depth fix " + Number(fix) + " on its standard levels"});
+    return state;
+  }
   if (header33 == 1.0)
     return StateOfEquation(kHanawa1995, probeCode,
                            "WOD secondary header 33 = 1 (a corrected depth-time equation)");
@@ -122,24 +124,20 @@ CorrectionState StateOfWodHeaders(double header33, double header54, int probeCod
     return StateOfEquation(kOriginal, probeCode,
                            "WOD secondary header 33 = 0 (the original depth-time equation)");
   if (!IsMissing(header54)) {
-    const std::string said = "WOD secondary header 54 = " + Number(header54);
-    const double fix = header54;
-    if (standardLevels && (fix == 1.0 || fix == 2.0 || fix == 103.0 || fix == 104.0)) {
-      CorrectionState state = StateOfEquation(kOriginal, probeCode, said + " (fix applied)");
-      state.applied.push_back({"wod-depth-fix-" + Number(fix), "",
-                               "WOD's depth fix " + Number(fix) + " on its standard levels"});
-      return state;
-    }
-    if (fix == 0.0) return StateNeedingNone(probeCode, said + " (no depth correction needed)");
+    // Observed levels are the depths their originator sent: a fix > 0 is
+    // the one they still need.
+    if (fix == 0.0) return StateNeedingNone(probeCode, said54 + " (no depth correction needed)");
     if (fix > 0.0)
-      return StateOfEquation(kOriginal, probeCode, said + " (the depths need a corrected equation)");
+      return StateOfEquation(kOriginal, probeCode, said54 + " (the depths need a corrected equation)");
     CorrectionState state;
-    state.basis = said + (fix == -1.0 ? " (not enough information)" : "");
+    state.basis = said54 + (fix == -1.0 ? " (not enough information)" : "");
     return state;
   }
   if (probeCode >= 0) return StateOfProbe(probeCode);
   CorrectionState state;
-  state.basis = "WOD cast without secondary headers 33 and 54";
+  state.basis = IsMissing(header33) ? "WOD cast without secondary headers 33 and 54"
+                                    : "WOD secondary header 33 = " + Number(header33) +
+                                          " (no code of the manual)";
   return state;
 }
 

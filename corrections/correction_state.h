@@ -8,7 +8,8 @@
 //   WOD secondary header 54     -1 not enough information, 0 no correction
 //                               needed, > 0 the fix the observed depths need
 //                               (on standard levels 1, 2, 103 and 104 mean
-//                               the fix was applied)
+//                               the fix was applied; WOD's manual, section
+//                               on XBT depths and appendix 2.20)
 //   WOD netCDF                  needs_z_fix, depth_eq: the same facts in words
 //   GTSPP DPC$ (MQNC surface    01 known type, needs correction; 02 known, no
 //   codes)                      correction needed; 03 unknown, leave alone;
@@ -34,9 +35,10 @@ namespace xbt::corrections {
 CorrectionState StateOfProbe(int probeCode, double a = kNoValue, double b = kNoValue);
 
 // A WOD cast's state from its secondary headers 33 and 54 (NaN where the
-// cast has none). `standardLevels`: the cast holds WOD's standard levels,
-// on which header 54's 1, 2, 103 and 104 say the fix was applied. Without
-// either header, the probe code's state.
+// cast has none). Observed levels hold the depths their originator sent,
+// for which header 54 > 0 names the fix they still need; on WOD's standard
+// levels (`standardLevels`) 1, 2, 103 and 104 say the fix was applied, and
+// speak over header 33. Without either header, the probe code's state.
 CorrectionState StateOfWodHeaders(double header33, double header54, int probeCode,
                                   bool standardLevels = false);
 

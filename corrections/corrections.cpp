@@ -85,24 +85,15 @@ const NewEquation* NewEquationOf(int probeCode) {
 }
 
 // The coefficients of the equation a state names for `probeCode`: the
-// state's own, else the probe's row when it is of that kind, else the
-// kind's standard ones. NaN coefficients when none is known.
+// state's own, else the probe's row when it is of that kind (or any row
+// for a manufacturer's equation), else the kind's standard ones. NaN
+// coefficients when none is known.
 FallRateEquation CoefficientsOf(const CorrectionState& state, int probeCode) {
   if (std::isfinite(state.fallRateA) && std::isfinite(state.fallRateB))
     return {state.fallRateA, state.fallRateB};
   const FallRateRow* row = FindFallRate(probeCode);
-  if (row != nullptr && row->equation == state.equation) return row->Equation();
-  switch (state.equation) {
-    case kOriginal: return kOriginalEquation;
-    case kHanawa1995: return kHanawa1995Equation;
-    case kKizu2005: return kKizu2005Equation;
-    case kManufacturer:
-      if (row != nullptr) return row->Equation();
-      return {};
-    case kUnknown:
-    case kNotFallRate: return {};
-  }
-  return {};
+  if (state.equation == kManufacturer && row != nullptr) return row->Equation();
+  return EquationOf(state.equation, probeCode);
 }
 
 // Each level's time since launch.

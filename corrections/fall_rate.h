@@ -1,6 +1,7 @@
 // Fall-rate equations of expendable probes, z = a t + b t² (t in seconds
-// since the probe entered the water, z in metres, b negative), the WMO table
-// of them (code table 1770, fall_rate_table.def) and the newer equations that
+// since the probe entered the water, z in metres, b negative), the probes of
+// WMO code table 1770 that have one (fall_rate_table.def: the kind of each,
+// its coefficients the instrument table's) and the newer equations that
 // replace the first ones: Hanawa et al. (1995) for the Sippican and TSK T-4,
 // T-6, T-7 and Deep Blue, the table's second equation for the Sparton XBT-7,
 // Kizu et al. (2005) for the TSK T-5.
@@ -33,8 +34,8 @@ inline double DepthAtTime(const FallRateEquation& equation, double t) {
 // b positive or not a number).
 double TimeAtDepth(const FallRateEquation& equation, double z);
 
-// One row of WMO code table 1770 with both coefficients. `b` stays in the
-// table's unit, 10⁻³ m/s².
+// One row of WMO code table 1770 with both coefficients, as the instrument
+// table (0 22 067) holds them. `b` stays in the table's unit, 10⁻³ m/s².
 struct FallRateRow {
   int code;
   double a;
@@ -42,7 +43,7 @@ struct FallRateRow {
   DepthEquation equation;  // which kind of equation the coefficients are
   const char* name;
 
-  FallRateEquation Equation() const { return {a, b * 1e-3}; }
+  FallRateEquation Equation() const { return {a, b / 1000.0}; }
 };
 
 // Every row, in table order.
@@ -50,6 +51,12 @@ std::span<const FallRateRow> FallRateTable();
 
 // The row of `code`; null when the table gives no equation for it.
 const FallRateRow* FindFallRate(int code);
+
+// The coefficients of an equation of kind `kind` behind the depths of a
+// probe `probeCode`: the probe's own row when it is of that kind, else the
+// kind's standard ones (original, Hanawa et al. 1995, Kizu et al. 2005);
+// NaN for any other kind.
+FallRateEquation EquationOf(DepthEquation kind, int probeCode);
 
 // A probe whose first equation a newer one replaces: its code, the code of
 // the row with the new equation (-1 when the table has none), the new

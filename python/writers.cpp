@@ -406,32 +406,19 @@ std::string ProbeText(const XbtReport& report) {
 // (told as warnings). The number of levels kept from the surface layer, at
 // the top.
 std::size_t KeepUsableLevels(const std::string& label, const qc::Result& result,
-                             std::vector<double>& depth, std::vector<double>& temperature) {
-  const std::size_t usable = qc::UsableLevelCount(result);
-  if (usable < depth.size()) {
+                             std::vector<double>& depth, std::vector<double>& temperature,
+                             std::vector<double>& salinity) {
+  const survey::KeptLevels kept = survey::KeepUsableLevels(result, depth, temperature, salinity);
+  if (kept.ended) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", depth[usable]);
+    std::snprintf(text, sizeof text, "%.2f", kept.endDepth);
     Warn(label + ": quality control: levels from " + text +
          " m left out (xbt.qc tells why; qc=False keeps them)");
   }
-  std::size_t kept = 0, single = 0, surface = 0;
-  for (std::size_t i = 0; i < usable; ++i) {
-    if (!qc::IsKept(result, i)) {
-      ++single;
-      continue;
-    }
-    if (kept == surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
-        std::isfinite(depth[i]) && std::isfinite(temperature[i]))
-      ++surface;
-    depth[kept] = depth[i];
-    temperature[kept] = temperature[i];
-    ++kept;
-  }
-  if (single > 0)
-    Warn(label + ": quality control: " + std::to_string(single) + " single rejected levels left out");
-  depth.resize(kept);
-  temperature.resize(kept);
-  return surface;
+  if (kept.single > 0)
+    Warn(label + ": quality control: " + std::to_string(kept.single) +
+         " single rejected levels left out");
+  return kept.surface;
 }
 
 // How `salinity` and `extend_to` read: a number, or a word ("climatology",
@@ -476,7 +463,7 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
   const std::string label = NameOf(cast);
   std::vector<std::string> ignored;
   const std::shared_ptr<XbtReport> report = ReportOrRaise(cast, ignored);
-  std::vector<double> depth, temperature;
+  std::vector<double> depth, temperature, salinity;
   qc::Result result;
   std::optional<int> launchSecond;
   if (cast.ownReport) {
@@ -487,14 +474,19 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
     if (checked) result = qc::CheckRecordProfile(*report, record);
     depth = std::move(record.depth);
     temperature = std::move(record.temperature);
+    // A drop of our own netCDF layouts keeps the salinity its cast was
+    // written with, level for level.
+    if (cast.cast.levels.salinity.size() == depth.size()) salinity = cast.cast.levels.salinity;
   } else {
     depth = cast.cast.levels.depth;
     temperature = cast.cast.levels.temperature;
+    salinity = cast.cast.levels.salinity;
     if (checked) result = qc::CheckLevels(*report, depth, temperature);
   }
   const double second = cast.cast.meta.time.second;
   if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
-  const std::size_t surface = checked ? KeepUsableLevels(label, result, depth, temperature) : 0;
+  const std::size_t surface =
+      checked ? KeepUsableLevels(label, result, depth, temperature, salinity) : 0;
   // The launch time, to the second where the drop gives it, and the
   // position, as the report holds them; what a format's header needs of
   // them is named when missing.
@@ -516,19 +508,14 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
   }
   // Pressure from depth at the drop's latitude; without one, at 45 degrees.
   const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
-  // Salinity: the one asked for, else the export's own, else the
-  // climatology's at each level, else 35.
+  // Salinity: the cast's own at each level that has one; at the others the
+  // one asked for, else the export's own, else the climatology's at each
+  // level, else 35.
   const std::optional<qc::Background> background = qc::BackgroundOf(*report);
-  std::vector<double> salinities;
-  if (!asked && !cast.statedSalinity && background)
-    salinities = survey::ClimatologicalSalinities(*background, depth);
-  if (!salinities.empty()) {
-    survey::SoundSpeedLevels(depth, temperature, salinities, *equation, latitude, profile.levels);
-    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
-  } else {
-    const double s = asked.value_or(cast.statedSalinity.value_or(kDefaultSalinity));
-    survey::SoundSpeedLevels(depth, temperature, s, *equation, latitude, profile.levels);
-  }
+  const survey::DropSalinity salinities = survey::SalinityOfDrop(
+      depth, temperature, salinity, asked, cast.statedSalinity, background ? &*background : nullptr);
+  survey::SoundSpeedLevels(depth, temperature, salinities, *equation, latitude, profile.levels);
+  if (!salinities.note.empty()) profile.notes.push_back(salinities.note);
   if (profile.levels.empty()) RaiseFor(label, "no level with both a depth and a temperature");
   // The probe's entry transient, flagged by quality control, reads the water
   // of the first good level.

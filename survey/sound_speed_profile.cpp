@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -470,6 +471,79 @@ std::vector<double> ClimatologicalSalinities(const qc::Background& background,
   salinity.reserve(depth.size());
   for (const double z : depth) salinity.push_back(HeldBelow(background, z, column));
   return salinity;
+}
+
+KeptLevels KeepUsableLevels(const qc::Result& result, std::vector<double>& depth,
+                            std::vector<double>& temperature, std::vector<double>& salinity) {
+  KeptLevels kept;
+  const std::size_t usable = std::min(qc::UsableLevelCount(result), depth.size());
+  if (usable < depth.size()) {
+    kept.ended = true;
+    kept.endDepth = depth[usable];
+  }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    if (!qc::IsKept(result, i)) {
+      ++kept.single;
+      continue;
+    }
+    if (count == kept.surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
+        std::isfinite(depth[i]) && std::isfinite(temperature[i]))
+      ++kept.surface;
+    depth[count] = depth[i];
+    temperature[count] = temperature[i];
+    if (i < salinity.size()) salinity[count] = salinity[i];
+    ++count;
+  }
+  depth.resize(count);
+  temperature.resize(count);
+  if (!salinity.empty()) salinity.resize(count);
+  return kept;
+}
+
+DropSalinity SalinityOfDrop(std::span<const double> depth, std::span<const double> temperature,
+                            std::span<const double> own, std::optional<double> given,
+                            std::optional<double> stated, const qc::Background* background) {
+  DropSalinity salinity;
+  std::size_t levels = 0, owned = 0;
+  for (std::size_t i = 0; i < depth.size() && i < temperature.size(); ++i) {
+    if (!std::isfinite(depth[i]) || !std::isfinite(temperature[i])) continue;
+    ++levels;
+    owned += i < own.size() && std::isfinite(own[i]);
+  }
+  if (owned < levels && !given && !stated && background != nullptr)
+    salinity.perLevel = ClimatologicalSalinities(*background, depth);
+  const bool climatology = !salinity.perLevel.empty();
+  salinity.everyLevel = given.value_or(stated.value_or(kDefaultSalinity));
+  if (owned == 0) {
+    if (climatology) salinity.note = "salinity from the Levitus (1982) annual climatology";
+    return salinity;
+  }
+  if (!climatology) salinity.perLevel.assign(depth.size(), salinity.everyLevel);
+  for (std::size_t i = 0; i < own.size() && i < salinity.perLevel.size(); ++i)
+    if (std::isfinite(own[i])) salinity.perLevel[i] = own[i];
+  if (owned == levels) {
+    salinity.note = "salinity: the cast's own at every level";
+    return salinity;
+  }
+  char others[64];
+  std::snprintf(others, sizeof others, "%g%s", salinity.everyLevel,
+                given ? " (given)" : stated ? " (the export's header)" : "");
+  salinity.note = "salinity: the cast's own at " + std::to_string(owned) + " of " +
+                  std::to_string(levels) + " levels, " +
+                  (climatology ? "the Levitus (1982) annual climatology" : std::string(others)) +
+                  " at the others";
+  return salinity;
+}
+
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      const DropSalinity& salinity, seawater::SoundSpeedEquation equation,
+                      double latitude, std::vector<SoundSpeedLevel>& levels) {
+  if (salinity.perLevel.empty())
+    SoundSpeedLevels(depth, temperature, salinity.everyLevel, equation, latitude, levels);
+  else
+    SoundSpeedLevels(depth, temperature, std::span<const double>(salinity.perLevel), equation,
+                     latitude, levels);
 }
 
 void SteadySurfaceLayer(std::vector<SoundSpeedLevel>& levels, std::size_t count,

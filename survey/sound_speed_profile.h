@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "../qc/background.h"
+#include "../qc/quality_control.h"
 #include "../seawater/profile_speed.h"
 
 namespace xbt::survey {
@@ -67,6 +69,45 @@ void SoundSpeedLevels(std::span<const double> depth, std::span<const double> tem
 // the background has no salinity.
 std::vector<double> ClimatologicalSalinities(const qc::Background& background,
                                              std::span<const double> depth);
+
+// What quality control leaves of a drop's levels for its sound speed
+// (KeepUsableLevels).
+struct KeptLevels {
+  std::size_t surface = 0;  // levels of the probe's entry transient leading the kept ones
+  std::size_t single = 0;   // single rejected levels left out above the end
+  bool ended = false;       // the levels from `endDepth` on were left out
+  double endDepth = 0.0;    // m; NaN when that level has no depth
+};
+// Keeps, by `result` (the check of the levels), the levels above the end of
+// the usable profile, so that a wire-break or clamp tail never becomes an
+// absurd sound speed, less the single rejected levels above it (a spike):
+// each column is cut to them, in order (`salinity` may be empty).
+KeptLevels KeepUsableLevels(const qc::Result& result, std::vector<double>& depth,
+                            std::vector<double>& temperature, std::vector<double>& salinity);
+
+// The salinity of the open ocean, which a drop's speeds take where nothing
+// else gives one.
+inline constexpr double kDefaultSalinity = 35.0;
+
+// The salinity of each level of a drop: its own (`own`, one per level, NaN
+// where a level has none; empty when it carries none) wherever it has one;
+// at the other levels `given` when given, else `stated` (an export's header
+// salinity), else the climatology's at each level's depth when `background`
+// holds salinity, else kDefaultSalinity. `note` says which, for the formats
+// with comment lines; it is empty when one number serves every level.
+struct DropSalinity {
+  std::vector<double> perLevel;  // one per depth; empty when `everyLevel` serves them all
+  double everyLevel = kDefaultSalinity;
+  std::string note;
+};
+DropSalinity SalinityOfDrop(std::span<const double> depth, std::span<const double> temperature,
+                            std::span<const double> own, std::optional<double> given,
+                            std::optional<double> stated, const qc::Background* background);
+
+// SoundSpeedLevels at a drop's salinity, one value or one per level.
+void SoundSpeedLevels(std::span<const double> depth, std::span<const double> temperature,
+                      const DropSalinity& salinity, seawater::SoundSpeedEquation equation,
+                      double latitude, std::vector<SoundSpeedLevel>& levels);
 
 // The first `count` levels (the probe's entry transient, which quality
 // control sets apart) take the temperature and salinity of the level below

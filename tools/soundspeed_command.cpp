@@ -35,7 +35,6 @@ namespace xbt::tools {
 
 namespace {
 
-constexpr double kDefaultSalinity = 35.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A salinity given as a number; none for "climatology".
@@ -116,45 +115,31 @@ std::string ProbeText(XbtReport& report) {
   return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
 }
 
-// The depths and temperatures of a drop's profile.
+// The depths and temperatures of a drop's profile, and the salinity of each
+// level where the cast carries its own (empty when it carries none).
 struct DropLevels {
   std::vector<double> depth;
   std::vector<double> temperature;
+  std::vector<double> salinity;
 };
 
-// Quality control, by `result` (the check of the levels): the profile ends
-// above the end of the usable profile, so that a wire-break or clamp tail
-// never becomes an absurd sound speed, and leaves out the single rejected
-// levels above it (a spike). What is left out is told on stderr. The number
-// of levels kept from the surface layer, at the top.
+// Quality control, by `result` (the check of the levels): the levels that
+// survey::KeepUsableLevels keeps, what is left out told on stderr. The
+// number of levels kept from the surface layer, at the top.
 std::size_t KeepUsableLevels(const std::string& path, const Console& console,
                              const qc::Result& result, DropLevels& drop) {
-  const std::size_t usable = qc::UsableLevelCount(result);
-  if (usable < drop.depth.size()) {
+  const survey::KeptLevels kept =
+      survey::KeepUsableLevels(result, drop.depth, drop.temperature, drop.salinity);
+  if (kept.ended) {
     char depth[32];
-    std::snprintf(depth, sizeof depth, "%.2f", drop.depth[usable]);
+    std::snprintf(depth, sizeof depth, "%.2f", kept.endDepth);
     console.Complain(path, std::string("quality control: levels from ") + depth +
                                " m left out (xbt qc tells why; --no-qc keeps them)");
   }
-  std::size_t kept = 0, single = 0, surface = 0;
-  for (std::size_t i = 0; i < usable; ++i) {
-    if (!qc::IsKept(result, i)) {
-      ++single;
-      continue;
-    }
-    if (kept == surface && (result.tests[i] & qc::Bit(qc::QcTest::kSurfaceLayer)) != 0 &&
-        std::isfinite(drop.depth[i]) && std::isfinite(drop.temperature[i]))
-      ++surface;
-    drop.depth[kept] = drop.depth[i];
-    drop.temperature[kept] = drop.temperature[i];
-    ++kept;
-  }
-  if (single > 0)
-    console.Complain(path, "quality control: " + std::to_string(single) +
+  if (kept.single > 0)
+    console.Complain(path, "quality control: " + std::to_string(kept.single) +
                                " single rejected levels left out");
-  drop.depth.resize(kept);
-  drop.temperature.resize(kept);
-  return surface;
+  return kept.surface;
 }
 
 // The survey profile of one drop: a record's or an export's profile, a cast's
@@ -177,9 +162,13 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
       return kExitFailed;
     }
     if (!options.noQc) result = qc::CheckRecordProfile(*report, record);
-    drop = {std::move(record.depth), std::move(record.temperature)};
+    drop = {std::move(record.depth), std::move(record.temperature), {}};
+    // A drop of our own netCDF layouts keeps the salinity its cast was
+    // written with, level for level.
+    if (in.cast != nullptr && in.cast->levels.salinity.size() == drop.depth.size())
+      drop.salinity = in.cast->levels.salinity;
   } else {
-    drop = {in.cast->levels.depth, in.cast->levels.temperature};
+    drop = {in.cast->levels.depth, in.cast->levels.temperature, in.cast->levels.salinity};
     if (!options.noQc) result = qc::CheckLevels(*report, drop.depth, drop.temperature);
     const double second = in.cast->meta.time.second;
     if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
@@ -216,22 +205,17 @@ int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOption
   const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
   profile.notes.clear();
   const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
-  // Salinity: the one asked for, else the export's own, else the
-  // climatology's at each level, else 35.
-  const std::optional<double> asked = SalinityValue(options.salinity);
+  // Salinity: the cast's own at each level that has one; at the others the
+  // one asked for, else the export's own, else the climatology's at each
+  // level, else 35.
   const std::optional<qc::Background> background = RunBackgroundOf(*report);
-  std::vector<double> salinities;
-  if (!asked && !in.salinity && background)
-    salinities = survey::ClimatologicalSalinities(*background, drop.depth);
-  if (!salinities.empty()) {
-    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinities, equation, latitude,
-                             profile.levels);
-    profile.notes.push_back("salinity from the Levitus (1982) annual climatology");
-  } else {
-    const double salinity = asked.value_or(in.salinity.value_or(kDefaultSalinity));
-    survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
-                             profile.levels);
-  }
+  const survey::DropSalinity salinity =
+      survey::SalinityOfDrop(drop.depth, drop.temperature, drop.salinity,
+                             SalinityValue(options.salinity), in.salinity,
+                             background ? &*background : nullptr);
+  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
+                           profile.levels);
+  if (!salinity.note.empty()) profile.notes.push_back(salinity.note);
   if (profile.levels.empty()) {
     console.Complain(path, "no level with both a depth and a temperature");
     return kExitFailed;
@@ -380,9 +364,9 @@ void AddSoundSpeedCommand(CLI::App& app, Action& chosen) {
       "software.");
   command
       ->add_option("--salinity", options->salinity,
-                   "practical salinity for every level, or climatology (the default): an EDF "
-                   "export's header salinity where it has one, else the Levitus climatology's at "
-                   "each level's depth, else 35")
+                   "practical salinity for every level the cast gives none of its own, or "
+                   "climatology (the default): an EDF export's header salinity where it has one, "
+                   "else the Levitus climatology's at each level's depth, else 35")
       ->type_name("SALINITY|climatology")
       ->capture_default_str()
       ->check(CLI::Validator([](std::string& text) { return CheckSalinity(text); }, ""));

@@ -37,13 +37,6 @@ double GraticuleStep(double span, double count) {
   return 90.0;
 }
 
-XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
-                 std::string_view cls = {}) {
-  svg.Open("text");
-  if (!cls.empty()) svg.Attribute("class", cls);
-  return svg.Attribute("x", x).Attribute("y", y).Attribute("text-anchor", anchor);
-}
-
 }  // namespace
 
 double MapRegion::Unwrapped(double longitude) const {
@@ -125,21 +118,12 @@ std::string MapSvg(const std::vector<Drop>& drops, const MapRegion& region,
   const std::string heading = "Drops and track: " + std::to_string(placed) + " drops";
 
   XmlWriter svg(options.markup);
-  svg.Open("svg")
-      .Attribute("xmlns", "http://www.w3.org/2000/svg")
-      .Attribute("width", Fixed(width, 0))
-      .Attribute("height", Fixed(height, 0))
-      .Attribute("viewBox", "0 0 " + Fixed(width, 0) + " " + Fixed(height, 0))
-      .Attribute("font-family", "sans-serif")
-      .Attribute("role", "img")
-      .Attribute("aria-label", heading + ", coloured by quality-control outcome, on a map from " +
-                                   DegreesText(region.south, true) + " to " +
-                                   DegreesText(region.north, true) + " and " +
-                                   DegreesText(region.west, false) + " to " +
-                                   DegreesText(region.west + region.span, false));
-  svg.Open("title").Text(heading).Close();
-  svg.Open("rect").Attribute("width", width).Attribute("height", height);
-  svg.Attribute("fill", "white").Close();
+  OpenPicture(svg, width, height,
+              heading + ", coloured by quality-control outcome, on a map from " +
+                  DegreesText(region.south, true) + " to " + DegreesText(region.north, true) +
+                  " and " + DegreesText(region.west, false) + " to " +
+                  DegreesText(region.west + region.span, false),
+              heading);
   Label(svg, width / 2, 24, "middle", "title").Attribute("font-size", "16").Text(heading).Close();
   svg.Open("rect").Attribute("class", "sea").Attribute("x", frame.left).Attribute("y", frame.top);
   svg.Attribute("width", frameWidth).Attribute("height", frameHeight);

@@ -42,18 +42,6 @@ Range AxisRange(const Range& accepted, const Range& rejected, double floor) {
   return range;
 }
 
-void Line(XmlWriter& svg, double x1, double y1, double x2, double y2, std::string_view stroke) {
-  svg.Open("line").Attribute("x1", x1).Attribute("y1", y1).Attribute("x2", x2);
-  svg.Attribute("y2", y2).Attribute("stroke", stroke).Close();
-}
-
-XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
-                 std::string_view cls = {}) {
-  svg.Open("text");
-  if (!cls.empty()) svg.Attribute("class", cls);
-  return svg.Attribute("x", x).Attribute("y", y).Attribute("text-anchor", anchor);
-}
-
 void DrawAxes(XmlWriter& svg, const Scale& temperature, const Scale& vertical, const Box& area,
               const std::string& verticalTitle) {
   svg.Open("g").Attribute("class", "axes").Attribute("font-size", "12");
@@ -199,17 +187,8 @@ std::string ProfileSvg(const std::vector<const Drop*>& given, const ProfilePlotO
   }
 
   XmlWriter svg(options.markup);
-  svg.Open("svg")
-      .Attribute("xmlns", "http://www.w3.org/2000/svg")
-      .Attribute("width", Fixed(width, 0))
-      .Attribute("height", Fixed(height, 0))
-      .Attribute("viewBox", "0 0 " + Fixed(width, 0) + " " + Fixed(height, 0))
-      .Attribute("font-family", "sans-serif")
-      .Attribute("role", "img")
-      .Attribute("aria-label", "Temperature profile: " + heading + ", " + subheading);
-  svg.Open("title").Text(heading + ", " + subheading).Close();
-  svg.Open("rect").Attribute("width", width).Attribute("height", height);
-  svg.Attribute("fill", "white").Close();
+  const std::string description = heading + ", " + subheading;
+  OpenPicture(svg, width, height, "Temperature profile: " + description, description);
   Label(svg, width / 2, 26, "middle", "title").Attribute("font-size", "16").Text(heading).Close();
   Label(svg, width / 2, 46, "middle", "title")
       .Attribute("font-size", "13")

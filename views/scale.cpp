@@ -7,6 +7,33 @@
 
 namespace xbt::views {
 
+void OpenPicture(XmlWriter& svg, double width, double height, const std::string& description,
+                 const std::string& title) {
+  svg.Open("svg")
+      .Attribute("xmlns", "http://www.w3.org/2000/svg")
+      .Attribute("width", Fixed(width, 0))
+      .Attribute("height", Fixed(height, 0))
+      .Attribute("viewBox", "0 0 " + Fixed(width, 0) + " " + Fixed(height, 0))
+      .Attribute("font-family", "sans-serif")
+      .Attribute("role", "img")
+      .Attribute("aria-label", description);
+  svg.Open("title").Text(title).Close();
+  svg.Open("rect").Attribute("width", width).Attribute("height", height);
+  svg.Attribute("fill", "white").Close();
+}
+
+XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
+                 std::string_view cls) {
+  svg.Open("text");
+  if (!cls.empty()) svg.Attribute("class", cls);
+  return svg.Attribute("x", x).Attribute("y", y).Attribute("text-anchor", anchor);
+}
+
+void Line(XmlWriter& svg, double x1, double y1, double x2, double y2, std::string_view stroke) {
+  svg.Open("line").Attribute("x1", x1).Attribute("y1", y1).Attribute("x2", x2);
+  svg.Attribute("y2", y2).Attribute("stroke", stroke).Close();
+}
+
 bool Drawable(double value) { return std::fabs(value) < kDrawableLimit; }
 
 int Axis::TickCount() const { return static_cast<int>(std::lround((high - low) / step)); }

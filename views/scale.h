@@ -1,6 +1,6 @@
-// What every picture shares: axes with ticks at round values, the colours of
-// the drops, and lines clipped to the plot area so that no coordinate lies
-// outside the picture.
+// What every picture shares: its frame, labels and lines, axes with ticks at
+// round values, the colours of the drops, and lines clipped to the plot area
+// so that no coordinate lies outside the picture.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "xml_writer.h"
+
 namespace xbt::views {
+
+// Opens the svg element of a picture `width` by `height` (in picture units,
+// sans-serif), told to screen readers by `description`, with its `title` and
+// a white ground; the caller draws into it.
+void OpenPicture(XmlWriter& svg, double width, double height, const std::string& description,
+                 const std::string& title);
+
+// Opens a text element at (x, y), anchored "start", "middle" or "end", of
+// the class `cls` when one is given; the caller adds its text and closes it.
+XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
+                 std::string_view cls = {});
+
+// A line from (x1, y1) to (x2, y2) in the colour `stroke`.
+void Line(XmlWriter& svg, double x1, double y1, double x2, double y2, std::string_view stroke);
 
 // An axis: the range of values it shows, the step between its ticks, and the
 // decimals its labels need.

@@ -235,18 +235,6 @@ class Isotherm {
   std::unordered_map<std::uint64_t, std::array<std::size_t, 2>> ends_;
 };
 
-XmlWriter& Label(XmlWriter& svg, double x, double y, std::string_view anchor,
-                 std::string_view cls = {}) {
-  svg.Open("text");
-  if (!cls.empty()) svg.Attribute("class", cls);
-  return svg.Attribute("x", x).Attribute("y", y).Attribute("text-anchor", anchor);
-}
-
-void Line(XmlWriter& svg, double x1, double y1, double x2, double y2, std::string_view stroke) {
-  svg.Open("line").Attribute("x1", x1).Attribute("y1", y1).Attribute("x2", x2);
-  svg.Attribute("y2", y2).Attribute("stroke", stroke).Close();
-}
-
 // Labels along one axis that must not overlap: each is placed only when it
 // starts past the end of the last one placed.
 class LabelRow {
@@ -433,17 +421,8 @@ Section SectionSvg(const std::vector<Drop>& drops, const SectionOptions& options
     subheading += drawnCount == 0 ? " (no drop to draw)" : " (one drop: nothing between drops)";
 
   XmlWriter svg(options.markup);
-  svg.Open("svg")
-      .Attribute("xmlns", "http://www.w3.org/2000/svg")
-      .Attribute("width", Fixed(width, 0))
-      .Attribute("height", Fixed(height, 0))
-      .Attribute("viewBox", "0 0 " + Fixed(width, 0) + " " + Fixed(height, 0))
-      .Attribute("font-family", "sans-serif")
-      .Attribute("role", "img")
-      .Attribute("aria-label", heading + ". " + subheading);
-  svg.Open("title").Text(heading + ". " + subheading).Close();
-  svg.Open("rect").Attribute("width", width).Attribute("height", height);
-  svg.Attribute("fill", "white").Close();
+  const std::string description = heading + ". " + subheading;
+  OpenPicture(svg, width, height, description, description);
   Label(svg, width / 2, 22, "middle", "title").Attribute("font-size", "16").Text(heading).Close();
   Label(svg, width / 2, 40, "middle", "title")
       .Attribute("font-size", "12")

@@ -4,7 +4,6 @@
 #include <grib_api.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +15,9 @@
 #include <mutex>
 #include <optional>
 
+#include "cast/byte_input.h"
 #include "cast/report_cast.h"
-#include "descriptors/code_tables.h"
+#include "corrections/correction_state.h"
 #include "formats/bufr/bufr_keys.h"
 
 namespace xbt::bufr {
@@ -279,25 +279,6 @@ void CheckDate(const std::string& what, int year, int month, int day,
                     std::to_string(month));
 }
 
-// The fall-rate table's name, coefficients and equation of a probe code.
-void ReadProbe(CastMetadata& m) {
-  if (m.probeCode < 0) return;
-  const FXY22067 table;
-  const InstrumentType row = table.FindInstrument(m.probeCode);
-  if (row.code == -1) return;
-  if (row.text != nullptr) m.probeName = row.text;
-  if (row.fallRateA != -1.0 && row.fallRateB != -1.0) {
-    m.fallRateA = row.fallRateA;
-    m.fallRateB = row.fallRateB / 1000.0;
-  }
-  m.correction.equation = EquationOfProbe(m.probeCode);
-  if (m.correction.equation != DepthEquation::kUnknown) {
-    m.correction.fallRateA = m.fallRateA;
-    m.correction.fallRateB = m.fallRateB;
-    m.correction.basis = "the probe code's equation";
-  }
-}
-
 // The levels, their flags and the profile's flag.
 void ReadLevels(const Subset& keys, Cast& cast, std::vector<std::string>& notes) {
   const std::optional<long> count = keys.Long("extendedDelayedDescriptorReplicationFactor");
@@ -438,10 +419,12 @@ Cast CastOfSubset(const Subset& keys, std::vector<std::string>& notes) {
   m.currentSpeed = keys.Double("speedOfSeaSurfaceCurrent");
   m.waterDepth = keys.Double("totalWaterDepth");
   m.launcherType = IntOf(keys.Long("xbtOrXctdLauncherType"));
-  m.probeCode = IntOf(keys.Long("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement"));
+  // The instrument table's name and coefficients of the probe code, and the
+  // state of depths of its equation.
+  SetProbe(m, IntOf(keys.Long("instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement")));
+  m.correction = corrections::StateOfProbe(m.probeCode);
   m.recorderCode = IntOf(keys.Long("waterTemperatureProfileRecorderTypes"));
   m.digitization = IntOf(keys.Long("indicatorForDigitization"));
-  ReadProbe(m);
 
   // The elements the model has no field for, as coded values.
   for (const CodedKey& key : kCodedKeys) {
@@ -635,47 +618,11 @@ Prefix ReadPrefix(std::string_view bytes) {
   return prefix;
 }
 
-class Input {
- public:
-  virtual ~Input() = default;
-  virtual std::size_t Read(char* into, std::size_t count, std::string& error) = 0;
-};
-
-class MemoryInput : public Input {
- public:
-  explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* into, std::size_t count, std::string&) override {
-    const std::size_t n = std::min(count, bytes_.size());
-    std::memcpy(into, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
-class FileInput : public Input {
- public:
-  explicit FileInput(std::FILE* file) : file_(file) {}
-  ~FileInput() override { std::fclose(file_); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-  std::size_t Read(char* into, std::size_t count, std::string& error) override {
-    const std::size_t n = std::fread(into, 1, count, file_);
-    if (n == 0 && std::ferror(file_)) error = std::string("cannot read: ") + std::strerror(errno);
-    return n;
-  }
-
- private:
-  std::FILE* file_;
-};
-
 // Goes through the input for messages, keeping only the bytes from the last
 // place looked at.
 class MessageScanner {
  public:
-  MessageScanner(Input& input, const CastSink& casts, const NoteSink& notes)
+  MessageScanner(ByteInput& input, const CastSink& casts, const NoteSink& notes)
       : input_(input), casts_(casts), notes_(notes) {}
 
   ReadOutcome Run() {
@@ -762,15 +709,21 @@ class MessageScanner {
     if (notes_) notes_(line);
   }
 
-  // Reads until the buffer holds `size` bytes; false at the end.
+  // Reads until the buffer holds `size` bytes, taking a chunk at a time
+  // from what the input has handed; false at the end.
   bool Have(std::size_t size) {
     while (buffer_.size() < size) {
-      if (done_) return false;
-      const std::size_t old = buffer_.size();
-      buffer_.resize(old + std::max(kChunk, size - old));
-      const std::size_t got = input_.Read(buffer_.data() + old, buffer_.size() - old, error_);
-      buffer_.resize(old + got);
-      if (got == 0) done_ = true;
+      if (pending_.empty()) {
+        if (done_) return false;
+        pending_ = input_.Next(error_);
+        if (pending_.empty()) {
+          done_ = true;
+          return false;
+        }
+      }
+      const std::size_t take = std::min(pending_.size(), std::max(kChunk, size - buffer_.size()));
+      buffer_.append(pending_.substr(0, take));
+      pending_.remove_prefix(take);
     }
     return true;
   }
@@ -798,7 +751,8 @@ class MessageScanner {
     looked_ = 0;
   }
 
-  Input& input_;
+  ByteInput& input_;
+  std::string_view pending_;  // handed by the input, not yet in the buffer
   const CastSink& casts_;
   const NoteSink& notes_;
   std::string buffer_;
@@ -808,7 +762,7 @@ class MessageScanner {
   std::string error_;
 };
 
-ReadOutcome Read(Input& input, const CastSink& casts, const NoteSink& notes) {
+ReadOutcome Read(ByteInput& input, const CastSink& casts, const NoteSink& notes) {
   const Reading quiet;
   return MessageScanner(input, casts, notes).Run();
 }
@@ -894,15 +848,14 @@ bool CastsOfBufrMessage(const std::uint8_t* message, std::size_t length, std::ve
 }
 
 ReadOutcome ReadBufrFile(const std::string& path, const CastSink& casts, const NoteSink& notes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {false, std::string("cannot open: ") + std::strerror(errno), 0};
-  FileInput input(file);
-  return Read(input, casts, notes);
+  std::string error;
+  const std::unique_ptr<ByteInput> input = OpenByteInput(path, error, kChunk);
+  if (!input) return {false, error, 0};
+  return Read(*input, casts, notes);
 }
 
 ReadOutcome ReadBufrBytes(std::string_view bytes, const CastSink& casts, const NoteSink& notes) {
-  MemoryInput input(bytes);
-  return Read(input, casts, notes);
+  return Read(*ByteInputOf(bytes), casts, notes);
 }
 
 bool LooksLikeBufr(std::string_view head) {

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "cast/report_cast.h"
+#include "corrections/correction_state.h"
+#include "corrections/fall_rate.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
@@ -209,13 +211,12 @@ bool ReadProfiles(Source& source, const ProfileVars& v, std::size_t first, std::
     if (!equation.rows[i].empty()) {
       m.correction = StateOfTexts(equation.rows[i], corrections.rows[i], basis.rows[i],
                                   inferred[i] == 1.0);
-      SetEquationCoefficients(m.correction, m.probeCode);
+      const corrections::FallRateEquation coefficients =
+          corrections::EquationOf(m.correction.equation, m.probeCode);
+      m.correction.fallRateA = coefficients.a;
+      m.correction.fallRateB = coefficients.b;
     } else {
-      m.correction = StateOfProbe(m.probeCode);
-      if (m.correction.equation != DepthEquation::kUnknown) {
-        m.correction.fallRateA = m.fallRateA;
-        m.correction.fallRateB = m.fallRateB;
-      }
+      m.correction = corrections::StateOfProbe(m.probeCode, m.fallRateA, m.fallRateB);
     }
   }
   sources = std::move(flagSource.rows);
@@ -441,8 +442,7 @@ bool ReadCfRagged(Source& source) {
         return source.Refuse("rowSize of " + where + " runs past the levels (" +
                              std::to_string(obs) + " in all)");
       if (row > static_cast<double>(kMaxLevels))
-        return source.Refuse(where + " has " + std::to_string(static_cast<std::size_t>(row)) +
-                             " levels, more than a cast may hold (" + std::to_string(kMaxLevels) + ")");
+        return source.Refuse(where + " has " + TooManyLevels(static_cast<std::size_t>(row)));
       const std::size_t levels = static_cast<std::size_t>(row);
       Cast& cast = casts[i];
       const auto read = [&](const Var& var, std::vector<double>& values) {
@@ -468,9 +468,7 @@ bool ReadNceiOrthogonal(Source& source) {
   const int zDim = lv.depth.shape.dims[0];
   const std::size_t profiles = lv.temperature.shape.lengths[0];
   const std::size_t levels = lv.temperature.shape.lengths[1];
-  if (levels > kMaxLevels)
-    return source.Refuse(std::to_string(levels) + " levels, more than a cast may hold (" +
-                         std::to_string(kMaxLevels) + ")");
+  if (levels > kMaxLevels) return source.Refuse(TooManyLevels(levels));
   if (profiles > kMaxCasts)
     return source.Refuse(std::to_string(profiles) + " profiles, more than a file may hold (" +
                          std::to_string(kMaxCasts) + ")");

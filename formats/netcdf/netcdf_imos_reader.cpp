@@ -21,6 +21,8 @@
 #include <ctime>
 #include <limits>
 
+#include "cast/report_cast.h"
+#include "corrections/correction_state.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
 
@@ -129,9 +131,7 @@ bool ReadImos(Source& source) {
   if (depth.shape.rank() != 1 || temperature.shape.dims != depth.shape.dims)
     return source.Refuse("TEMP does not lie on DEPTH(DEPTH)");
   const std::size_t n = depth.shape.lengths[0];
-  if (n > kMaxLevels)
-    return source.Refuse(std::to_string(n) + " levels, more than a cast may hold (" +
-                         std::to_string(kMaxLevels) + ")");
+  if (n > kMaxLevels) return source.Refuse(TooManyLevels(n));
   CastLevels& l = cast.levels;
   if (!ReadRun(source, depth, 0, n, kMaxLevels, l.depth) ||
       !ReadRun(source, temperature, 0, n, kMaxLevels, l.temperature))
@@ -268,8 +268,9 @@ bool ReadImos(Source& source) {
     }
   }
 
-  m.correction = l.depthRaw.empty() ? StateOfProbe(m.probeCode)
-                                    : StateOfRawDepths(l.depth, l.depthRaw, m.probeCode);
+  m.correction = l.depthRaw.empty()
+                     ? corrections::StateOfProbe(m.probeCode)
+                     : corrections::StateOfRawDepths(l.depth, l.depthRaw, m.probeCode);
   if (!source.outcome.ok) return false;
   source.Deliver(cast, where);
   return source.outcome.ok;

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "cast/report_cast.h"
+#include "corrections/correction_state.h"
 #include "qc/quality_control.h"
 #include "seawater/profile_speed.h"
 #include "xbt/version.h"
@@ -629,8 +630,9 @@ std::vector<float> AsFloats(const std::vector<double>& values) {
 
 bool StateIsTheProbes(const CastMetadata& meta) {
   const CorrectionState& s = meta.correction;
-  return s.applied.empty() && !s.inferred && s.equation == EquationOfProbe(meta.probeCode) &&
-         (s.basis.empty() || s.basis == "the probe code's equation");
+  const CorrectionState probe = corrections::StateOfProbe(meta.probeCode);
+  return s.applied.empty() && !s.inferred && s.equation == probe.equation &&
+         (s.basis.empty() || s.basis == probe.basis);
 }
 
 // What of a cast goes where: the flags of temperature_qc and their source.

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cast/report_cast.h"
+#include "corrections/correction_state.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
 
@@ -238,9 +240,7 @@ bool ReadMqnc(Source& source) {
     if (!ReadOne(source, Find(nc, "No_Depths"), p, declared) ||
         !CountOf(source, declared, length, "No_Depths", length, n))
       return false;
-    if (n > kMaxLevels)
-      return source.Refuse(std::to_string(n) + " levels, more than a cast may hold (" +
-                           std::to_string(kMaxLevels) + ")");
+    if (n > kMaxLevels) return source.Refuse(TooManyLevels(n));
     std::vector<double> depths, temperatures;
     std::string flags, depthFlags;
     if (!ReadBlock(source, depthVar, {p, 0}, {1, n}, kMaxLevels, depths) ||
@@ -260,7 +260,7 @@ bool ReadMqnc(Source& source) {
       cast.levels.flags.push_back(FlagsOfCharacters(source, depthFlags, "depth", "DepresQ", where));
   }
   const std::string depthCode = CodeValue(m, "DPC$");
-  m.correction = depthCode.empty() ? StateOfProbe(m.probeCode) : StateOfDepthCode(depthCode, m.probeCode);
+  m.correction = corrections::StateOfGtsppDepthCode(depthCode, m.probeCode);
   if (!source.outcome.ok) return false;
   source.Deliver(cast, where);
   return source.outcome.ok;

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#include "cast/report_cast.h"
-#include "descriptors/code_tables.h"
 #include "formats/netcdf/netcdf_reader.h"
 
 namespace xbt::netcdf::reading {
@@ -440,130 +438,15 @@ double AsWritten(float value) {
   return std::strtod(text, nullptr);
 }
 
-void SetProbe(CastMetadata& meta, int probeCode) {
-  meta.probeCode = probeCode;
-  const FXY22067 table;
-  const InstrumentType row = table.FindInstrument(probeCode);
-  if (row.code == -1) return;
-  meta.probeName = row.text;
-  if (row.fallRateA != -1.0 && row.fallRateB != -1.0) {
-    meta.fallRateA = row.fallRateA;
-    meta.fallRateB = row.fallRateB / 1000.0;
-  }
-}
-
-void SetEquationCoefficients(CorrectionState& state, int probeCode) {
-  CastMetadata probe;
-  SetProbe(probe, probeCode);
-  state.fallRateA = state.fallRateB = kNaN;
-  if (EquationOfProbe(probeCode) == state.equation && !std::isnan(probe.fallRateA)) {
-    state.fallRateA = probe.fallRateA;
-    state.fallRateB = probe.fallRateB;
-  } else if (state.equation == DepthEquation::kOriginal) {
-    state.fallRateA = 6.472;
-    state.fallRateB = -0.00216;
-  } else if (state.equation == DepthEquation::kHanawa1995) {
-    state.fallRateA = 6.691;
-    state.fallRateB = -0.00225;
-  }
-}
-
-namespace {
-
-// The state of depths of `equation` with its standard coefficients, or the
-// probe's own when its equation is that one.
-CorrectionState StateOfEquation(DepthEquation equation, int probeCode, std::string basis) {
-  CorrectionState state;
-  state.equation = equation;
-  state.basis = std::move(basis);
-  SetEquationCoefficients(state, probeCode);
-  return state;
-}
-
-bool Contains(const std::string& text, const char* part) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(part) != std::string::npos;
-}
-
-}  // namespace
-
-CorrectionState StateOfProbe(int probeCode) {
-  const DepthEquation equation = EquationOfProbe(probeCode);
-  if (equation == DepthEquation::kUnknown) {
-    CorrectionState state;
-    state.basis = probeCode < 0 ? "no probe code" : "probe code without a fall-rate equation";
-    return state;
-  }
-  return StateOfEquation(equation, probeCode, "the probe code's equation");
-}
-
-CorrectionState StateOfDepthCode(const std::string& code, int probeCode) {
-  const std::string said = "GTSPP DPC$ " + code;
-  const std::optional<long long> value = IntegerOfText(code);
-  if (!value) return StateOfProbe(probeCode);
-  switch (*value) {
-    case 1: return StateOfEquation(DepthEquation::kOriginal, probeCode, said + " (known type, needs correction)");
-    case 2: {
-      CorrectionState state = StateOfProbe(probeCode);
-      state.basis = said + " (known type, no correction needed)";
-      return state;
-    }
-    case 3: {
-      CorrectionState state;
-      state.basis = said + " (unknown, leave alone)";
-      return state;
-    }
-    case 4: return StateOfEquation(DepthEquation::kHanawa1995, probeCode, said + " (known type, corrected)");
-    case 5: return StateOfEquation(DepthEquation::kHanawa1995, probeCode, said + " (unknown type, corrected)");
-    default: return StateOfProbe(probeCode);
-  }
-}
-
-CorrectionState StateOfWodTexts(const std::string& needsZFix, const std::string& depthEquation,
-                                int probeCode) {
-  if (needsZFix.empty() && depthEquation.empty()) return StateOfProbe(probeCode);
-  const std::string said =
-      "WOD depth_eq \"" + depthEquation + "\", needs_z_fix \"" + needsZFix + "\"";
-  if (Contains(depthEquation, "original"))
-    return StateOfEquation(DepthEquation::kOriginal, probeCode, said);
-  if (Contains(depthEquation, "hanawa") || Contains(depthEquation, "corrected"))
-    return StateOfEquation(DepthEquation::kHanawa1995, probeCode, said);
-  CorrectionState state;
-  if (Contains(needsZFix, "not enough")) state = CorrectionState{};
-  else if (Contains(needsZFix, "no correction") || Contains(needsZFix, "not needed"))
-    state = StateOfProbe(probeCode);
-  else if (Contains(needsZFix, "needs"))
-    state = StateOfEquation(DepthEquation::kOriginal, probeCode, said);
-  state.basis = said;
-  return state;
-}
-
-CorrectionState StateOfRawDepths(const std::vector<double>& depth,
-                                 const std::vector<double>& depthRaw, int probeCode) {
-  CorrectionState state = StateOfProbe(probeCode);
-  bool equal = true, linear = true;
-  for (std::size_t i = 0; i < depth.size() && i < depthRaw.size(); ++i) {
-    if (!std::isfinite(depth[i]) || !std::isfinite(depthRaw[i])) continue;
-    if (depth[i] != depthRaw[i]) equal = false;
-    if (!(std::fabs(depth[i] - 1.0336 * depthRaw[i]) <= 0.0051)) linear = false;
-  }
-  if (equal) {
-    state.basis = "DEPTH equal to DEPTH_RAW";
-  } else if (linear) {
-    state.basis = "DEPTH = 1.0336 x DEPTH_RAW";
-    state.applied.push_back({"h95-linear", "", "DEPTH = 1.0336 x DEPTH_RAW"});
-  } else {
-    state.basis = "DEPTH differs from DEPTH_RAW";
-    state.applied.push_back({"file", "", "DEPTH differs from DEPTH_RAW by a rule the file does not name"});
-  }
-  return state;
-}
-
 std::string Decimal(double value) { return Number(value); }
 
 std::string Place(const char* kind, std::size_t index) {
   return std::string(kind) + " " + std::to_string(index + 1);
+}
+
+std::string TooManyLevels(std::size_t levels) {
+  return std::to_string(levels) + " levels, more than a cast may hold (" +
+         std::to_string(kMaxLevels) + ")";
 }
 
 }  // namespace xbt::netcdf::reading

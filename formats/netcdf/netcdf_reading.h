@@ -120,33 +120,13 @@ std::string Decimal(double value);
 // "profile 3" for the cast at index 2.
 std::string Place(const char* kind, std::size_t index);
 
+// Why a cast of `levels` levels, more than kMaxLevels, is refused:
+// "70000 levels, more than a cast may hold (65534)".
+std::string TooManyLevels(std::size_t levels);
+
 }  // namespace xbt::netcdf::reading
 
 namespace xbt::netcdf::reading {
-
-// ---- the correction state the files say ------------------------------------------
-
-// The instrument table's name and fall-rate coefficients of a probe code
-// (WMO code table 1770) into the cast's metadata, where the table has them.
-void SetProbe(CastMetadata& meta, int probeCode);
-
-// The coefficients of the state's equation: the probe's own when its
-// equation is that one, else the equation's standard ones (none for an
-// equation of no standard coefficients).
-void SetEquationCoefficients(CorrectionState& state, int probeCode);
-
-// Depths of the probe code's own equation, nothing applied since.
-CorrectionState StateOfProbe(int probeCode);
-// GTSPP's DPC$ surface code (01 known type, needs correction; 02 known, none
-// needed; 03 unknown, leave alone; 04 known, corrected; 05 unknown, corrected).
-CorrectionState StateOfDepthCode(const std::string& code, int probeCode);
-// WOD netCDF's needs_z_fix and depth_eq texts.
-CorrectionState StateOfWodTexts(const std::string& needsZFix, const std::string& depthEquation,
-                                int probeCode);
-// IMOS DEPTH beside DEPTH_RAW: equal, 1.0336 times (the linear form of
-// Hanawa et al. 1995), or another change the file does not name.
-CorrectionState StateOfRawDepths(const std::vector<double>& depth,
-                                 const std::vector<double>& depthRaw, int probeCode);
 
 // ---- the layouts ---------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string_view>
 
+#include "corrections/correction_state.h"
 #include "formats/netcdf/netcdf_reader.h"
 #include "formats/netcdf/netcdf_reading.h"
 
@@ -283,7 +284,7 @@ bool ReadWod(Source& source, bool ragged) {
       } else if (!std::isnan(date)) {
         source.Note(where + ": date " + NumberText(date) + " is no date");
       }
-      meta.correction = StateOfWodTexts(needsZFix, depthEquation, meta.probeCode);
+      meta.correction = corrections::StateOfWodTexts(needsZFix, depthEquation, meta.probeCode);
 
       if (investigators.present() && !investigatorCounts.empty()) {
         std::size_t pis = 0;

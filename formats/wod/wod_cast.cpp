@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "corrections/correction_state.h"
+
 namespace xbt::wod {
 
 namespace {
@@ -13,9 +15,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
 constexpr double kZeroCelsius = 273.15;
-// The Hanawa et al. (1995) equation, which WOD's "corrected depth-time
-// equation" (secondary header 33 = 1) names.
-constexpr double kHanawaA = 6.691, kHanawaB = -0.00225;
 // Level notes of one cast beyond which only their number is told.
 constexpr int kLevelNotes = 10;
 
@@ -136,45 +135,10 @@ class LevelNotes {
   int more_ = 0;
 };
 
-// What the secondary headers 33 and 54 say of the depths.
-void ReadCorrectionState(const WodCast& wod, CorrectionState& state) {
-  std::string basis;
-  if (const WodCode* entry = FindCode(wod.secondary, kDepthCorrection);
-      entry != nullptr && entry->value.Present()) {
-    const std::string value = entry->value.Text();
-    if (entry->value.Value() == 0.0) {
-      state.equation = DepthEquation::kOriginal;
-      basis = "WOD secondary header 33 = 0 (the original depth-time equation)";
-    } else if (entry->value.Value() == 1.0) {
-      state.equation = DepthEquation::kHanawa1995;
-      state.fallRateA = kHanawaA;
-      state.fallRateB = kHanawaB;
-      basis = "WOD secondary header 33 = 1 (a corrected depth-time equation)";
-    } else {
-      basis = "WOD secondary header 33 = " + value + " (no code of the manual)";
-    }
-  }
-  if (const WodCode* entry = FindCode(wod.secondary, kDepthFix);
-      entry != nullptr && entry->value.Present()) {
-    const double fix = entry->value.Value();
-    const std::string value = entry->value.Text();
-    std::string said;
-    if (fix == -1.0) {
-      said = "not enough information to know whether a correction is needed";
-    } else if (fix == 0.0) {
-      said = "no correction needed";
-    } else if (fix == 1.0 || fix == 2.0 || fix == 103.0 || fix == 104.0) {
-      said = "depth fix " + value + " applied";
-      state.applied.push_back({"wod-depth-fix-" + value, "",
-                               "WOD secondary header 54 = " + value +
-                                   ": the depths carry depth fix " + value});
-    } else {
-      said = "needs depth fix " + value;
-    }
-    basis += (basis.empty() ? "" : "; ") + std::string("WOD secondary header 54 = ") + value +
-             " (" + said + ")";
-  }
-  state.basis = basis;
+// A secondary header's value; NaN when the cast has none.
+double HeaderValue(const WodCast& wod, int code) {
+  const WodCode* entry = FindCode(wod.secondary, code);
+  return entry != nullptr && entry->value.Present() ? entry->value.Value() : kNaN;
 }
 
 // Secondary headers that are fields of the metadata too.
@@ -286,7 +250,9 @@ Cast CastOfWod(const WodCast& wod, std::vector<std::string>& notes) {
     }
   }
   ReadSecondaryFields(wod, m);
-  ReadCorrectionState(wod, m.correction);
+  m.correction = corrections::StateOfWodHeaders(HeaderValue(wod, kDepthCorrection),
+                                               HeaderValue(wod, kDepthFix), m.probeCode,
+                                               wod.profileType == 1);
 
   // ---- levels
   const std::size_t n = wod.levels.size();
@@ -637,7 +603,10 @@ bool WodOfCast(const Cast& cast, WodCast& wod, std::vector<std::string>& notes,
        Derive(wod.secondary, kProbeType, code(m.wodProbeType), code(m.wodProbeType), same,
               reason) &&
        Derive(wod.secondary, kRecorder, code(m.recorderCode), code(m.recorderCode), same, reason);
-  if (ok && FindCode(wod.secondary, kDepthCorrection) == nullptr) {
+  // Header 33 from the state of a cast that holds neither header: a WOD
+  // cast whose state header 54 gave keeps it as it came.
+  if (ok && FindCode(wod.secondary, kDepthCorrection) == nullptr &&
+      FindCode(wod.secondary, kDepthFix) == nullptr) {
     if (m.correction.equation == DepthEquation::kOriginal)
       ok = Derive(wod.secondary, kDepthCorrection, 0.0, 0.0, same, reason);
     else if (m.correction.equation == DepthEquation::kHanawa1995)

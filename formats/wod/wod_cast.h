@@ -15,7 +15,9 @@
 //                       degrees), 22 windSpeed (knots), 24 airTemperature
 //                       (degrees C), 29 wodProbeType, 32 recorderCode, 49
 //                       shipSpeed (knots) also as fields in SI units; 33 and
-//                       54 the correction state
+//                       54 the correction state as the corrections read
+//                       them (header 54's fixes applied on standard levels
+//                       only: observed levels are the originator's depths)
 //   character data      originator's cruise as cruise
 // The other coded values, each as the file writes it ("18.00"):
 //   "version"          the version character ("C", "Q")

@@ -158,6 +158,17 @@ long long Count(FieldReader& in, long long value, const char* what) {
   return in.ok() ? value : 0;
 }
 
+// A list of coded entries: its count ("number of <what>s", sized), then the
+// entries, each put in `into`.
+void ReadCodes(FieldReader& in, bool iquod, const std::string& what, std::vector<WodCode>& into) {
+  const std::string count = "number of " + what + "s";
+  const long long entries = Count(in, in.Sized(count.c_str()), count.c_str());
+  for (long long e = 0; e < entries && in.ok(); ++e) {
+    WodCode entry = ReadCode(in, iquod, what.c_str());
+    if (in.ok()) into.push_back(entry);
+  }
+}
+
 // The primary header; gives the number of levels it announces.
 long long ReadPrimaryHeader(FieldReader& in, WodCast& cast) {
   const std::string_view version = in.Characters(1, "version");
@@ -186,10 +197,7 @@ long long ReadPrimaryHeader(FieldReader& in, WodCast& cast) {
     WodVariable variable;
     variable.code = static_cast<int>(in.Sized("variable code"));
     variable.profileFlag = in.Digit("variable's profile flag");
-    const long long codes = Count(in, in.Sized("number of variable-specific codes"),
-                                  "number of variable-specific codes");
-    for (long long k = 0; k < codes && in.ok(); ++k)
-      variable.metadata.push_back(ReadCode(in, cast.Iquod(), "variable-specific code"));
+    ReadCodes(in, cast.Iquod(), "variable-specific code", variable.metadata);
     if (in.ok()) cast.variables.push_back(std::move(variable));
   }
   return levels;
@@ -226,24 +234,13 @@ void ReadCharacterData(FieldReader& in, WodCast& cast) {
 }
 
 void ReadSecondaryHeader(FieldReader& in, WodCast& cast) {
-  Section(in, "secondary header", [&] {
-    const long long entries = Count(in, in.Sized("number of secondary headers"),
-                                    "number of secondary headers");
-    for (long long e = 0; e < entries && in.ok(); ++e) {
-      WodCode entry = ReadCode(in, cast.Iquod(), "secondary header");
-      if (in.ok()) cast.secondary.push_back(entry);
-    }
-  });
+  Section(in, "secondary header",
+          [&] { ReadCodes(in, cast.Iquod(), "secondary header", cast.secondary); });
 }
 
 void ReadBiology(FieldReader& in, WodCast& cast) {
   Section(in, "biological header", [&] {
-    const long long entries = Count(in, in.Sized("number of biological headers"),
-                                    "number of biological headers");
-    for (long long e = 0; e < entries && in.ok(); ++e) {
-      WodCode entry = ReadCode(in, cast.Iquod(), "biological header");
-      if (in.ok()) cast.biology.push_back(entry);
-    }
+    ReadCodes(in, cast.Iquod(), "biological header", cast.biology);
     const long long sets = Count(in, in.Sized("number of taxa sets"), "number of taxa sets");
     for (long long s = 0; s < sets && in.ok(); ++s) {
       std::vector<WodTaxon> set;

@@ -3,12 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "cast/byte_input.h"
 #include "formats/wod/wod_cast.h"
 #include "formats/wod/wod_format.h"
 
@@ -25,48 +24,10 @@ bool IsGzip(std::string_view bytes) {
 
 // ---- bytes in, in chunks
 
-class Input {
- public:
-  virtual ~Input() = default;
-  // The next chunk; empty at the end or on an error (then `error` says it).
-  virtual std::string_view Next(std::string& error) = 0;
-};
-
-class MemoryInput : public Input {
- public:
-  explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
-  std::string_view Next(std::string&) override {
-    const std::string_view chunk = bytes_;
-    bytes_ = {};
-    return chunk;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
-class FileInput : public Input {
- public:
-  explicit FileInput(std::FILE* file) : file_(file), buffer_(kChunk) {}
-  ~FileInput() override { std::fclose(file_); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-
-  std::string_view Next(std::string& error) override {
-    const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (got == 0 && std::ferror(file_)) error = std::string("cannot read: ") + std::strerror(errno);
-    return {buffer_.data(), got};
-  }
-
- private:
-  std::FILE* file_;
-  std::vector<char> buffer_;
-};
-
 // The first chunk of another input looked at first, then handed on.
-class PeekedInput : public Input {
+class PeekedInput : public ByteInput {
  public:
-  PeekedInput(std::unique_ptr<Input> input, std::string_view first)
+  PeekedInput(std::unique_ptr<ByteInput> input, std::string_view first)
       : input_(std::move(input)), first_(first) {}
   std::string_view Next(std::string& error) override {
     if (!first_.empty()) {
@@ -78,14 +39,14 @@ class PeekedInput : public Input {
   }
 
  private:
-  std::unique_ptr<Input> input_;
+  std::unique_ptr<ByteInput> input_;
   std::string_view first_;
 };
 
 // gzip (or zlib) data inflated, member after member.
-class GzipInput : public Input {
+class GzipInput : public ByteInput {
  public:
-  explicit GzipInput(std::unique_ptr<Input> input) : input_(std::move(input)), out_(kChunk) {
+  explicit GzipInput(std::unique_ptr<ByteInput> input) : input_(std::move(input)), out_(kChunk) {
     ok_ = inflateInit2(&stream_, 15 + 32) == Z_OK;
   }
   ~GzipInput() override {
@@ -144,7 +105,7 @@ class GzipInput : public Input {
   }
 
  private:
-  std::unique_ptr<Input> input_;
+  std::unique_ptr<ByteInput> input_;
   z_stream stream_{};
   std::vector<char> out_;
   bool ok_ = false;
@@ -154,7 +115,7 @@ class GzipInput : public Input {
 };
 
 // The input, inflated when it starts as gzip does.
-std::unique_ptr<Input> Decoded(std::unique_ptr<Input> input, std::string& error) {
+std::unique_ptr<ByteInput> Decoded(std::unique_ptr<ByteInput> input, std::string& error) {
   const std::string_view first = input->Next(error);
   auto peeked = std::make_unique<PeekedInput>(std::move(input), first);
   if (IsGzip(first)) return std::make_unique<GzipInput>(std::move(peeked));
@@ -165,7 +126,7 @@ std::unique_ptr<Input> Decoded(std::unique_ptr<Input> input, std::string& error)
 
 class Scanner {
  public:
-  Scanner(Input& input, const CastTextSink& take, const NoteSink& notes)
+  Scanner(ByteInput& input, const CastTextSink& take, const NoteSink& notes)
       : input_(input), take_(take), notes_(notes) {}
 
   ReadOutcome Run() {
@@ -308,7 +269,7 @@ class Scanner {
     return true;
   }
 
-  Input& input_;
+  ByteInput& input_;
   const CastTextSink& take_;
   const NoteSink& notes_;
   std::string_view chunk_;
@@ -320,9 +281,9 @@ class Scanner {
   CastPlace place_;
 };
 
-ReadOutcome Scan(std::unique_ptr<Input> raw, const CastTextSink& take, const NoteSink& notes) {
+ReadOutcome Scan(std::unique_ptr<ByteInput> raw, const CastTextSink& take, const NoteSink& notes) {
   std::string error;
-  std::unique_ptr<Input> input = Decoded(std::move(raw), error);
+  std::unique_ptr<ByteInput> input = Decoded(std::move(raw), error);
   if (!error.empty()) return {false, error, 0};
   return Scanner(*input, take, notes).Run();
 }
@@ -351,20 +312,11 @@ CastTextSink Reading(const CastSink& casts, const NoteSink& notes, std::size_t& 
   };
 }
 
-ReadOutcome Read(std::unique_ptr<Input> raw, const CastSink& casts, const NoteSink& notes) {
+ReadOutcome Read(std::unique_ptr<ByteInput> raw, const CastSink& casts, const NoteSink& notes) {
   std::size_t handed = 0;
   ReadOutcome outcome = Scan(std::move(raw), Reading(casts, notes, handed), notes);
   outcome.casts = handed;
   return outcome;
-}
-
-std::unique_ptr<Input> OpenFile(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::string("cannot open: ") + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<FileInput>(file);
 }
 
 }  // namespace
@@ -382,24 +334,24 @@ std::size_t CastPlace::ColumnOf(std::size_t offset) const {
 
 ReadOutcome ScanWodFile(const std::string& path, const CastTextSink& take, const NoteSink& notes) {
   std::string error;
-  std::unique_ptr<Input> input = OpenFile(path, error);
+  std::unique_ptr<ByteInput> input = OpenByteInput(path, error, kChunk);
   if (!input) return {false, error, 0};
   return Scan(std::move(input), take, notes);
 }
 
 ReadOutcome ScanWodBytes(std::string_view bytes, const CastTextSink& take, const NoteSink& notes) {
-  return Scan(std::make_unique<MemoryInput>(bytes), take, notes);
+  return Scan(ByteInputOf(bytes), take, notes);
 }
 
 ReadOutcome ReadWodFile(const std::string& path, const CastSink& casts, const NoteSink& notes) {
   std::string error;
-  std::unique_ptr<Input> input = OpenFile(path, error);
+  std::unique_ptr<ByteInput> input = OpenByteInput(path, error, kChunk);
   if (!input) return {false, error, 0};
   return Read(std::move(input), casts, notes);
 }
 
 ReadOutcome ReadWodBytes(std::string_view bytes, const CastSink& casts, const NoteSink& notes) {
-  return Read(std::make_unique<MemoryInput>(bytes), casts, notes);
+  return Read(ByteInputOf(bytes), casts, notes);
 }
 
 bool LooksLikeWod(std::string_view head) {

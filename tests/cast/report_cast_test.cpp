@@ -122,11 +122,33 @@ TEST(ReportOfCast, RefusesMoreLevelsThanARecordCarries) {
   EXPECT_EQ(notes[0], "65535 levels are more than a record carries (65534)");
 }
 
-TEST(EquationOfProbe, TellsTheOldEquationFromTheNew) {
-  EXPECT_EQ(EquationOfProbe(51), DepthEquation::kOriginal);
-  EXPECT_EQ(EquationOfProbe(52), DepthEquation::kHanawa1995);
-  EXPECT_EQ(EquationOfProbe(11), DepthEquation::kManufacturer);  // T-5
-  EXPECT_EQ(EquationOfProbe(-1), DepthEquation::kUnknown);
+// A report's depths are of its probe code's equation, as the corrections
+// tell it: the old equation from the new, Sparton's second XBT-7 equation
+// among the new ones, and our recorder's own Fast Deep rate.
+TEST(CastOfReport, StateIsTheProbeCodesEquation) {
+  struct Case {
+    int code;  // -1: no instrument type
+    DepthEquation equation;
+    double a;
+  };
+  for (const Case& c : {Case{51, DepthEquation::kOriginal, 6.472},
+                        Case{52, DepthEquation::kHanawa1995, 6.691},
+                        Case{11, DepthEquation::kManufacturer, 6.828},  // T-5
+                        Case{462, DepthEquation::kHanawa1995, 6.705},
+                        Case{21, DepthEquation::kManufacturer, 6.39},
+                        Case{-1, DepthEquation::kUnknown, kNoValue}}) {
+    XbtReport report;
+    if (c.code >= 0) report.SetInstrumentType(c.code);
+    const CorrectionState state = CastOfReport(report).meta.correction;
+    EXPECT_EQ(state.equation, c.equation) << c.code;
+    if (std::isnan(c.a)) {
+      EXPECT_TRUE(std::isnan(state.fallRateA)) << c.code;
+    } else {
+      EXPECT_EQ(state.fallRateA, c.a) << c.code;
+    }
+    EXPECT_EQ(state.basis, c.code >= 0 ? "the probe code's equation" : "no probe code");
+    EXPECT_TRUE(state.applied.empty());
+  }
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ TEST(CorrectionState, OfAProbeCode) {
     EXPECT_TRUE(state.applied.empty());
     EXPECT_FALSE(state.inferred);
   }
-  // A file's own coefficients win over the table's (our recorder's Fast Deep).
-  EXPECT_EQ(StateOfProbe(21, 6.39, -1.82e-3).fallRateA, 6.39);
+  // A file's own coefficients win over the table's (our recorder's Fast
+  // Deep rate, where a file may give WMO's).
+  EXPECT_EQ(StateOfProbe(21).fallRateA, 6.39);
+  EXPECT_EQ(StateOfProbe(21, 6.346, -1.82e-3).fallRateA, 6.346);
   EXPECT_EQ(StateOfProbe(41).basis, "the probe code's equation");
 }
 
@@ -52,6 +54,9 @@ TEST(CorrectionState, OfWodSecondaryHeaders) {
       {kNoValue, -1, -1, false, kUnknown, nullptr, "WOD secondary header 54 = -1 (not enough information)"},
       {kNoValue, 1, -1, false, kOriginal, nullptr, "WOD secondary header 54 = 1 (the depths need a corrected equation)"},
       {kNoValue, 1, -1, true, kOriginal, "wod-depth-fix-1", "WOD secondary header 54 = 1 (fix applied)"},
+      // On standard levels header 54 speaks over header 33 of the observed depths.
+      {0, 104, -1, true, kOriginal, "wod-depth-fix-104", "WOD secondary header 54 = 104 (fix applied)"},
+      {7, kNoValue, -1, false, kUnknown, nullptr, "WOD secondary header 33 = 7 (no code of the manual)"},
       {kNoValue, 0, 11, false, kManufacturer, nullptr, "WOD secondary header 54 = 0 (no depth correction needed)"},
       {kNoValue, kNoValue, 42, false, kHanawa1995, nullptr, "the probe code's equation"},
       {kNoValue, kNoValue, -1, false, kUnknown, nullptr, "WOD cast without secondary headers 33 and 54"},

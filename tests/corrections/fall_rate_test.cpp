@@ -89,7 +89,10 @@ TEST(FallRateTable, LooksUpCodes) {
   ASSERT_NE(FindFallRate(42), nullptr);
   EXPECT_STREQ(FindFallRate(42)->name, "Sippican T-7");
   EXPECT_EQ(FindFallRate(42)->equation, DepthEquation::kHanawa1995);
-  EXPECT_EQ(FindFallRate(21)->a, 6.346);  // WMO's Fast Deep, not the recorder table's 6.39
+  // The instrument table's coefficients and name: Fast Deep falls at our
+  // recorder's 6.39 m/s, where WMO lists 6.346.
+  EXPECT_EQ(FindFallRate(21)->a, 6.39);
+  EXPECT_STREQ(FindFallRate(900)->name, "Sippican T-12 (LMP5-T1)");
   EXPECT_EQ(FindFallRate(700), nullptr);  // Sippican XCTD: no coefficients in the table
   EXPECT_EQ(FindFallRate(3), nullptr);
   EXPECT_EQ(FindNewEquation(231)->kind, DepthEquation::kKizu2005);

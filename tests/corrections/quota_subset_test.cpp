@@ -113,23 +113,26 @@ TEST(QuotaSubset, OtherCastsCorrectToWhatTheArchiveRecomputed) {
             std::lround(DepthAtTime(kOriginalEquation, TimeAtDepth(kHanawa1995Equation, z))), z);
     }
   }
-  int others = 0, linearCompared = 0, timeCompared = 0;
+  int others = 0, needingFix = 0, linearCompared = 0, timeCompared = 0;
   for (const Cast& cast : casts) {
     if (Recomputed(cast)) continue;
     ++others;
     const CorrectionResult linear = Correct(cast.meta, cast.levels, Scheme::kH95Linear);
     const CorrectionResult exact = Correct(cast.meta, cast.levels, Scheme::kH95);
-    if (!cast.meta.correction.applied.empty()) {
-      // WOD secondary header 54 = 1: the reader takes the fix as applied.
-      EXPECT_EQ(exact.outcome, Outcome::kRefused);
-      EXPECT_NE(exact.reason.find("already corrected by wod-depth-fix-1"), std::string::npos)
-          << exact.reason;
-      continue;
-    }
     ASSERT_EQ(linear.outcome, Outcome::kApplied) << linear.reason;
     ASSERT_EQ(exact.outcome, Outcome::kApplied) << exact.reason;
-    EXPECT_NE(exact.state.basis.find("assumed the original equation"), std::string::npos)
-        << exact.state.basis;
+    if (CodeValue(cast.meta, "54") == "1") {
+      // Observed levels with header 54 = 1 (cast 66451017, its depths whole
+      // metres): the fix the depths still need, not one applied.
+      ++needingFix;
+      EXPECT_EQ(cast.meta.wodUniqueCast, 66451017);
+      EXPECT_EQ(exact.state.basis,
+                "WOD secondary header 54 = 1 (the depths need a corrected equation)");
+      EXPECT_FALSE(exact.state.inferred);
+    } else {
+      EXPECT_NE(exact.state.basis.find("assumed the original equation"), std::string::npos)
+          << exact.state.basis;
+    }
     for (std::size_t i = 0; i < cast.levels.size(); ++i) {
       const long metres = std::lround(cast.levels.depth[i]);
       if (metres == 0) continue;
@@ -145,6 +148,7 @@ TEST(QuotaSubset, OtherCastsCorrectToWhatTheArchiveRecomputed) {
     }
   }
   EXPECT_EQ(others, 25);
+  EXPECT_EQ(needingFix, 1);
   EXPECT_GT(linearCompared, 100);
   EXPECT_GT(timeCompared, 100);
 }

@@ -4,6 +4,7 @@
 // tests skip when it is absent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -63,13 +64,31 @@ TEST(ReferenceTables, FallRateTableHoldsEveryRowOfWmoTable1770WithCoefficients) 
   const std::map<int, PublishedRow> published = PublishedFallRates(path);
   ASSERT_GT(published.size(), 40u);
 
+  // The rows take their coefficients and names from the instrument table,
+  // which differs from WMO on purpose: Fast Deep keeps the rate of the MK21
+  // recorder, and older rows their own shorter names.
+  struct Own {
+    int code;
+    double a;
+    const char* name;  // null: WMO's
+  };
+  constexpr Own kOwn[] = {
+      {21, 6.39, nullptr},
+      {510, kNoValue, "Sparton 536 AXBT-7"},
+      {741, kNoValue, "TSK XCTD"},
+      {900, kNoValue, "Sippican T-12 (LMP5-T1)"},
+  };
   std::set<int> compiled;
   for (const FallRateRow& row : FallRateTable()) {
     compiled.insert(row.code);
     const auto it = published.find(row.code);
     ASSERT_NE(it, published.end()) << "code " << row.code << " is not in the published table";
-    EXPECT_EQ(row.name, it->second.name) << row.code;
-    EXPECT_EQ(row.a, it->second.a) << row.code;
+    const Own* own = nullptr;
+    for (const Own& o : kOwn)
+      if (o.code == row.code) own = &o;
+    EXPECT_EQ(row.name, own != nullptr && own->name != nullptr ? own->name : it->second.name)
+        << row.code;
+    EXPECT_EQ(row.a, own != nullptr && !std::isnan(own->a) ? own->a : it->second.a) << row.code;
     EXPECT_EQ(row.b, it->second.b) << row.code;
   }
   for (const auto& [code, row] : published)

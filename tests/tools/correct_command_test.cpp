@@ -367,11 +367,11 @@ TEST(CorrectWod, QuotaSubsetReportsTheGroupOfEveryXbtCast) {
     else ++outcomes[what];
   }
   EXPECT_EQ(outcomes["re-computed"], 52);
-  EXPECT_EQ(outcomes["applied"], 24);
+  // The 24 of header 54 = -1 and cast 66451017, whose observed depths header
+  // 54 = 1 says still need the fix.
+  EXPECT_EQ(outcomes["applied"], 25);
   EXPECT_EQ(outcomes["not an XBT"], 73);
-  EXPECT_EQ(outcomes["refused: already corrected by wod-depth-fix-1: WOD secondary header 54 = 1: "
-                     "the depths carry depth fix 1"],
-            1);
+  EXPECT_EQ(outcomes.size(), 3u);  // nothing refused but the re-computed
 }
 
 }  // namespace

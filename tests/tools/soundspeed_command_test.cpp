@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cast/cast.h"
+#include "formats/wod/wod_cast.h"
 #include "seawater/profile_speed.h"
 #include "tests/tools/cli_testing.h"
 #include "tests/tools/drop_records.h"
@@ -398,6 +400,88 @@ TEST(SoundSpeed, FromTheBackground) {
   EXPECT_EQ(fixed[100].salinity, 34.0);
   EXPECT_EQ(RunXbt({"soundspeed", "--salinity", "salty", record}).status, kExitTrouble);
   EXPECT_EQ(RunXbt({"soundspeed", "--extend-to", "deep", record}).status, kExitTrouble);
+}
+
+struct UnbLevel {
+  double depth, speed, temperature, salinity;
+};
+
+// The levels of a UNB file, after its header.
+std::vector<UnbLevel> UnbLevels(const std::string& text) {
+  std::vector<UnbLevel> levels;
+  std::istringstream in(text.substr(text.find("# index depth speed temperature salinity\n")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    UnbLevel l{};
+    int index = 0;
+    if (std::sscanf(line.c_str(), "%d %lf %lf %lf %lf", &index, &l.depth, &l.speed,
+                    &l.temperature, &l.salinity) == 5)
+      levels.push_back(l);
+  }
+  return levels;
+}
+
+// A WOD cast that carries salinity, one level without: each level's own
+// salinity, the one asked for (or 35) only where the cast gives none, as
+// the UNB header says.
+TEST(SoundSpeed, ACastsOwnSalinityAtEachLevel) {
+  Cast cast;
+  cast.meta.time = {1990, 6, 1, 12, 0, 0.0};
+  cast.meta.latitude = -30.0;
+  cast.meta.longitude = 150.0;
+  cast.meta.wodProbeType = 4;  // a CTD
+  cast.levels.depth = {0, 10, 20, 50, 100};
+  cast.levels.temperature = {20.0, 19.5, 18.0, 15.0, 12.0};
+  cast.levels.salinity = {35.1, 35.2, kNoValue, 34.9, 34.8};
+  std::string text, reason;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(wod::AppendWodCast(cast, text, notes, reason)) << reason;
+  ScratchDirectory dir;
+  const std::string path = dir.Write("ctd.dat", text).string();
+
+  struct Case {
+    std::vector<std::string> options;
+    double elsewhere;  // the salinity of the level without one
+    const char* note;
+  };
+  for (const Case& c :
+       {Case{{}, 35.0, "# salinity: the cast's own at 4 of 5 levels, 35 at the others\n"},
+        Case{{"--salinity", "33"}, 33.0,
+             "# salinity: the cast's own at 4 of 5 levels, 33 (given) at the others\n"}}) {
+    std::vector<std::string> args = {"soundspeed", "--no-qc", "--climatology", "none",
+                                     "--format", "unb"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path);
+    const CliRun run = RunXbt(args);
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_NE(run.out.find(c.note), std::string::npos) << run.out;
+    const std::vector<UnbLevel> levels = UnbLevels(run.out);
+    ASSERT_EQ(levels.size(), 5u);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const double salinity = std::isnan(cast.levels.salinity[i]) ? c.elsewhere
+                                                                  : cast.levels.salinity[i];
+      EXPECT_EQ(levels[i].salinity, salinity) << i;
+      // UNB prints to 1e-3; the speed moves by less than 0.01 m/s over that.
+      EXPECT_NEAR(levels[i].speed,
+                  seawater::SoundSpeedAtDepth(seawater::SoundSpeedEquation::kUnesco, salinity,
+                                              levels[i].temperature, levels[i].depth, -30.0),
+                  0.01)
+          << i;
+    }
+  }
+
+  // Salinity at every level: the cast's alone.
+  cast.levels.salinity[2] = 35.0;
+  text.clear();
+  ASSERT_TRUE(wod::AppendWodCast(cast, text, notes, reason)) << reason;
+  const std::string whole = dir.Write("whole.dat", text).string();
+  const CliRun run = RunXbt({"soundspeed", "--no-qc", "--climatology", "none", "--salinity",
+                             "30", "--format", "unb", whole});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_NE(run.out.find("# salinity: the cast's own at every level\n"), std::string::npos)
+      << run.out;
+  for (const UnbLevel& l : UnbLevels(run.out)) EXPECT_GT(l.salinity, 34.0);
 }
 
 }  // namespace

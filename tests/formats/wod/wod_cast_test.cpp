@@ -142,32 +142,42 @@ TEST(CastOfWod, SecondaryHeadersGiveTheFieldsInSiUnits) {
   EXPECT_TRUE(std::isnan(CastOfWod(wod, notes).meta.windDirection));
 }
 
+// Observed levels are the depths their originator computed: header 54
+// names the fix they still need. Standard levels are WOD's interpolation,
+// for which 1, 2, 103 and 104 say a corrected equation was used.
 TEST(CastOfWod, HeadersThirtyThreeAndFiftyFourGiveTheDepthCorrectionState) {
   struct Case {
     int correction, fix;  // -9: the header is absent
+    int profileType;      // 0 observed levels, 1 standard levels
     DepthEquation equation;
     const char* applied;
     const char* basis;
   };
   const Case cases[] = {
-      {-9, -9, DepthEquation::kUnknown, "", ""},
-      {0, -9, DepthEquation::kOriginal, "",
+      {-9, -9, 0, DepthEquation::kUnknown, "", "WOD cast without secondary headers 33 and 54"},
+      {0, -9, 0, DepthEquation::kOriginal, "",
        "WOD secondary header 33 = 0 (the original depth-time equation)"},
-      {1, 0, DepthEquation::kHanawa1995, "",
-       "WOD secondary header 33 = 1 (a corrected depth-time equation); WOD secondary header "
-       "54 = 0 (no correction needed)"},
-      {-9, -1, DepthEquation::kUnknown, "",
-       "WOD secondary header 54 = -1 (not enough information to know whether a correction is "
-       "needed)"},
-      {-9, 1, DepthEquation::kUnknown, "wod-depth-fix-1",
-       "WOD secondary header 54 = 1 (depth fix 1 applied)"},
-      {-9, 104, DepthEquation::kUnknown, "wod-depth-fix-104",
-       "WOD secondary header 54 = 104 (depth fix 104 applied)"},
-      {-9, 5, DepthEquation::kUnknown, "", "WOD secondary header 54 = 5 (needs depth fix 5)"},
-      {7, -9, DepthEquation::kUnknown, "", "WOD secondary header 33 = 7 (no code of the manual)"},
+      {1, 0, 0, DepthEquation::kHanawa1995, "",
+       "WOD secondary header 33 = 1 (a corrected depth-time equation)"},
+      {-9, -1, 0, DepthEquation::kUnknown, "",
+       "WOD secondary header 54 = -1 (not enough information)"},
+      {-9, 1, 0, DepthEquation::kOriginal, "",
+       "WOD secondary header 54 = 1 (the depths need a corrected equation)"},
+      {-9, 104, 0, DepthEquation::kOriginal, "",
+       "WOD secondary header 54 = 104 (the depths need a corrected equation)"},
+      {-9, 5, 0, DepthEquation::kOriginal, "",
+       "WOD secondary header 54 = 5 (the depths need a corrected equation)"},
+      {-9, 1, 1, DepthEquation::kOriginal, "wod-depth-fix-1",
+       "WOD secondary header 54 = 1 (fix applied)"},
+      {0, 104, 1, DepthEquation::kOriginal, "wod-depth-fix-104",
+       "WOD secondary header 54 = 104 (fix applied)"},
+      {-9, 5, 1, DepthEquation::kOriginal, "",
+       "WOD secondary header 54 = 5 (the depths need a corrected equation)"},
+      {7, -9, 0, DepthEquation::kUnknown, "", "WOD secondary header 33 = 7 (no code of the manual)"},
   };
   for (const Case& c : cases) {
     WodCast wod = OneTemperatureProfile();
+    wod.profileType = c.profileType;
     const auto add = [&](int code, int value) {
       WodNumber number;
       PackNumber(value, number);
