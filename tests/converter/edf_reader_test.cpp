@@ -331,7 +331,8 @@ TEST(EdfReader, CellsReadAsFromCharsReadsThem) {
 TEST(EdfReader, RowsReadAsEachReadsAlone) {
   std::string header = Fixture("older_t7.edf");
   header.erase(header.find("0.0\t20.10"));
-  header = Replaced(header, "Sound Velocity (m/s)", "Sound Velocity (m/s) - Resistance (ohms) - Time2 (s)");
+  header = Replaced(header, "Sound Velocity (m/s)",
+                    "Sound Velocity (m/s) - Resistance (ohms) - Time2 (s)");
   const int headerLines = static_cast<int>(std::count(header.begin(), header.end(), '\n'));
   std::uint64_t state = 99;
   auto next = [&state](std::uint64_t n) {
@@ -389,7 +390,8 @@ TEST(EdfReader, RowsReadAsEachReadsAlone) {
       const double got = whole.columns[c][i];
       const double expected = alone.columns[c][0];
       EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
-          << "row " << i << " " << rows[i] << " column " << c << ": " << got << " not " << expected;
+          << "row " << i << " " << rows[i] << " column " << c << ": " << got << " not "
+          << expected;
     }
     const std::string expected = diagnosticsOf(alone, headerLines + 1);
     EXPECT_EQ(diagnosticsOf(whole, line), expected) << "row " << i << " " << rows[i];
