@@ -301,6 +301,22 @@ struct Numbers {
   }
 };
 
+// Each text of the cast's metadata with the element it goes to.
+struct Texts {
+  struct Value {
+    const TextElement* element;
+    std::string value;
+  };
+  std::array<Value, 6> values;
+  explicit Texts(const CastMetadata& m)
+      : values{{{&kUniqueId, IdText(m)},
+                {&kCallSign, m.callSign},
+                {&kShipName, m.shipName},
+                {&kLine, m.line},
+                {&kSerial, SerialText(m)},
+                {&kSoftware, SoftwareText(m)}}} {}
+};
+
 // The text of a field kept in a coded value, parsed as the reader wrote it:
 // a number with a decimal point as a decimal, else as an integer.
 double CodedNumber(const std::string& value) {
@@ -375,15 +391,9 @@ class MessageValues {
 
 void SetObservation(MessageValues& set, const Cast& cast) {
   const CastMetadata& m = cast.meta;
-  const auto text = [&](const TextElement& element, const std::string& value) {
-    if (!value.empty() && value.size() <= element.width) set.Text(element.key, value);
-  };
-  text(kUniqueId, IdText(m));
-  text(kCallSign, m.callSign);
-  text(kShipName, m.shipName);
-  text(kLine, m.line);
-  text(kSerial, SerialText(m));
-  text(kSoftware, SoftwareText(m));
+  for (const Texts::Value& text : Texts(m).values)
+    if (!text.value.empty() && text.value.size() <= text.element->width)
+      set.Text(text.element->key, text.value);
   for (const Numbers::Value& number : Numbers(m).values)
     if (Fits(*number.element, number.value)) set.Number(number.element->key, number.value);
   // What the cast keeps of the template's other elements, as read.
@@ -608,17 +618,11 @@ std::vector<std::string> WhatBufrCannotHold(const Cast& cast) {
                     number.element->name, number.value);
       lacks.push_back(text);
     }
-  const auto text = [&](const TextElement& element, const std::string& value) {
-    if (value.size() > element.width)
-      lacks.push_back(std::string(element.name) + " \"" + value + "\" is longer than its " +
-                      std::to_string(element.width) + " characters");
-  };
-  text(kUniqueId, IdText(m));
-  text(kCallSign, m.callSign);
-  text(kShipName, m.shipName);
-  text(kLine, m.line);
-  text(kSerial, SerialText(m));
-  text(kSoftware, SoftwareText(m));
+  for (const Texts::Value& text : Texts(m).values)
+    if (text.value.size() > text.element->width)
+      lacks.push_back(std::string(text.element->name) + " \"" + text.value +
+                      "\" is longer than its " + std::to_string(text.element->width) +
+                      " characters");
   for (const FlagColumn& column : cast.levels.flags)
     if (column.scheme == FlagScheme::kGtspp &&
         std::any_of(column.values.begin(), column.values.end(),
