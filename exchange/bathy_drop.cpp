@@ -11,8 +11,9 @@ namespace {
 constexpr int kEverySecondMetre = 1;
 constexpr int kInflectionPoints = 2;
 
-// Why a report gives no BATHY message: each missing part that holds.
-std::string WhyNoMessage(const XbtReport& report, const std::string& callSignHint) {
+}  // namespace
+
+std::string WhyNoBathyMessage(const XbtReport& report, const std::string& callSignHint) {
   std::string why;
   const auto add = [&](const std::string& part) { why += (why.empty() ? "" : ", ") + part; };
   if (report.GetQuadrant() == -1) add("no position");
@@ -27,6 +28,8 @@ std::string WhyNoMessage(const XbtReport& report, const std::string& callSignHin
     add("no call sign (" + callSignHint + ")");
   return why.empty() ? "the report cannot be encoded" : why;
 }
+
+namespace {
 
 // True when the message carries at least one profile group with a
 // temperature: read back as any receiver reads it.
@@ -83,7 +86,7 @@ BathyMessage BathyOfDrop(XbtReport& report, bool everySecondMetre, bool checked,
   const std::string message =
       report.EncodeBathy(everySecondMetre ? kEverySecondMetre : kInflectionPoints);
   if (message.empty())
-    out.refusal = "no BATHY message: " + WhyNoMessage(report, callSignHint);
+    out.refusal = "no BATHY message: " + WhyNoBathyMessage(report, callSignHint);
   else if (!HasProfileLevel(message))
     out.refusal = "no BATHY message without levels: " + WhyNoLevels(report);
   else

@@ -32,6 +32,11 @@ struct BathyMessage {
   SamplesLeftOut leftOut;
 };
 
+// Why `report` gives no BATHY message: each missing part that holds ("no
+// position, no call sign (HINT)"), `callSignHint` saying what gives a call
+// sign.
+std::string WhyNoBathyMessage(const XbtReport& report, const std::string& callSignHint);
+
 // Encodes `report` at every second metre (`everySecondMetre`) or at its
 // inflection points; `checked` runs quality control first (on a profile of
 // type 1, at `checkedAt`, seconds since 1970), cutting `report` to the
