@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cast/report_cast.h"
+#include "exchange/background_folders.h"
 #include "exchange/bathy_drop.h"
 #include "exchange/bufr_drop.h"
 #include "exchange/netcdf_drop.h"
@@ -273,6 +275,34 @@ TEST(AddNetcdfColumns, SoundSpeedAtTheStatedSalinityElse35) {
   ASSERT_EQ(unstated.levels.soundSpeed.size(), unstated.levels.size());
   EXPECT_EQ(unstated.levels.soundSpeed, at35.levels.soundSpeed);
   EXPECT_GT(unstated.levels.soundSpeed[0], at30.levels.soundSpeed[0]);
+}
+
+TEST(BackgroundFolders, LoadsEachFolderOnceAndKeepsWhyOneFailed) {
+  BackgroundFolders folders;
+  EXPECT_EQ(folders.Of(climatology::kNoBackground), nullptr);
+  const BackgroundFolder* missing = folders.Of("/nonexistent/climatology");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_FALSE(missing->loaded);
+  EXPECT_NE(missing->reason, "");
+  EXPECT_EQ(folders.Of("/nonexistent/climatology"), missing) << "not tried again";
+
+  if (!std::filesystem::exists(XBT_CLIMATOLOGY_DIR)) GTEST_SKIP() << "no " << XBT_CLIMATOLOGY_DIR;
+  const BackgroundFolder* debian = folders.Of(XBT_CLIMATOLOGY_DIR);
+  ASSERT_TRUE(debian != nullptr && debian->loaded) << (debian ? debian->reason : "");
+  XbtReport placed, unplaced;
+  FillWireBreakDrop(placed, 0);
+  FillWireBreakDrop(unplaced, 0);
+  unplaced.SetLatitude(kMissingValue);
+  EXPECT_FALSE(BackgroundOfReport(debian->fields, unplaced));
+  // The second asking, remembered, is the first's; another place asks again.
+  const std::optional<qc::Background> first = BackgroundOfReport(debian->fields, placed);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(BackgroundOfReport(debian->fields, placed)->temperature, first->temperature);
+  placed.SetLatitude(40.0);
+  placed.SetLongitude(-30.0);
+  const qc::Background elsewhere = debian->fields.At(placed.GetLatitude(), placed.GetLongitude());
+  EXPECT_EQ(BackgroundOfReport(debian->fields, placed)->temperature, elsewhere.temperature);
+  EXPECT_NE(elsewhere.temperature, first->temperature);
 }
 
 }  // namespace
