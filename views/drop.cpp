@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "cast/report_cast.h"
 #include "reports/xbt_report.h"
@@ -103,20 +106,17 @@ Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t che
   drop.meta = cast.meta;
   std::optional<qc::Result> result;
   if (runQc) {
-    const CastMetadata& m = cast.meta;
-    qc::Profile profile;
+    // Checked as every command checks a cast: its launch metadata through
+    // the report made of it, and its background, so that a picture's flags
+    // are those of the files and messages.
+    XbtReport report;
+    std::vector<std::string> notes;
+    ReportOfCast(cast, report, notes);
+    qc::Profile profile = qc::LaunchOf(report, checkedAt);
     profile.depth = cast.levels.depth;
     profile.temperature = cast.levels.temperature;
-    profile.probeCode = m.probeCode;
-    profile.latitude = m.latitude;
-    profile.longitude = m.longitude;
-    profile.year = m.time.year;
-    profile.month = m.time.month;
-    profile.day = m.time.day;
-    profile.hour = m.time.hour;
-    profile.minute = m.time.minute;
-    profile.waterDepth = std::isfinite(m.waterDepth) ? static_cast<int>(m.waterDepth) : -1;
-    profile.checkedAt = checkedAt;
+    const std::optional<qc::Background> background = qc::BackgroundOf(report);
+    if (background) profile.background = &*background;
     result = qc::Check(profile);
   }
   FillLevels(drop, cast.levels, result ? &*result : nullptr);

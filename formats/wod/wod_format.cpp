@@ -539,28 +539,34 @@ bool PackNumber(double value, WodNumber& number) {
   number = WodNumber{};
   if (std::isnan(value)) return true;
   if (!std::isfinite(value)) return false;
+  // A value's characters: its digits written out to its decimals, as WOD
+  // writes them ("05" for 0.05), or, where those do not fit, only its
+  // digits, which the format reads as well ("-123" of precision 9 for
+  // -0.000000123).
   const auto characters = [](long long digits, int precision) {
     const long long magnitude = digits < 0 ? -digits : digits;
     int count = 1;
     for (long long rest = magnitude / 10; rest > 0; rest /= 10) ++count;
-    if (count < precision) count = precision;
-    return count + (digits < 0 ? 1 : 0);
+    const int sign = digits < 0 ? 1 : 0;
+    return std::max(count, precision) + sign <= 9 ? std::max(count, precision) + sign : count + sign;
   };
-  int best = -1;
+  int best = -1, bestCharacters = 0;
   long long bestDigits = 0;
   for (int precision = 0; precision <= 9; ++precision) {
     const double scaled = value * kPowersOfTen[precision];
     if (std::fabs(scaled) >= 1e9) break;
     const long long digits = std::llround(scaled);
-    if (characters(digits, precision) > 9) break;
+    const int count = characters(digits, precision);
+    if (count > 9) break;
     best = precision;
     bestDigits = digits;
+    bestCharacters = count;
     if (static_cast<double>(digits) / kPowersOfTen[precision] == value) break;
   }
   if (best < 0) return false;
   number.precision = best;
   number.digits = bestDigits;
-  number.total = characters(bestDigits, best);
+  number.total = bestCharacters;
   number.significant = number.total - (bestDigits < 0 ? 1 : 0);
   return true;
 }

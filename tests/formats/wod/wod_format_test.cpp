@@ -39,6 +39,9 @@ TEST(PackNumber, TakesTheFewestDecimalsThatReadBackTheSameValue) {
       {999999999.0,      9, 9, 0, 999999999,   "999999999"},
       {-99999999.0,      8, 9, 0, -99999999,   "-99999999"},
       {1.0 / 3.0,        9, 9, 9, 333333333,   "0.333333333"},  // no exact decimal: all 9 digits
+      // Too small to write out to its decimals in 9 characters: its digits alone.
+      {-1.23e-7,         3, 4, 9, -123,        "-0.000000123"},
+      {-4.5e-8,          2, 3, 9, -45,         "-0.000000045"},
   };
   for (const Case& c : cases) {
     WodNumber number;
@@ -48,7 +51,7 @@ TEST(PackNumber, TakesTheFewestDecimalsThatReadBackTheSameValue) {
     EXPECT_EQ(number.precision, c.precision) << c.value;
     EXPECT_EQ(number.digits, c.digits) << c.value;
     EXPECT_EQ(number.Text(), c.text);
-    if (c.precision < 9) {
+    if (c.digits != 333333333) {
       EXPECT_EQ(number.Value(), c.value) << c.value;
     }
   }
