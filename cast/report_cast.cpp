@@ -1,5 +1,6 @@
 #include "cast/report_cast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "corrections/correction_state.h"
 #include "descriptors/code_tables.h"
+#include "descriptors/raw_value.h"
 
 namespace xbt {
 
@@ -33,7 +35,7 @@ double Physical(const Descriptor& element) {
 
 int Code(const Descriptor& element) { return IsMissing(element) ? -1 : element.GetRaw(); }
 
-long long Hundredths(double value) { return std::llround(value * 100.0); }
+long long Hundredths(double value) { return RoundHalfAway(value * 100.0); }
 
 double FromHundredths(const std::optional<long long>& hundredths) {
   return hundredths ? static_cast<double>(*hundredths) / 100.0 : kNaN;
@@ -88,69 +90,95 @@ void NoteUnless(bool held, const std::string& what, std::vector<std::string>& no
 
 }  // namespace
 
-ProfileView ProfileOf(const XbtReport& report) {
-  ProfileView profile;
-  profile.type = report.GetTypeOfData();
-  const auto temperature = [](const Descriptor& sample) -> std::optional<long long> {
+namespace {
+
+// Each level of the record's profile in turn, as put(i, depth, temperature)
+// in hundredths (of a metre, of a degree), nullopt where missing; `count` is
+// told the number of levels first. Returns the form's name.
+template <typename Count, typename Put>
+const char* ForEachLevel(const XbtReport& report, Count count, Put put) {
+  using Hundredth = std::optional<long long>;
+  const auto temperature = [](const Descriptor& sample) -> Hundredth {
     if (IsMissing(sample)) return std::nullopt;
     // Hundredths exactly: raw + reference, for an element of scale 2.
     return static_cast<long long>(static_cast<std::uint32_t>(sample.GetRaw())) +
            sample.GetReference();
   };
-  if (profile.type == 1) {
-    profile.form = "samples";
-    profile.byElapsedTime = report.GetProfileMaxDepth() == -1;
-    const int count = report.GetSampleCount();
-    profile.depthCm.reserve(static_cast<std::size_t>(count));
-    profile.temperatureCentidegrees.reserve(static_cast<std::size_t>(count));
+  const int type = report.GetTypeOfData();
+  if (type == 1) {
+    const auto samples = static_cast<std::size_t>(std::max(0, report.GetSampleCount()));
+    count(samples);
     // The fall rate looked up once for all samples, each depth as
     // GetSampleDepth gives it; none without a usable fall rate.
     std::vector<double> depths;
     report.GetSampleDepths(depths);
-    for (int i = 0; i < count; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      const float depth = at < depths.size() ? static_cast<float>(depths[at])
-                                             : static_cast<float>(kMissingValue);
-      profile.depthCm.push_back(depth == static_cast<float>(kMissingValue)
-                                    ? std::nullopt
-                                    : std::optional(Hundredths(depth)));
-      profile.temperatureCentidegrees.push_back(
-          temperature(report.samples[static_cast<std::size_t>(i)]));
+    for (std::size_t i = 0; i < samples; ++i) {
+      const float depth =
+          i < depths.size() ? static_cast<float>(depths[i]) : static_cast<float>(kMissingValue);
+      put(i,
+          depth == static_cast<float>(kMissingValue) ? std::nullopt : Hundredth(Hundredths(depth)),
+          temperature(report.samples[i]));
     }
-  } else if (profile.type == 2) {
-    // Level n (n metres) stands at index n - 1; the record carries 2, 4, ...
-    profile.form = "levels";
-    for (std::size_t i = 1; i < report.levels.size(); i += 2) {
-      profile.depthCm.push_back(static_cast<long long>(i + 1) * 100);
-      profile.temperatureCentidegrees.push_back(temperature(report.levels[i]));
-    }
-  } else if (profile.type == 3) {
-    profile.form = "points";
-    for (const DepTemp& point : report.inflections) {
-      profile.depthCm.push_back(point.depth < 0 ? std::nullopt
-                                                : std::optional(point.depth * 100LL));
-      const bool missing = point.temperature == static_cast<float>(kMissingValue);
-      profile.temperatureCentidegrees.push_back(
-          missing ? std::nullopt : std::optional(Hundredths(point.temperature)));
-    }
+    return "samples";
   }
+  if (type == 2) {
+    // Level n (n metres) stands at index n - 1; the record carries 2, 4, ...
+    count(report.levels.size() / 2);
+    for (std::size_t i = 1; i < report.levels.size(); i += 2)
+      put(i / 2, Hundredth(static_cast<long long>(i + 1) * 100), temperature(report.levels[i]));
+    return "levels";
+  }
+  if (type == 3) {
+    count(report.inflections.size());
+    for (std::size_t i = 0; i < report.inflections.size(); ++i) {
+      const DepTemp& point = report.inflections[i];
+      const bool missing = point.temperature == static_cast<float>(kMissingValue);
+      put(i, point.depth < 0 ? std::nullopt : Hundredth(point.depth * 100LL),
+          missing ? std::nullopt : Hundredth(Hundredths(point.temperature)));
+    }
+    return "points";
+  }
+  return "";
+}
+
+}  // namespace
+
+ProfileView ProfileOf(const XbtReport& report) {
+  ProfileView profile;
+  profile.type = report.GetTypeOfData();
+  if (profile.type == 1) profile.byElapsedTime = report.GetProfileMaxDepth() == -1;
+  profile.form = ForEachLevel(
+      report,
+      [&](std::size_t n) {
+        profile.depthCm.reserve(n);
+        profile.temperatureCentidegrees.reserve(n);
+      },
+      [&](std::size_t, std::optional<long long> depth, std::optional<long long> temperature) {
+        profile.depthCm.push_back(depth);
+        profile.temperatureCentidegrees.push_back(temperature);
+      });
   return profile;
 }
 
 // The same profile that dump shows, to the hundredth, as plain numbers.
 RecordProfile ReadRecordProfile(const XbtReport& report) {
-  const ProfileView view = ProfileOf(report);
   RecordProfile profile;
-  profile.type = view.type;
-  profile.depthsKnown =
-      view.type == 2 || view.type == 3 || (view.type == 1 && report.GetProfileMaxDepth() != -1);
-  profile.depth.reserve(view.depthCm.size());
-  profile.temperature.reserve(view.depthCm.size());
-  for (std::size_t i = 0; i < view.depthCm.size(); ++i) {
-    profile.depth.push_back(FromHundredths(view.depthCm[i]));
-    profile.temperature.push_back(FromHundredths(view.temperatureCentidegrees[i]));
-    if (view.type == 1) profile.elapsed.push_back(static_cast<double>(i) / 10.0);
-  }
+  profile.type = report.GetTypeOfData();
+  profile.depthsKnown = profile.type == 2 || profile.type == 3 ||
+                        (profile.type == 1 && report.GetProfileMaxDepth() != -1);
+  const bool timed = profile.type == 1;
+  ForEachLevel(
+      report,
+      [&](std::size_t n) {
+        profile.depth.resize(n);
+        profile.temperature.resize(n);
+        if (timed) profile.elapsed.resize(n);
+      },
+      [&](std::size_t i, std::optional<long long> depth, std::optional<long long> temperature) {
+        if (timed) profile.elapsed[i] = static_cast<double>(i) / 10.0;
+        profile.depth[i] = FromHundredths(depth);
+        profile.temperature[i] = FromHundredths(temperature);
+      });
   return profile;
 }
 

@@ -58,6 +58,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xbtConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/xbtConfig.cmake ${PROJECT_BINARY_DIR}/xbtConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/Findwreport.cmake
   DESTINATION ${XBT_CMAKE_DIR})
 
 # The programs. The xbt program is built in tools/ when that folder is part
@@ -86,7 +87,7 @@ endif()
 # Python module in python3-xbt. Python modules go into packages of their own,
 # as Debian's policy has them: the module is built for Debian's python3 and
 # needs numpy, xarray and netCDF4, which the programs and the library never
-# need. Their run-time libraries (the C and C++ run-time, ecCodes, netCDF)
+# need. Their run-time libraries (the C and C++ run-time, ecCodes, wreport, netCDF)
 # are read from the programs and the extension by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME xbt-toolkit)
 set(CPACK_PACKAGE_VENDOR "XBT toolkit")

@@ -34,6 +34,19 @@ inline double PowerOfTen(int scale) {
   return table[static_cast<std::size_t>(scale - kLowest)];
 }
 
+// The nearest whole number, halves away from zero: std::llround's value,
+// without its call for the values a profile holds. A finite double below
+// 2^52 in magnitude less its whole part is exact, so the half is judged
+// exactly; beyond, and for what is no number, std::llround answers.
+inline long long RoundHalfAway(double value) {
+  if (!(std::fabs(value) < 4503599627370496.0)) return std::llround(value);
+  auto whole = static_cast<long long>(value);
+  const double rest = value - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  else if (rest <= -0.5) --whole;
+  return whole;
+}
+
 // raw = trunc(value * 10^scale + 0.5 with the sign of value) - reference: the
 // value rounded to the element's resolution, halves away from zero, so that a
 // negative value is rounded as its magnitude is (-1.234 gives -123

@@ -19,20 +19,24 @@ std::size_t ColumnLength(const Background& b, const std::vector<double>& values)
   return k;
 }
 
-double Interpolate(const Background& b, const std::vector<double>& values, double depth) {
-  const std::size_t n = ColumnLength(b, values);
-  if (n == 0 || !(depth <= b.depth[n - 1])) return kNaN;
-  if (depth <= b.depth[0]) return values[0];
-  // The first standard depth at or below `depth`; there is one, past the first.
-  const auto below = std::lower_bound(b.depth.begin(), b.depth.begin() + static_cast<long>(n), depth);
-  const auto k = static_cast<std::size_t>(below - b.depth.begin());
-  const double z0 = b.depth[k - 1], z1 = b.depth[k];
-  if (!(z1 > z0)) return values[k];
-  const double w = (depth - z0) / (z1 - z0);
-  return values[k - 1] + w * (values[k] - values[k - 1]);
-}
-
 }  // namespace
+
+BackgroundColumn::BackgroundColumn(const Background& background, const std::vector<double>& values)
+    : background_(background), values_(values), length_(ColumnLength(background, values)) {}
+
+double BackgroundColumn::At(double depth) const {
+  const std::vector<double>& z = background_.depth;
+  const std::size_t n = length_;
+  if (n == 0 || !(depth <= z[n - 1])) return kNaN;
+  if (depth <= z[0]) return values_[0];
+  // The first standard depth at or below `depth`; there is one, past the first.
+  const auto below = std::lower_bound(z.begin(), z.begin() + static_cast<long>(n), depth);
+  const auto k = static_cast<std::size_t>(below - z.begin());
+  const double z0 = z[k - 1], z1 = z[k];
+  if (!(z1 > z0)) return values_[k];
+  const double w = (depth - z0) / (z1 - z0);
+  return values_[k - 1] + w * (values_[k] - values_[k - 1]);
+}
 
 double ClimatologyBottom(const Background& b) {
   const std::size_t n = ColumnLength(b, b.temperature);
@@ -40,11 +44,11 @@ double ClimatologyBottom(const Background& b) {
 }
 
 double ClimatologicalTemperature(const Background& b, double depth) {
-  return Interpolate(b, b.temperature, depth);
+  return BackgroundColumn(b, b.temperature).At(depth);
 }
 
 double ClimatologicalSalinity(const Background& b, double depth) {
-  return Interpolate(b, b.salinity, depth);
+  return BackgroundColumn(b, b.salinity).At(depth);
 }
 
 TemperatureSpan ClimatologicalSpan(const Background& b, double top, double bottom) {

@@ -35,6 +35,22 @@ double ClimatologyBottom(const Background& background);
 double ClimatologicalTemperature(const Background& background, double depth);
 double ClimatologicalSalinity(const Background& background, double depth);
 
+// One column of the background, its temperature or its salinity, with the
+// extent of its values found once: At(depth) gives what the two functions
+// above give, for the many depths of a profile.
+class BackgroundColumn {
+ public:
+  // `values` is background.temperature or background.salinity; both must
+  // outlive the column.
+  BackgroundColumn(const Background& background, const std::vector<double>& values);
+  double At(double depth) const;
+
+ private:
+  const Background& background_;
+  const std::vector<double>& values_;
+  std::size_t length_;  // the standard depths from the top with a value
+};
+
 // The lowest and highest climatological temperature over [top, bottom] (the
 // column being linear between standard depths, at the ends or at standard
 // depths inside); both NaN where the climatology covers none of it. Below

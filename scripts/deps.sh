@@ -2,8 +2,10 @@
 # Installs what building and testing need, when it is not there yet: cmake,
 # g++, GoogleTest, zlib (the WOD reader's gzip, and the tests' independent
 # CRC-32 oracle), CLI11,
-# nlohmann-json, ecCodes and the netCDF C library (the xbt program and its
-# BUFR and netCDF tests, ncdump and udunits2 among them), expat (the
+# nlohmann-json, ecCodes (the BUFR reader, and the tools that decode
+# messages in the tests), wreport (the BUFR writer) and the netCDF C library
+# (the xbt program and its BUFR and netCDF tests, ncdump and udunits2 among
+# them), expat (the
 # tests' XML parser for the plots), Google Benchmark, ccache to make rebuilds
 # quick, time (peak memory in the scripts), and what the Debian package and
 # its check need (dpkg-shlibdeps, groff to check the man pages); the Levitus
@@ -33,6 +35,7 @@ need libcli11-dev /usr/include/CLI/CLI.hpp
 need nlohmann-json3-dev /usr/include/nlohmann/json.hpp
 need libeccodes-dev "/usr/include/$(gcc -print-multiarch)/eccodes.h"
 need libeccodes-tools bufr_dump
+need libwreport-dev /usr/include/wreport/bulletin.h
 need libnetcdf-dev /usr/include/netcdf.h
 need netcdf-bin ncdump
 need udunits-bin udunits2

@@ -55,9 +55,10 @@ consumer_output="VLMJ: 83 bytes, 3 samples, 20.75 C at 1.34 m"
 # What tests/consumer_formats prints: its three levels at 12.5 m and 40 m are
 # no fall-rate samples, so they become inflection points, their depths
 # rounded to whole metres (one note); the program itself holds no drop; the
-# cast itself keeps its three levels through BUFR and through WOD's two lines
-# of 80 characters and line ends.
-consumer_formats_output="1 notes, BUFR message of 215 bytes, not netCDF, no drop
+# cast itself keeps its three levels through BUFR (a message of 216 bytes,
+# its section 3 padded to an even length) and through WOD's two lines of 80
+# characters and line ends.
+consumer_formats_output="1 notes, BUFR message of 216 bytes, not netCDF, no drop
 the cast's message reads back with 3 levels, its WOD text of 162 bytes as 1 cast"
 
 # check_programs BIN_DIR WHERE: the programs installed in BIN_DIR run: the

@@ -36,6 +36,7 @@ depends=$(dpkg-deb -f "$package" Depends)
 [[ $depends == *libstdc++6* ]] || fail "Depends does not name the C++ run-time: $depends"
 if [ -f tools/CMakeLists.txt ]; then
   [[ $depends == *libeccodes* ]] || fail "Depends does not name ecCodes: $depends"
+  [[ $depends == *libwreport* ]] || fail "Depends does not name wreport: $depends"
 fi
 
 [ "$(dpkg-deb -f "$package" Version)" = "$project_version" ] ||

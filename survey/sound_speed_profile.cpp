@@ -450,13 +450,12 @@ namespace {
 
 // The climatology's value at `depth`, its deepest one below its standard
 // depths; NaN without one.
-double HeldBelow(const qc::Background& b, double depth,
-                 double (*at)(const qc::Background&, double)) {
-  const double value = at(b, depth);
+double HeldBelow(const qc::Background& b, double depth, const qc::BackgroundColumn& column) {
+  const double value = column.At(depth);
   if (!std::isnan(value)) return value;
   for (std::size_t k = b.depth.size(); k-- > 0;) {
     if (!(depth > b.depth[k])) continue;
-    const double bottom = at(b, b.depth[k]);
+    const double bottom = column.At(b.depth[k]);
     if (!std::isnan(bottom)) return bottom;
   }
   return std::numeric_limits<double>::quiet_NaN();
@@ -467,10 +466,10 @@ double HeldBelow(const qc::Background& b, double depth,
 std::vector<double> ClimatologicalSalinities(const qc::Background& background,
                                              std::span<const double> depth) {
   std::vector<double> salinity;
-  if (std::isnan(qc::ClimatologicalSalinity(background, 0.0))) return salinity;
+  const qc::BackgroundColumn column(background, background.salinity);
+  if (std::isnan(column.At(0.0))) return salinity;
   salinity.reserve(depth.size());
-  for (const double z : depth)
-    salinity.push_back(HeldBelow(background, z, qc::ClimatologicalSalinity));
+  for (const double z : depth) salinity.push_back(HeldBelow(background, z, column));
   return salinity;
 }
 
@@ -568,9 +567,11 @@ bool ExtendWithClimatology(std::vector<SoundSpeedLevel>& levels, double depth,
     return false;
   const double deepest = levels.back().depth;
   if (!(depth > deepest)) return true;
+  const qc::BackgroundColumn temperatures(background, background.temperature);
+  const qc::BackgroundColumn salinities(background, background.salinity);
   auto add = [&](double z) {
-    const double t = HeldBelow(background, z, qc::ClimatologicalTemperature);
-    const double s = HeldBelow(background, z, qc::ClimatologicalSalinity);
+    const double t = HeldBelow(background, z, temperatures);
+    const double s = HeldBelow(background, z, salinities);
     levels.push_back({z, seawater::SoundSpeedAtDepth(equation, s, t, z, latitude), t, s});
   };
   for (const double z : background.depth)

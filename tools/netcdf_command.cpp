@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@
 namespace xbt::tools {
 
 using netcdf::CruiseWriter;
-using netcdf::Levels;
 using netcdf::LevelsOf;
 using netcdf::NceiFileName;
 using netcdf::SoundSpeeds;
@@ -78,9 +78,8 @@ struct CastToWrite {
 // the cast for the launch metadata the checks need.
 void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
                 std::optional<double> salinity) {
-  Levels levels;
-  levels.depth = cast.levels.depth;
-  levels.temperature = cast.levels.temperature;
+  const std::span<const double> depth = cast.levels.depth;
+  const std::span<const double> temperature = cast.levels.temperature;
   // With --no-qc, a cast without flags of its own on the IOC scale is
   // flagged 0, no QC performed, as every drop always was.
   const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
@@ -89,12 +88,12 @@ void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
   if (!run.noQc || !flagged) {
     FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
                      netcdf::kAutomaticFlagsOrigin, {}};
-    for (signed char flag : TemperatureFlags(report, levels, !run.noQc))
+    for (signed char flag : TemperatureFlags(report, depth, temperature, !run.noQc))
       flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
     cast.levels.flags.push_back(std::move(flags));
   }
   if (run.soundSpeed)
-    cast.levels.soundSpeed = SoundSpeeds(report, levels, salinity.value_or(kDefaultSalinity));
+    cast.levels.soundSpeed = SoundSpeeds(report, depth, temperature, salinity.value_or(kDefaultSalinity));
 }
 
 // Hands every cast of `path` to `take`, until `take` fails; the exit status

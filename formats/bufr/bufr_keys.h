@@ -44,10 +44,12 @@ inline constexpr CodedKey kCodedKeys[] = {
 };
 
 // The coded value's name: the key, with "#rank#" before it when it has one.
-inline std::string CodeName(const CodedKey& key) {
-  return key.rank == 0 ? std::string(key.key)
-                       : "#" + std::to_string(key.rank) + "#" + key.key;
+inline std::string CodeName(const char* key, int rank) {
+  std::string name;
+  if (rank != 0) (name += '#').append(std::to_string(rank)) += '#';
+  return name.append(key);
 }
+inline std::string CodeName(const CodedKey& key) { return CodeName(key.key, key.rank); }
 
 // The coded value of the GTS abbreviated heading a message came with
 // ("IOSC01 RJTD 170700").

@@ -1,6 +1,8 @@
 #include "formats/bufr/bufr_message.h"
 
-#include <eccodes.h>
+#include <wreport/bulletin.h>
+#include <wreport/error.h>
+#include <wreport/vartable.h>
 
 #include <algorithm>
 #include <array>
@@ -8,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "formats/bufr/bufr_keys.h"
@@ -19,124 +23,111 @@ namespace xbt::bufr {
 namespace {
 
 // Template 3 15 004 and the tables that define it.
-constexpr long kXbtTemplate = 315004;
 constexpr long kMasterTablesVersion = 24;
 constexpr long kOceanographicCategory = 31;
 constexpr long kXbtSubCategory = 3;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A code or flag left missing.
+constexpr long kMissingCode = -1;
 
 // The largest values the profile's BUFR elements carry: all ones but one,
 // times the resolution (0 07 063: 20 bits of centimetres; 0 22 043: 15 bits
 // of hundredths of a kelvin).
 constexpr double kLargestDepth = ((1 << 20) - 2) / 100.0;
 constexpr double kLargestKelvin = ((1 << 15) - 2) / 100.0;
+// The levels the replication factor (0 31 002, 16 bits, never missing)
+// counts at the most.
+constexpr std::size_t kMostLevels = (1 << 16) - 1;
 
-// How many expanded templates stay for later records, and how many levels
-// they may hold together; the one in use stays whatever its size.
-constexpr std::size_t kKeptTemplates = 4;
-constexpr std::size_t kKeptLevels = 1 << 16;
-
-struct HandleDeleter {
-  void operator()(codes_handle* handle) const { codes_handle_delete(handle); }
-};
-using Handle = std::unique_ptr<codes_handle, HandleDeleter>;
-
-// The keys a message set on a template that the next message may leave
-// unset, with what makes each missing again: ecCodes' missing value for a
-// number, and for a text the all-ones text a fresh template holds.
-struct SetKeys {
-  std::vector<const char*> numbers;
-  std::vector<std::pair<const char*, std::string>> texts;
+// Template 3 15 004 expanded, up to its replicated levels: each element in
+// the order the message carries it, under the key a decoder (ecCodes) gives
+// it, with its rank when the key occurs more than once.
+struct Slot {
+  int x, y;  // the element 0 XX YYY of WMO Table B
+  const char* key;
+  int rank;  // 1, 2, ...: which occurrence of the key; 0: it occurs once
 };
 
-bool Noted(const std::vector<const char*>& keys, const char* key) {
-  return std::any_of(keys.begin(), keys.end(),
-                     [&](const char* noted) { return std::strcmp(noted, key) == 0; });
-}
-
-bool Noted(const std::vector<std::pair<const char*, std::string>>& keys, const char* key) {
-  return std::any_of(keys.begin(), keys.end(),
-                     [&](const auto& noted) { return std::strcmp(noted.first, key) == 0; });
-}
-
-// Sets keys one after another; the first refusal stops every later set and
-// keeps its reason. While `NoteKeys` names a list, each key set by a single
-// value goes into it.
-class Setter {
- public:
-  Setter(codes_handle* handle, std::string& reason) : handle_(handle), reason_(reason) {}
-
-  bool ok() const { return ok_; }
-  void NoteKeys(SetKeys* noted) { noted_ = noted; }
-
-  void Long(const char* key, long value) {
-    NoteNumber(key);
-    Check(key, codes_set_long(handle_, key, value));
-  }
-  void Double(const char* key, double value) {
-    NoteNumber(key);
-    Check(key, codes_set_double(handle_, key, value));
-  }
-  void Text(const char* key, const std::string& text) {
-    NoteText(key);
-    std::size_t length = text.size();
-    Check(key, codes_set_string(handle_, key, text.c_str(), &length));
-  }
-  void Missing(const char* key) { Check(key, codes_set_missing(handle_, key)); }
-  void Longs(const char* key, const std::vector<long>& values) {
-    Check(key, codes_set_long_array(handle_, key, values.data(), values.size()));
-  }
-  void Doubles(const char* key, const std::vector<double>& values) {
-    Check(key, codes_set_double_array(handle_, key, values.data(), values.size()));
-  }
-
- private:
-  void Check(const char* key, int error) {
-    if (!ok_ || error == CODES_SUCCESS) return;
-    ok_ = false;
-    reason_ = std::string("ecCodes cannot set ") + key + ": " + codes_get_error_message(error);
-  }
-
-  void NoteNumber(const char* key) {
-    if (noted_ != nullptr && !Noted(noted_->numbers, key)) noted_->numbers.push_back(key);
-  }
-
-  // Until a message sets it, a text key holds the missing text.
-  void NoteText(const char* key) {
-    if (!ok_ || noted_ == nullptr || Noted(noted_->texts, key)) return;
-    char missing[128];
-    std::size_t length = sizeof missing;
-    Check(key, codes_get_string(handle_, key, missing, &length));
-    if (ok_) noted_->texts.emplace_back(key, std::string(missing, ::strnlen(missing, length)));
-  }
-
-  codes_handle* handle_;
-  std::string& reason_;
-  SetKeys* noted_ = nullptr;
-  bool ok_ = true;
+// F XX  YYY  key                                                        rank
+constexpr Slot kSlots[] = {
+    {1,  79, "uniqueIdentifierForProfile",                                   0},
+    {1,  11, "shipOrMobileLandStationIdentifier",                            0},
+    {1, 103, "imoNumber",                                                    0},
+    {1,  87, "marineObservingPlatformIdentifier",                            0},
+    {1,  19, "longStationName",                                              0},
+    {1,  80, "shipLineNumberAccordingToSoop",                                0},
+    {5,  36, "shipTransectNumberAccordingToSoop",                            0},
+    {1,  36, "agencyInChargeOfOperatingObservingPlatform",                   0},
+    {1,  13, "movingObservingPlatformSpeed",                                 0},
+    {1,  12, "directionOfMotionOfMovingObservingPlatform",                   0},
+    {4,   1, "year",                                                         0},  // 3 01 011
+    {4,   2, "month",                                                        0},
+    {4,   3, "day",                                                          0},
+    {4,   4, "hour",                                                         0},  // 3 01 012
+    {4,   5, "minute",                                                       0},
+    {5,   1, "latitude",                                                     0},  // 3 01 021
+    {6,   1, "longitude",                                                    0},
+    {7,  32, "heightOfSensorAboveLocalGroundOrDeckOfMarinePlatform",         1},  // wind
+    {7,  33, "heightOfSensorAboveWaterSurface",                              1},
+    {2,   2, "instrumentationForWindMeasurement",                            0},
+    {11,  2, "windSpeed",                                                    0},
+    {11,  1, "windDirection",                                                0},
+    {7,  32, "heightOfSensorAboveLocalGroundOrDeckOfMarinePlatform",         2},  // thermometer
+    {7,  33, "heightOfSensorAboveWaterSurface",                              2},
+    {12, 101, "airTemperature",                                              0},
+    {12, 103, "dewpointTemperature",                                         0},
+    {7,  32, "heightOfSensorAboveLocalGroundOrDeckOfMarinePlatform",         3},  // waves
+    {7,  33, "heightOfSensorAboveWaterSurface",                              3},
+    {22,  1, "wavesDirection",                                               0},  // 3 02 021
+    {22, 11, "periodOfWaves",                                                0},
+    {22, 21, "heightOfWaves",                                                0},
+    {2,  31, "durationAndTimeOfCurrentMeasurement",                          0},
+    {2,  30, "methodOfCurrentMeasurement",                                   0},
+    {22,  5, "seaSurfaceCurrentDirection",                                   0},
+    {22, 32, "speedOfSeaSurfaceCurrent",                                     0},
+    {22, 63, "totalWaterDepth",                                              0},
+    {8,  80, "qualifierForGtsppQualityFlag",                                 1},  // of the profile
+    {33, 50, "globalGtsppQualityFlag",                                       1},
+    {22, 178, "xbtOrXctdLauncherType",                                       0},
+    {22, 177, "heightOfXbtOrXctdLauncher",                                   0},
+    {22, 67, "instrumentTypeForWaterTemperatureOrSalinityProfileMeasurement", 0},
+    {8,  41, "dataSignificance",                                             1},
+    {26, 21, "nonCoordinateYear",                                            0},
+    {26, 22, "nonCoordinateMonth",                                           0},
+    {26, 23, "nonCoordinateDay",                                             0},
+    {22, 68, "waterTemperatureProfileRecorderTypes",                         0},
+    {25, 61, "softwareVersionNumber",                                        0},
+    {8,  41, "dataSignificance",                                             2},
+    {8,  80, "qualifierForGtsppQualityFlag",                                 2},
+    {2, 171, "instrumentSerialNumberForWaterTemperatureProfile",             1},
+    {2,  38, "methodOfWaterTemperatureAndOrOrSalinityMeasurement",           0},
+    {7,  63, "depthBelowWaterSurface",                                       1},  // 3 06 004's
+    {22, 45, "oceanographicWaterTemperature",                                1},  // sea surface
+    {2, 171, "instrumentSerialNumberForWaterTemperatureProfile",             2},
+    {2,  32, "indicatorForDigitization",                                     0},
+    {31,  2, "extendedDelayedDescriptorReplicationFactor",                   0},
 };
+constexpr std::size_t kFixedSlots = std::size(kSlots);
 
-// Makes every key of `keys` missing again.
-void SetMissing(Setter& set, const SetKeys& keys) {
-  for (const char* key : keys.numbers) set.Missing(key);
-  for (const auto& [key, missing] : keys.texts) set.Text(key, missing);
-}
+// Then per level, as many times as the factor says: depth, its qualified
+// flag, temperature, its qualified flag.
+// F XX  YYY
+constexpr std::array<std::array<int, 2>, 6> kLevelSlots = {{
+    {7, 63}, {8, 80}, {33, 50}, {22, 43}, {8, 80}, {33, 50},
+}};
 
-// Section 1 and the part of section 3 that every message of a run shares:
-// who made the message and what it holds.
-void SetOrigin(Setter& set, const BufrOptions& options) {
-  set.Long("bufrHeaderCentre", options.centre);
-  set.Long("bufrHeaderSubCentre", options.subCentre);
-  set.Long("updateSequenceNumber", 0);
-  set.Long("dataCategory", kOceanographicCategory);
-  set.Long("internationalDataSubCategory", kXbtSubCategory);
-  set.Long("dataSubCategory", 0);
-  set.Long("masterTablesVersionNumber", kMasterTablesVersion);
-  set.Long("localTablesVersionNumber", 0);
-  set.Long("typicalSecond", 0);
-  set.Long("numberOfSubsets", 1);
-  set.Long("observedData", 1);
-  set.Long("compressedData", 0);
+// The slot of a key (with its rank, "#2#key" or "key"); nullopt when the
+// template has none.
+std::optional<std::size_t> SlotOf(const char* name) {
+  int rank = 0;
+  if (name[0] == '#') {
+    rank = std::atoi(name + 1);
+    name = std::strchr(name + 1, '#') + 1;
+  }
+  for (std::size_t k = 0; k < kFixedSlots; ++k)
+    if (std::strcmp(kSlots[k].key, name) == 0 && kSlots[k].rank == rank)
+      return k;
+  return std::nullopt;
 }
 
 // Section 1's typical date: year, month, day, hour and minute.
@@ -150,21 +141,6 @@ TypicalDate TypicalDateOf(const CastTime& time) {
   };
   return {orAllOnes(time.year, 65535), orAllOnes(time.month, 255), orAllOnes(time.day, 255),
           orAllOnes(time.hour, 255), orAllOnes(time.minute, 255)};
-}
-
-// Sets the fields of `date` that differ from `held`, what the template holds.
-// Once the template is expanded, ecCodes goes over the key of every level
-// for each section 1 field set, which costs more than the rest of a message:
-// a new template gets its date before it is expanded, and a field that stays
-// the same is not set again.
-void SetTypicalDate(Setter& set, const TypicalDate& date, TypicalDate& held) {
-  static constexpr const char* kKeys[] = {"typicalYear", "typicalMonth", "typicalDay",
-                                          "typicalHour", "typicalMinute"};
-  for (std::size_t k = 0; k < date.size(); ++k) {
-    if (date[k] == held[k]) continue;
-    set.Long(kKeys[k], date[k]);
-    held[k] = date[k];
-  }
 }
 
 // The numeric elements set from the cast's fields, with what WMO Table B
@@ -325,7 +301,79 @@ struct Numbers {
   }
 };
 
-void SetObservation(Setter& set, const Cast& cast) {
+// The text of a field kept in a coded value, parsed as the reader wrote it:
+// a number with a decimal point as a decimal, else as an integer.
+double CodedNumber(const std::string& value) {
+  return value.find('.') == std::string::npos ? static_cast<double>(std::atol(value.c_str()))
+                                              : std::atof(value.c_str());
+}
+
+// A raw value left missing.
+constexpr int kMissingRaw = std::numeric_limits<int>::min();
+
+// One message put together in a wreport subset: the template's elements up
+// to the levels, all missing at first, then set one by one. The first value
+// that its element cannot carry stops every later step and keeps its reason.
+class MessageValues {
+ public:
+  MessageValues(wreport::Subset& subset, const std::array<wreport::Varinfo, kFixedSlots>& slots,
+                std::string& reason)
+      : subset_(subset), reason_(reason) {
+    subset_.clear();
+    for (const wreport::Varinfo info : slots) subset_.emplace_back(info);
+  }
+
+  bool ok() const { return ok_; }
+
+  // A number in the element's unit, carried as the writer before wreport
+  // (ecCodes) carried it: v / 10^-scale rounded half away from zero, which
+  // for a value on a half of the resolution (a float's 60.866665) is not
+  // always round(v x 10^scale). All ones is missing; beyond, the message
+  // fails.
+  void Number(std::size_t slot, double value) {
+    wreport::Var& var = subset_[slot];
+    if (!ok_ || std::isnan(value)) return;
+    const int scale = var.info()->scale;
+    const double scaled = scale == 0 ? value : value / std::pow(10.0, -scale);
+    if (!(scaled >= var.info()->imin && scaled <= var.info()->imax + 1.0)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s %.10g does not fit its BUFR element", Name(slot).c_str(),
+                    value);
+      return Fail(text);
+    }
+    const int raw = static_cast<int>(scale == 0 ? std::lround(scaled)
+                                     : scaled >= 0.0 ? std::trunc(scaled + 0.5)
+                                                     : std::trunc(scaled - 0.5));
+    if (raw <= var.info()->imax) var.seti(raw);
+  }
+  void Number(const char* name, double value) {
+    if (const std::optional<std::size_t> slot = SlotOf(name)) Number(*slot, value);
+  }
+  // A code or flag; kMissingCode leaves it missing.
+  void Code(std::size_t slot, long code) {
+    if (code != kMissingCode) Number(slot, static_cast<double>(code));
+  }
+  // Text, cut to the element's width as ecCodes cuts it.
+  void Text(const char* name, const std::string& text) {
+    const std::optional<std::size_t> slot = SlotOf(name);
+    if (!ok_ || !slot) return;
+    wreport::Var& var = subset_[*slot];
+    var.setc(text.substr(0, var.info()->bit_len / 8).c_str());
+  }
+
+ private:
+  static std::string Name(std::size_t slot) { return CodeName(kSlots[slot].key, kSlots[slot].rank); }
+  void Fail(const std::string& why) {
+    ok_ = false;
+    reason_ = why;
+  }
+
+  wreport::Subset& subset_;
+  std::string& reason_;
+  bool ok_ = true;
+};
+
+void SetObservation(MessageValues& set, const Cast& cast) {
   const CastMetadata& m = cast.meta;
   const auto text = [&](const TextElement& element, const std::string& value) {
     if (!value.empty() && value.size() <= element.width) set.Text(element.key, value);
@@ -336,13 +384,8 @@ void SetObservation(Setter& set, const Cast& cast) {
   text(kLine, m.line);
   text(kSerial, SerialText(m));
   text(kSoftware, SoftwareText(m));
-  for (const Numbers::Value& number : Numbers(m).values) {
-    if (!Fits(*number.element, number.value)) continue;
-    if (number.element->scale == 0)
-      set.Long(number.element->key, std::lround(number.value));
-    else
-      set.Double(number.element->key, number.value);
-  }
+  for (const Numbers::Value& number : Numbers(m).values)
+    if (Fits(*number.element, number.value)) set.Number(number.element->key, number.value);
   // What the cast keeps of the template's other elements, as read.
   const std::vector<std::string>& names = CodeNames();
   for (std::size_t k = 0; k < std::size(kCodedKeys); ++k) {
@@ -350,14 +393,15 @@ void SetObservation(Setter& set, const Cast& cast) {
     if (InArray(key) || names[k] == kSerial.key || names[k] == kSoftware.key) continue;
     const std::string value = CodeValue(m, names[k]);
     if (value.empty()) continue;
-    if (key.text) {
+    if (key.text)
       set.Text(names[k].c_str(), value);
-    } else if (value.find('.') == std::string::npos) {
-      set.Long(names[k].c_str(), std::atol(value.c_str()));
-    } else {
-      set.Double(names[k].c_str(), std::atof(value.c_str()));
-    }
+    else
+      set.Number(names[k].c_str(), CodedNumber(value));
   }
+  // The sea-surface part before the levels, missing unless the cast kept it.
+  for (const char* name : {"#1#depthBelowWaterSurface", "#1#oceanographicWaterTemperature"})
+    if (const std::string value = CodeValue(m, name); !value.empty())
+      set.Number(name, std::atof(value.c_str()));
 }
 
 bool HasDepth(const CastLevels& levels) {
@@ -365,24 +409,18 @@ bool HasDepth(const CastLevels& levels) {
                      [](double depth) { return !std::isnan(depth); });
 }
 
-// The levels as ecCodes takes them: rank #1 of both keys belongs to the
-// sea-surface part before the replication (missing unless the cast kept
-// one); then one entry per level, missing where the cast has no value or
-// BUFR has no room. No level has a depth: no levels.
-void LevelArrays(const Cast& cast, std::vector<double>& depths, std::vector<double>& kelvins) {
-  const CastLevels& levels = cast.levels;
+// The levels' raw values: depths in centimetres, temperatures in hundredths
+// of a kelvin, kMissingRaw where the cast has no value or BUFR has no room.
+// No level has a depth: no levels.
+void LevelValues(const CastLevels& levels, std::vector<int>& depths, std::vector<int>& kelvins) {
   const std::size_t count = HasDepth(levels) ? levels.size() : 0;
-  depths.assign(count + 1, CODES_MISSING_DOUBLE);
-  kelvins.assign(count + 1, CODES_MISSING_DOUBLE);
-  const std::string surfaceDepth = CodeValue(cast.meta, "#1#depthBelowWaterSurface");
-  const std::string surfaceKelvin = CodeValue(cast.meta, "#1#oceanographicWaterTemperature");
-  if (!surfaceDepth.empty()) depths[0] = std::atof(surfaceDepth.c_str());
-  if (!surfaceKelvin.empty()) kelvins[0] = std::atof(surfaceKelvin.c_str());
+  depths.assign(count, kMissingRaw);
+  kelvins.assign(count, kMissingRaw);
   for (std::size_t i = 0; i < count; ++i) {
-    const double depth = std::round(levels.depth[i] * 100.0) / 100.0;
-    if (depth >= 0.0 && depth <= kLargestDepth) depths[i + 1] = depth;
-    const double kelvin = (std::round(levels.temperature[i] * 100.0) + 27315.0) / 100.0;
-    if (kelvin >= 0.0 && kelvin <= kLargestKelvin) kelvins[i + 1] = kelvin;
+    const double depth = std::round(levels.depth[i] * 100.0);
+    if (depth >= 0.0 && depth / 100.0 <= kLargestDepth) depths[i] = static_cast<int>(depth);
+    const double kelvin = std::round(levels.temperature[i] * 100.0) + 27315.0;
+    if (kelvin >= 0.0 && kelvin / 100.0 <= kLargestKelvin) kelvins[i] = static_cast<int>(kelvin);
   }
 }
 
@@ -404,8 +442,8 @@ QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t l
   constexpr long kTemperatureAtALevel = 11;
   constexpr long kDepthAtALevel = 13;
   QualityFlags q;
-  q.qualifiers.assign(2 + 2 * levels, CODES_MISSING_LONG);
-  q.flags.assign(1 + 2 * levels, CODES_MISSING_LONG);
+  q.qualifiers.assign(2 + 2 * levels, kMissingCode);
+  q.flags.assign(1 + 2 * levels, kMissingCode);
   const CastMetadata& m = cast.meta;
   if (options.profileFlag >= 0) {
     q.qualifiers[0] = kTemperatureProfile;
@@ -428,96 +466,34 @@ QualityFlags FlagsOf(const Cast& cast, const BufrOptions& options, std::size_t l
       q.qualifiers[2 + 2 * i] = kDepthAtALevel;
       q.flags[1 + 2 * i] = depthFlags->values[i];
     }
-    long temperature = CODES_MISSING_LONG;
+    long temperature = kMissingCode;
     if (i < options.temperatureFlags.size()) temperature = options.temperatureFlags[i];
     if (temperatureFlags != nullptr && IsGtsppFlag(temperatureFlags->values[i]))
       temperature = temperatureFlags->values[i];
-    if (temperature != CODES_MISSING_LONG) {
+    if (temperature != kMissingCode) {
       q.qualifiers[2 + 2 * i + 1] = kTemperatureAtALevel;
       q.flags[1 + 2 * i + 1] = temperature;
     }
   }
   q.any =
-      std::any_of(q.flags.begin(), q.flags.end(), [](long f) { return f != CODES_MISSING_LONG; });
+      std::any_of(q.flags.begin(), q.flags.end(), [](long f) { return f != kMissingCode; });
   return q;
 }
 
 }  // namespace
 
-// A template expanded for one number of levels, with the keys the last
-// message set on it.
-struct BufrEncoder::LevelTemplate {
-  Handle handle;
-  std::size_t levels = 0;
-  BufrOptions options;
-  SetKeys set;
-  TypicalDate date{-1, -1, -1, -1, -1};  // none set yet
-  bool flagsSet = false;                  // the last message set quality flags
-};
-
-struct BufrEncoder::Sample {
-  Handle handle;
+// The bulletin that every message of a run is put together in, with the
+// tables' entries of the template's elements, looked up once.
+struct BufrEncoder::Writer {
+  std::unique_ptr<wreport::BufrBulletin> bulletin;
+  std::array<wreport::Varinfo, kFixedSlots> slots{};
+  std::array<wreport::Varinfo, kLevelSlots.size()> levelSlots{};
+  std::vector<int> depths;
+  std::vector<int> kelvins;
 };
 
 BufrEncoder::BufrEncoder() = default;
 BufrEncoder::~BufrEncoder() = default;
-
-BufrEncoder::LevelTemplate* BufrEncoder::TemplateFor(std::size_t levels,
-                                                     const BufrOptions& options,
-                                                     const std::array<long, 5>& date,
-                                                     std::string& reason) {
-  const auto same = std::find_if(templates_.begin(), templates_.end(), [&](const auto& kept) {
-    return kept->levels == levels && kept->options.centre == options.centre &&
-           kept->options.subCentre == options.subCentre;
-  });
-  if (same != templates_.end()) {
-    std::rotate(templates_.begin(), same, same + 1);
-    return templates_.front().get();
-  }
-
-  if (!sample_) {
-    Handle sample(codes_bufr_handle_new_from_samples(nullptr, "BUFR4"));
-    if (!sample) {
-      reason = "ecCodes cannot load its BUFR4 sample";
-      return nullptr;
-    }
-    sample_ = std::make_unique<Sample>(Sample{std::move(sample)});
-  }
-  auto expanded = std::make_unique<LevelTemplate>();
-  expanded->handle.reset(codes_handle_clone(sample_->handle.get()));
-  if (!expanded->handle) {
-    reason = "ecCodes cannot copy its BUFR4 sample";
-    return nullptr;
-  }
-  expanded->levels = levels;
-  expanded->options = options;
-  Setter set(expanded->handle.get(), reason);
-  SetOrigin(set, options);
-  SetTypicalDate(set, date, expanded->date);
-  // ecCodes expands the template with the replication factor it holds when
-  // the descriptors are set, so the factor comes first. Without the keys'
-  // attributes (units, codes, widths), which encoding does not read, the
-  // expansion costs about a third less and the message is the same.
-  set.Long("skipExtraKeyAttributes", 1);
-  set.Longs("inputExtendedDelayedDescriptorReplicationFactor", {static_cast<long>(levels)});
-  set.Long("unexpandedDescriptors", kXbtTemplate);
-  if (!set.ok()) return nullptr;
-
-  templates_.insert(templates_.begin(), std::move(expanded));
-  std::size_t keptLevels = 0;
-  for (std::size_t k = 0; k < templates_.size(); ++k) {
-    keptLevels += templates_[k]->levels;
-    if (k > 0 && (k >= kKeptTemplates || keptLevels > kKeptLevels)) {
-      templates_.resize(k);
-      break;
-    }
-  }
-  return templates_.front().get();
-}
-
-void BufrEncoder::Forget(const LevelTemplate* expanded) {
-  std::erase_if(templates_, [&](const auto& kept) { return kept.get() == expanded; });
-}
 
 bool BufrEncoder::Encode(const Cast& cast, const BufrOptions& options,
                          std::vector<std::uint8_t>& message, std::string& reason) {
@@ -525,47 +501,85 @@ bool BufrEncoder::Encode(const Cast& cast, const BufrOptions& options,
     reason = why;
     return false;
   }
-  LevelArrays(cast, depths_, kelvins_);
-  const std::size_t levels = depths_.size() - 1;
-  const TypicalDate date = TypicalDateOf(cast.meta.time);
-  LevelTemplate* const expanded = TemplateFor(levels, options, date, reason);
-  if (expanded == nullptr) return false;
-  codes_handle* const handle = expanded->handle.get();
+  // wreport reports what it refuses by exceptions, which stop here.
+  try {
+    if (!writer_) {
+      auto writer = std::make_unique<Writer>();
+      writer->bulletin = wreport::BufrBulletin::create();
+      wreport::BufrBulletin& b = *writer->bulletin;
+      b.edition_number = 4;
+      b.master_table_number = 0;
+      b.master_table_version_number = kMasterTablesVersion;
+      b.master_table_version_number_local = 0;
+      b.load_tables();
+      for (std::size_t k = 0; k < kFixedSlots; ++k)
+        writer->slots[k] = b.tables.btable->query(WR_VAR(0, kSlots[k].x, kSlots[k].y));
+      for (std::size_t k = 0; k < kLevelSlots.size(); ++k)
+        writer->levelSlots[k] = b.tables.btable->query(WR_VAR(0, kLevelSlots[k][0], kLevelSlots[k][1]));
+      writer_ = std::move(writer);
+    }
+    Writer& w = *writer_;
+    wreport::BufrBulletin& b = *w.bulletin;
+    // Section 1: who made the message, what it holds, when it was observed.
+    b.originating_centre = static_cast<std::uint16_t>(options.centre);
+    b.originating_subcentre = static_cast<std::uint16_t>(options.subCentre);
+    b.update_sequence_number = 0;
+    b.data_category = kOceanographicCategory;
+    b.data_subcategory = kXbtSubCategory;
+    b.data_subcategory_local = 0;
+    const TypicalDate date = TypicalDateOf(cast.meta.time);
+    b.rep_year = static_cast<std::uint16_t>(date[0]);
+    b.rep_month = static_cast<std::uint8_t>(date[1]);
+    b.rep_day = static_cast<std::uint8_t>(date[2]);
+    b.rep_hour = static_cast<std::uint8_t>(date[3]);
+    b.rep_minute = static_cast<std::uint8_t>(date[4]);
+    b.rep_second = 0;
+    // Section 3: one observed, uncompressed subset of the template.
+    b.compression = false;
+    b.datadesc.assign(1, WR_VAR(3, 15, 4));
 
-  Setter set(handle, reason);
-  // What the message before set is missing again, as in a fresh template.
-  SetMissing(set, expanded->set);
-  SetTypicalDate(set, date, expanded->date);
-  set.NoteKeys(&expanded->set);
-  SetObservation(set, cast);
-  set.NoteKeys(nullptr);
-  set.Doubles("depthBelowWaterSurface", depths_);
-  set.Doubles("oceanographicWaterTemperature", kelvins_);
-  // Flags a message before set are written over whole, missing where this
-  // cast has none.
-  const QualityFlags flags = FlagsOf(cast, options, levels);
-  if (flags.any || expanded->flagsSet) {
-    set.Longs("qualifierForGtsppQualityFlag", flags.qualifiers);
-    set.Longs("globalGtsppQualityFlag", flags.flags);
-    expanded->flagsSet = flags.any;
-  }
-  set.Long("pack", 1);
-  // A template that a step failed on may hold anything: it is not used again.
-  if (!set.ok()) {
-    Forget(expanded);
+    LevelValues(cast.levels, w.depths, w.kelvins);
+    const std::size_t levels = w.depths.size();
+    if (levels > kMostLevels) {
+      reason = std::to_string(levels) + " levels: more than the " + std::to_string(kMostLevels) +
+               " one message holds";
+      return false;
+    }
+    wreport::Subset& subset = b.obtain_subset(0);
+    subset.reserve(kFixedSlots + kLevelSlots.size() * levels);
+    MessageValues set(subset, w.slots, reason);
+    SetObservation(set, cast);
+    const QualityFlags flags = FlagsOf(cast, options, levels);
+    set.Code(SlotOf("#1#qualifierForGtsppQualityFlag").value(), flags.qualifiers[0]);
+    set.Code(SlotOf("#1#globalGtsppQualityFlag").value(), flags.flags[0]);
+    set.Code(SlotOf("#2#qualifierForGtsppQualityFlag").value(), flags.qualifiers[1]);
+    set.Code(kFixedSlots - 1, static_cast<long>(levels));
+    if (!set.ok()) return false;
+
+    const auto& [depth, depthQualifier, depthFlag, kelvin, kelvinQualifier, kelvinFlag] =
+        w.levelSlots;
+    const auto raw = [&subset](wreport::Varinfo info, long value) {
+      // All ones is missing; beyond it wreport refuses the value.
+      if (value == kMissingRaw || value == kMissingCode || value == info->imax + 1L)
+        subset.emplace_back(info);
+      else
+        subset.emplace_back(info, static_cast<int>(value));
+    };
+    for (std::size_t i = 0; i < levels; ++i) {
+      raw(depth, w.depths[i]);
+      raw(depthQualifier, flags.qualifiers[2 + 2 * i]);
+      raw(depthFlag, flags.flags[1 + 2 * i]);
+      raw(kelvin, w.kelvins[i]);
+      raw(kelvinQualifier, flags.qualifiers[3 + 2 * i]);
+      raw(kelvinFlag, flags.flags[2 + 2 * i]);
+    }
+    const std::string encoded = b.encode();
+    message.assign(encoded.begin(), encoded.end());
+    return true;
+  } catch (const std::exception& error) {
+    reason = std::string("wreport cannot encode the message: ") + error.what();
     return false;
   }
-
-  const void* bytes = nullptr;
-  std::size_t length = 0;
-  if (const int error = codes_get_message(handle, &bytes, &length); error != CODES_SUCCESS) {
-    reason = std::string("ecCodes cannot give the message: ") + codes_get_error_message(error);
-    Forget(expanded);
-    return false;
-  }
-  const auto* first = static_cast<const std::uint8_t*>(bytes);
-  message.assign(first, first + length);
-  return true;
 }
 
 bool BufrEncoder::Encode(const XbtReport& report, const RecordProfile& profile,

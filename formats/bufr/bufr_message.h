@@ -1,5 +1,6 @@
 // One cast (or record) as a WMO BUFR edition 4 message of template 3 15 004
-// (XBT temperature profile), encoded with ecCodes.
+// (XBT temperature profile), encoded with wreport (decoders such as ecCodes
+// read it back: the reader of this folder is built on ecCodes).
 //
 // Layout of the message:
 //   section 1   originating centre and sub-centre as given (by default 65535,
@@ -31,8 +32,11 @@
 //               total water depth: the flag of the whole profile, qualified
 //               by 0 08 080 = 1 (total water temperature profile)
 //   the rest    the coded values of formats/bufr/bufr_keys.h, as read
-// Elements the cast lacks stay missing; so does any value outside what its
-// BUFR element can carry (WhatBufrCannotHold names them).
+// Elements the cast lacks stay missing; so does any value of the cast's
+// fields outside what its BUFR element can carry (WhatBufrCannotHold names
+// them). A coded value beyond its element fails the message. Texts are
+// padded with spaces, section 3 to an even length; numbers are rounded as
+// v / 10^-scale to the nearest, halves away from zero.
 #pragma once
 
 #include <array>
@@ -70,11 +74,10 @@ struct BufrOptions {
 // carry, one line each; empty when the message holds the whole cast.
 std::vector<std::string> WhatBufrCannotHold(const Cast& cast);
 
-// Encodes records one after another. ecCodes spends most of a message on
-// expanding the template for its number of levels, so the template stays
-// expanded for the level counts met last: a record with the count of one of
-// them costs setting its values and packing. Each message is byte for byte
-// the one a fresh template gives.
+// Encodes casts or records one after another into one reused bulletin:
+// the tables' entries of the template are looked up once, and a message
+// costs its values and their bits, whatever its number of levels. Each
+// message is byte for byte the one an encoder of its own gives.
 class BufrEncoder {
  public:
   BufrEncoder();
@@ -83,7 +86,8 @@ class BufrEncoder {
   BufrEncoder& operator=(const BufrEncoder&) = delete;
 
   // Encodes the cast as one message. False, with the reason in words, when
-  // ecCodes refuses a step.
+  // a value is beyond what its element carries or more levels than a
+  // message's replication factor counts (65,535).
   bool Encode(const Cast& cast, const BufrOptions& options, std::vector<std::uint8_t>& message,
               std::string& reason);
   // The same for a report and its profile (ReadRecordProfile): its cast
@@ -93,19 +97,8 @@ class BufrEncoder {
               std::vector<std::uint8_t>& message, std::string& reason);
 
  private:
-  struct LevelTemplate;
-  // The template for `levels`, made when there is none; a new one holds the
-  // typical date `date` (year, month, day, hour, minute) already.
-  LevelTemplate* TemplateFor(std::size_t levels, const BufrOptions& options,
-                             const std::array<long, 5>& date, std::string& reason);
-  void Forget(const LevelTemplate* expanded);
-
-  struct Sample;
-  std::unique_ptr<Sample> sample_;  // ecCodes' BUFR4 sample, loaded once
-  // The expanded templates, the one used last first.
-  std::vector<std::unique_ptr<LevelTemplate>> templates_;
-  std::vector<double> depths_;
-  std::vector<double> kelvins_;
+  struct Writer;
+  std::unique_ptr<Writer> writer_;  // made at the first message
 };
 
 // Encodes one cast or record as BufrEncoder::Encode does, with a template of

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "formats/netcdf/netcdf_reader.h"
+
 namespace xbt::climatology {
 
 namespace {
@@ -18,11 +20,29 @@ constexpr float kNoValue = -1e9f;
 
 bool IsValue(float v) { return std::isfinite(v) && v > kNoValue && v < -kNoValue; }
 
+// The largest axis and field read, far beyond any file of this layout (the
+// climatology holds 20 x 180 x 360 cells, the sea floor's axes 4,320 and
+// 2,161 points), so that a file declaring lengths it does not hold is
+// refused before memory is taken for them.
+constexpr std::size_t kMostAxisPoints = std::size_t{1} << 16;
+constexpr std::size_t kMostCells = std::size_t{1} << 26;
+
 // One file opened for reading, closed when the handle goes; the first
 // failure is kept as the reason, naming the file.
 class ReadOnlyFile {
  public:
+  // A damaged file is refused before the netCDF library sees it, which
+  // would take memory for the counts of a damaged header or crash on a
+  // damaged netCDF-4 file.
   explicit ReadOnlyFile(const std::string& path) : path_(path) {
+    const std::string trouble = netcdf::TroubleOpening(path, [&path] {
+      int id = -1;
+      if (nc_open(path.c_str(), NC_NOWRITE, &id) == NC_NOERR) nc_close(id);
+    });
+    if (!trouble.empty()) {
+      Fail("cannot be read (" + trouble + ")");
+      return;
+    }
     open_ = Check(nc_open(path.c_str(), NC_NOWRITE, &id_), "cannot be read");
   }
   ~ReadOnlyFile() {
@@ -55,7 +75,11 @@ class ReadOnlyFile {
     }
     return shape;
   }
+  // Reads a field of `count` values; a classic file's bytes were checked
+  // before it was opened, a netCDF-4 file's (compressed) are bounded here.
   bool Read(int var, std::vector<float>& values, std::size_t count) {
+    if (!ok()) return false;
+    if (count > kMostCells) return Fail("declares a field of more cells than any climatology");
     values.resize(count);
     return ok() && Check(nc_get_var_float(id_, var, values.data()), "cannot read a field");
   }
@@ -63,6 +87,7 @@ class ReadOnlyFile {
     int var = -1;
     const std::vector<std::size_t> shape = Shape(name, var);
     if (shape.size() != 1) return Fail(std::string("has no axis ") + name);
+    if (shape[0] > kMostAxisPoints) return Fail(std::string("declares too long an axis ") + name);
     values.resize(shape[0]);
     return Check(nc_get_var_double(id_, var, values.data()), name);
   }
@@ -97,13 +122,17 @@ BackgroundFields::~BackgroundFields() {
 
 bool BackgroundFields::Load(const std::string& directory, std::string& reason) {
   loaded_ = false;
-  // An even axis from its first and last values.
-  auto even = [](const std::vector<double>& axis, Grid& grid) {
-    if (axis.size() < 2 || !(axis.back() > axis.front())) return false;
+  // An even axis from its first and last values: of longitude, once round
+  // the globe (the cells wrap at 360 degrees); of latitude, within the poles.
+  auto even = [](const std::vector<double>& axis, Grid& grid, bool longitude) {
+    if (axis.size() < 2 || !std::isfinite(axis.front()) || !std::isfinite(axis.back()) ||
+        !(axis.back() > axis.front()))
+      return false;
     grid.first = axis.front();
     grid.count = static_cast<int>(axis.size());
     grid.step = (axis.back() - axis.front()) / (grid.count - 1);
-    return true;
+    if (longitude) return std::fabs(grid.step * grid.count - 360.0) <= grid.step / 2;
+    return axis.front() >= -90.0 && axis.back() <= 90.0;
   };
   {
     ReadOnlyFile file(directory + "/levitus_climatology.cdf");
@@ -112,14 +141,18 @@ bool BackgroundFields::Load(const std::string& directory, std::string& reason) {
     file.Read("XAXLEVITR", x);
     file.Read("YAXLEVITR", y);
     file.Read("ZAXLEVITR", depth_);
+    // Standard depths from the surface down: the columns rely on them.
+    for (std::size_t k = 0; file.ok() && k < depth_.size(); ++k)
+      if (!std::isfinite(depth_[k]) || depth_[k] < 0 || (k > 0 && !(depth_[k] > depth_[k - 1])))
+        file.Fail("ZAXLEVITR does not hold depths increasing from the surface");
     const std::vector<std::size_t> shape = file.Shape("TEMP", temperature);
     const std::vector<std::size_t> salt = file.Shape("SALT", salinity);
     if (file.ok() && (shape.size() != 3 || shape != salt || shape[0] != depth_.size() ||
-                      shape[1] != y.size() || shape[2] != x.size() || !even(x, x_) ||
-                      !even(y, y_)))
+                      shape[1] != y.size() || shape[2] != x.size() || !even(x, x_, true) ||
+                      !even(y, y_, false)))
       file.Fail("TEMP and SALT are not laid out over ZAXLEVITR, YAXLEVITR and XAXLEVITR");
+    const std::size_t cells = file.ok() ? shape[0] * shape[1] * shape[2] : 0;
     if (file.ok()) {
-      const std::size_t cells = shape[0] * shape[1] * shape[2];
       file.Read(temperature, temperature_, cells);
       file.Read(salinity, salinity_, cells);
     }
@@ -136,7 +169,7 @@ bool BackgroundFields::Load(const std::string& directory, std::string& reason) {
     file.Read("ETOPO05_Y", y);
     const std::vector<std::size_t> shape = file.Shape("ROSE", relief);
     if (file.ok() && (shape.size() != 2 || shape[0] != y.size() || shape[1] != x.size() ||
-                      !even(x, floorX_) || !even(y, floorY_)))
+                      !even(x, floorX_, true) || !even(y, floorY_, false)))
       file.Fail("ROSE is not laid out over ETOPO05_Y and ETOPO05_X");
     if (!file.ok()) {
       reason = file.reason();
@@ -216,7 +249,7 @@ qc::Background BackgroundFields::At(double latitude, double longitude) const {
   // nearest grid point; land counts as no depth at all.
   const double gx =
       std::fmod(std::fmod(longitude - floorX_.first, 360.0) + 360.0, 360.0) / floorX_.step;
-  const double gy = (latitude - floorY_.first) / floorY_.step;
+  const double gy = std::clamp((latitude - floorY_.first) / floorY_.step, 0.0, floorY_.count - 1.0);
   const int ci = static_cast<int>(std::lround(gx)) % floorX_.count;
   const int cj = std::clamp(static_cast<int>(std::lround(gy)), 0, floorY_.count - 1);
   double shallowest = std::numeric_limits<double>::infinity(), deepest = -shallowest;

@@ -562,7 +562,11 @@ struct Coverage {
     Widen(cast.meta.latitude, latMin, latMax);
     Widen(cast.meta.longitude, lonMin, lonMax);
     if (const auto launch = EpochSeconds(cast.meta.time)) Widen(*launch, timeMin, timeMax);
-    for (double depth : cast.levels.depth) Widen(depth, depthMin, depthMax);
+    // Widened in registers over the column, then kept.
+    double low = depthMin, high = depthMax;
+    for (double depth : cast.levels.depth) Widen(depth, low, high);
+    depthMin = low;
+    depthMax = high;
   }
   void Write(NetcdfFile& nc) const {
     const auto pair = [&](const char* low, const char* high, double a, double b) {
@@ -1122,19 +1126,28 @@ class Writer {
   void Gather(const Cast& cast, const FlagPlan& plan, std::vector<std::string>* notes) {
     const std::size_t n = cast.levels.size();
     std::size_t unwritable = 0;
+    // Each column grown by the cast's levels at once, then filled in.
     for (LevelColumn& column : levels) {
       const ColumnValues v = ValuesOf(column.name, cast, plan);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (column.flags) {
-          std::uint8_t flag = v.flags ? (*v.flags)[i] : (column.name == "temperature_qc" ? 0 : kNoFlag);
-          if (flag != kNoFlag && flag > 127) {
-            ++unwritable;
-            flag = kNoFlag;
-          }
-          column.bytes.push_back(flag == kNoFlag ? kByteFill : static_cast<signed char>(flag));
-        } else {
-          column.numbers.push_back(v.numbers ? FloatOrFill((*v.numbers)[i]) : kFloatFill);
+      if (column.flags) {
+        const std::size_t at = column.bytes.size();
+        // A cast without flags of the principal scale has had no QC (0).
+        column.bytes.resize(at + n, column.name == "temperature_qc" ? 0 : kByteFill);
+        if (v.flags == nullptr) continue;
+        signed char* const out = column.bytes.data() + at;
+        const std::uint8_t* const flags = v.flags->data();
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint8_t flag = flags[i];
+          if (flag != kNoFlag && flag > 127) ++unwritable;
+          out[i] = flag == kNoFlag || flag > 127 ? kByteFill : static_cast<signed char>(flag);
         }
+      } else {
+        const std::size_t at = column.numbers.size();
+        column.numbers.resize(at + n, kFloatFill);
+        if (v.numbers == nullptr) continue;
+        float* const out = column.numbers.data() + at;
+        const double* const numbers = v.numbers->data();
+        for (std::size_t i = 0; i < n; ++i) out[i] = FloatOrFill(numbers[i]);
       }
     }
     if (unwritable > 0 && notes != nullptr)
@@ -1335,20 +1348,30 @@ Levels LevelsOf(const XbtReport& report) {
 }
 
 std::vector<double> SoundSpeeds(const XbtReport& report, const Levels& levels, double salinity) {
-  std::vector<double> speeds(levels.depth.size(), kNaN);
+  return SoundSpeeds(report, levels.depth, levels.temperature, salinity);
+}
+
+std::vector<double> SoundSpeeds(const XbtReport& report, std::span<const double> depth,
+                                std::span<const double> temperature, double salinity) {
+  std::vector<double> speeds(depth.size(), kNaN);
   const double latitude = report.GetLatitude();
   if (latitude == kMissingValue) return speeds;
-  for (std::size_t i = 0; i < speeds.size() && i < levels.temperature.size(); ++i)
-    if (std::isfinite(levels.depth[i]) && std::isfinite(levels.temperature[i]))
+  for (std::size_t i = 0; i < speeds.size() && i < temperature.size(); ++i)
+    if (std::isfinite(depth[i]) && std::isfinite(temperature[i]))
       speeds[i] = seawater::SoundSpeedAtDepth(seawater::SoundSpeedEquation::kUnesco, salinity,
-                                              levels.temperature[i], levels.depth[i], latitude);
+                                              temperature[i], depth[i], latitude);
   return speeds;
 }
 
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
                                           bool checked) {
-  if (!checked) return std::vector<signed char>(levels.depth.size(), kNoQcPerformed);
-  const qc::Result result = qc::CheckLevels(report, levels.depth, levels.temperature);
+  return TemperatureFlags(report, levels.depth, levels.temperature, checked);
+}
+
+std::vector<signed char> TemperatureFlags(const XbtReport& report, std::span<const double> depth,
+                                          std::span<const double> temperature, bool checked) {
+  if (!checked) return std::vector<signed char>(depth.size(), kNoQcPerformed);
+  const qc::Result result = qc::CheckLevels(report, depth, temperature);
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 

@@ -102,12 +102,17 @@ Levels LevelsOf(const XbtReport& report);
 // flag of each level, or "no QC performed" on every level without it.
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
                                           bool checked);
+// The same for the depths and temperatures of a cast's columns.
+std::vector<signed char> TemperatureFlags(const XbtReport& report, std::span<const double> depth,
+                                          std::span<const double> temperature, bool checked);
 
 // The sound speed of every level by the survey default (UNESCO 1983, pressure
 // from depth at the drop's latitude) at practical salinity `salinity`; NaN
 // where a level has no depth or temperature and on every level of a drop
 // without a latitude.
 std::vector<double> SoundSpeeds(const XbtReport& report, const Levels& levels, double salinity);
+std::vector<double> SoundSpeeds(const XbtReport& report, std::span<const double> depth,
+                                std::span<const double> temperature, double salinity);
 
 // The cast a drop of our own recorder is written as: its report's metadata
 // (CastOfReport) with the launch second the source gives, the levels given,

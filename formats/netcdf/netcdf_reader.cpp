@@ -313,14 +313,13 @@ bool IsNetcdfFile(const std::string& path) {
   return got > 0 && IsNetcdfBytes(head, static_cast<std::size_t>(got));
 }
 
-ReadOutcome ReadNetcdfCasts(const std::string& path, const CastSink& take, const NoteSink& notes) {
-  if (!IsNetcdfFile(path)) return Refused("not a netCDF file");
+std::string TroubleOpening(const std::string& path, const std::function<void()>& trial) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0) {
     const std::string reason = std::strerror(errno);
     if (fd >= 0) close(fd);
-    return Refused(reason);
+    return reason;
   }
   const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
   const ByteReader read = [fd](std::uint64_t offset, std::size_t n, unsigned char* into) {
@@ -337,15 +336,20 @@ ReadOutcome ReadNetcdfCasts(const std::string& path, const CastSink& take, const
   unsigned char head[8] = {};
   const bool hdf5 = read(0, sizeof head, head) && IsHdf5(head, sizeof head);
   close(fd);
-  if (const std::string trouble = ClassicTrouble(extent, size); !trouble.empty()) return Refused(trouble);
+  if (std::string trouble = ClassicTrouble(extent, size); !trouble.empty()) return trouble;
+  if (hdf5 && trial) return TryInChild(trial, size);
+  return {};
+}
+
+ReadOutcome ReadNetcdfCasts(const std::string& path, const CastSink& take, const NoteSink& notes) {
+  if (!IsNetcdfFile(path)) return Refused("not a netCDF file");
   const auto readAll = [&](const CastSink& casts, const NoteSink& said) {
     NetcdfFile nc;
     if (!nc.Open(path)) return Refused(nc.error());
     return ReadOpen(nc, casts, said);
   };
-  if (hdf5)
-    if (const std::string trouble = TryInChild([&] { readAll({}, {}); }, size); !trouble.empty())
-      return Refused(trouble);
+  if (const std::string trouble = TroubleOpening(path, [&] { readAll({}, {}); }); !trouble.empty())
+    return Refused(trouble);
   return readAll(take, notes);
 }
 

@@ -50,6 +50,14 @@ bool IsNetcdfFile(const std::string& path);
 // The same for bytes in memory.
 bool IsNetcdfBytes(const unsigned char* bytes, std::size_t size);
 
+// Why the netCDF file at `path` is not to be handed to the netCDF library:
+// it cannot be read, it is a classic file whose header cannot be walked
+// within its bytes or whose data lie past its end, or it is a netCDF-4 file
+// on which `trial` (when given: the caller's own reading of it) fails in a
+// child process held to bounds of memory and time; HDF5 crashes on some
+// damaged files. Empty when it may be opened.
+std::string TroubleOpening(const std::string& path, const std::function<void()>& trial);
+
 // Every cast of the netCDF file at `path`, handed to `take` one at a time in
 // file order; notes name the place ("profile 3: latitude 95.1 is out of
 // range"). Not ok, with the reason, when the file is no netCDF file, is cut

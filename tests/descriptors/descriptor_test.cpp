@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "descriptors/catalogue.h"
 #include "descriptors/code_tables.h"
+#include "descriptors/raw_value.h"
 
 namespace xbt {
 namespace {
@@ -116,6 +119,35 @@ TEST(Descriptor, CopyCarriesValueAndFlag) {
   FXY22042S c;
   c = b;
   EXPECT_EQ(c.GetValue(), a.GetValue());
+}
+
+}  // namespace
+}  // namespace xbt
+
+namespace xbt {
+namespace {
+
+// RoundHalfAway stands in for std::llround where profiles are converted:
+// the same whole number for every value, the halves and the neighbours of
+// halves included.
+TEST(RoundHalfAway, GivesWhatLlroundGives) {
+  const double cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5,
+                          0.49999999999999994, -0.49999999999999994, 0.5000000000000001,
+                          2849.9999999999995, 28.499999999999996, 1e15 + 0.5, -1e15 - 0.5,
+                          4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                          -9007199254740993.0, 1e18, -1e18, 2.49e-300};
+  for (const double value : cases) EXPECT_EQ(RoundHalfAway(value), std::llround(value)) << value;
+  // Hundredths of metres and degrees as profiles hold them, and the halves
+  // between them.
+  std::mt19937_64 random(20240604);
+  std::uniform_real_distribution<double> metres(-20000.0, 20000.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double hundredths = metres(random) * 100.0;
+    const double half = std::floor(hundredths) + 0.5;
+    ASSERT_EQ(RoundHalfAway(hundredths), std::llround(hundredths)) << hundredths;
+    ASSERT_EQ(RoundHalfAway(half), std::llround(half)) << half;
+    ASSERT_EQ(RoundHalfAway(std::nextafter(half, 0.0)), std::llround(std::nextafter(half, 0.0)));
+  }
 }
 
 }  // namespace

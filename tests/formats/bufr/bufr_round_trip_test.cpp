@@ -184,6 +184,64 @@ TEST(BufrRoundTrip, AMessageOfARunIsTheMessageOfItsCastAlone) {
   EXPECT_EQ(after, alone) << "every coded value and flag of the cast before is missing again";
 }
 
+// A coded value kept from elsewhere that its element cannot carry fails the
+// message and is named; a text longer than its element is cut to it.
+TEST(BufrMessage, ACodedValueBeyondItsElementFailsAndALongTextIsCut) {
+  struct Case {
+    const char* code;
+    const char* value;
+    const char* reason;  // empty: written
+  };
+  const Case cases[] = {
+      {"wavesDirection", "999", "wavesDirection 999 does not fit its BUFR element"},
+      {"periodOfWaves", "-3", "periodOfWaves -3 does not fit its BUFR element"},
+      {"#1#depthBelowWaterSurface", "20000",
+       "#1#depthBelowWaterSurface 20000 does not fit its BUFR element"},
+      {"#1#instrumentSerialNumberForWaterTemperatureProfile", "123456789AB", ""},
+  };
+  for (const Case& c : cases) {
+    Cast cast = FullCast();
+    for (CodedValue& coded : cast.meta.codes)
+      if (coded.code == c.code) coded.value = c.value;
+    std::vector<std::uint8_t> message;
+    std::string reason;
+    const bool written = EncodeBufrMessage(cast, {}, message, reason);
+    EXPECT_EQ(written, *c.reason == '\0') << c.code << ": " << reason;
+    if (!written) {
+      EXPECT_EQ(reason, c.reason);
+      continue;
+    }
+    const std::vector<Cast> back = Read(std::string(message.begin(), message.end()));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(CodeValue(back[0].meta, c.code), "12345678");
+  }
+}
+
+// A value on a half of its element's resolution is carried as it always
+// was, its value over 10^-scale rounded: a float's latitude of 60.866665
+// (60.866664999999998) gives 60.86666, where round(v x 10^5) would give
+// 60.86667.
+TEST(BufrMessage, AValueOnAHalfOfTheResolutionKeepsItsRounding) {
+  Cast cast = FullCast();
+  cast.meta.latitude = static_cast<double>(60.866665f);
+  cast.meta.airTemperature = 283.145;  // 28314.499999999996 hundredths
+  const std::vector<Cast> back = Read(MessageOf(cast));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_DOUBLE_EQ(back[0].meta.latitude, 60.86666);
+  EXPECT_DOUBLE_EQ(back[0].meta.airTemperature, 283.14);
+}
+
+TEST(BufrMessage, MoreLevelsThanTheReplicationCountsFail) {
+  Cast cast = FullCast();
+  cast.levels = CastLevels{};
+  cast.levels.depth.assign(65536, 10.0);
+  cast.levels.temperature.assign(65536, 12.5);
+  std::vector<std::uint8_t> message;
+  std::string reason;
+  EXPECT_FALSE(EncodeBufrMessage(cast, {}, message, reason));
+  EXPECT_EQ(reason, "65536 levels: more than the 65535 one message holds");
+}
+
 TEST(WhatBufrCannotHold, NamesWhatIsMissingAndWhatDoesNotFit) {
   struct Case {
     const char* name;
