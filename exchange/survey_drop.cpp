@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -49,6 +50,12 @@ void SetTimeAndPlace(const XbtReport& report, std::optional<int> launchSecond,
 }
 
 }  // namespace
+
+std::string DropFileName(const std::string& path, bool several, std::size_t number) {
+  if (path == "-") return "stdin";
+  const std::string stem = std::filesystem::path(path).stem().string();
+  return several ? stem + "_" + std::to_string(number) : stem;
+}
 
 SurveyOutcome BuildSurveyProfile(
     const SurveyDrop& drop, const SurveyRequest& request, const std::string& name,

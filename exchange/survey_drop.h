@@ -28,8 +28,8 @@ struct SurveyDrop {
   // The cast as read; null for a record or an export. A drop of our netCDF
   // layouts keeps the salinity its cast was written with, level for level.
   const Cast* cast = nullptr;
-  std::optional<double> statedSalinity;  // an EDF export's header salinity
-  std::optional<int> launchSecond;       // of a drop whose report is the drop
+  std::optional<double> statedSalinity = std::nullopt;  // an EDF export's header salinity
+  std::optional<int> launchSecond = std::nullopt;  // of a drop whose report is the drop
 };
 
 // How the profile is made.
@@ -53,6 +53,11 @@ struct SurveyOutcome {
   std::string refusal;        // empty when the profile is made
   bool noSeaFloor = false;    // refused: extended to the floor where none is known
 };
+
+// A drop's name in file headers and output names: the input's file name
+// without its extension, with "_N" for the N-th cast (from 1) of a file that
+// may hold `several`; "stdin" for standard input ("-").
+std::string DropFileName(const std::string& path, bool several, std::size_t number);
 
 // Makes `drop`'s profile in `profile` (its storage reused), named `name` in
 // file headers; `backgroundOf` gives the background at the report's

@@ -266,10 +266,7 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
 // the cast's id (or "cast") for a cast made in Python.
 std::string DropName(const CastObject& cast) {
   if (cast.path.empty()) return cast.cast.meta.id.empty() ? "cast" : cast.cast.meta.id;
-  std::string stem = cast.path.substr(cast.path.find_last_of('/') + 1);
-  if (const std::size_t dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
-    stem.resize(dot);
-  return cast.several ? stem + "_" + std::to_string(cast.number) : stem;
+  return exchange::DropFileName(cast.path, cast.several, cast.number);
 }
 
 // What quality control left out of a survey profile, told as warnings.

@@ -98,15 +98,6 @@ std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
   return ImpossibleLaunchDate(time.year, time.month, time.day, now);
 }
 
-// The drop's name for file headers and output names: the input's file name
-// without its extension, with "_N" for the N-th cast of a file that may hold
-// several.
-std::string DropName(const Drop& drop, const std::string& path, std::size_t number) {
-  if (path == "-") return "stdin";
-  const std::string stem = std::filesystem::path(path).stem().string();
-  return formats::HoldsSeveralCasts(drop.kind) ? stem + "_" + std::to_string(number) : stem;
-}
-
 // What quality control left out, told on stderr.
 void TellKept(const std::string& path, const Console& console, const survey::KeptLevels& kept) {
   if (kept.ended) {
@@ -208,7 +199,7 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
                                     "(one file per drop)");
         return kExitTrouble;
       }
-      if (const int built = BuildProfile(drop, DropName(drop, file, number), options, console,
+      if (const int built = BuildProfile(drop, exchange::DropFileName(file, formats::HoldsSeveralCasts(drop.kind), number), options, console,
                                          profile);
           built != kExitOk)
         return built;
