@@ -28,7 +28,6 @@ namespace xbt::python {
 
 namespace {
 
-
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Whether the drop is a record or an export, corrected since or not: the
