@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "cast/report_cast.h"
 
 namespace xbt::qc {
 
@@ -18,6 +21,21 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
 }
 
 }  // namespace
+
+CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast) {
+  CheckedLevels checked;
+  if (cast != nullptr) {
+    checked.depth = cast->levels.depth;
+    checked.temperature = cast->levels.temperature;
+    checked.result = CheckLevels(report, checked.depth, checked.temperature);
+    return checked;
+  }
+  RecordProfile profile = ReadRecordProfile(report);
+  checked.result = CheckRecordProfile(report, profile);
+  checked.depth = std::move(profile.depth);
+  checked.temperature = std::move(profile.temperature);
+  return checked;
+}
 
 std::vector<FiredTest> FiredTests(const Result& result, const std::vector<double>& depth) {
   std::vector<FiredTest> fired;

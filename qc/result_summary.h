@@ -10,9 +10,22 @@
 #include <vector>
 
 #include "../cast/cast.h"
+#include "../reports/xbt_report.h"
 #include "quality_control.h"
 
 namespace xbt::qc {
+
+// A drop's levels as quality control checked them.
+struct CheckedLevels {
+  Result result;
+  std::vector<double> depth;
+  std::vector<double> temperature;
+};
+// Checks a drop: `report`'s profile in whichever form it holds, at the
+// depths it gives, when `cast` is null (the report is the drop); else the
+// cast's own levels (another source's, or a drop's corrected), `report`
+// giving the launch metadata.
+CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast);
 
 // What one test did to the profile: its flag and the levels it flagged,
 // from the shallowest to the deepest of them (NaN when none has a depth).

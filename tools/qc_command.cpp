@@ -190,28 +190,12 @@ class LevelLines {
   std::string names_;  // "  ", the names of namedSet_, the line end
 };
 
-// The checked profile of one input with the depths of its levels.
-struct Checked {
-  qc::Result result;
-  std::vector<double> depth;
-  std::vector<double> temperature;
-};
+using Checked = qc::CheckedLevels;
 
 // The record's profile in whichever form it holds, at the depths it gives;
 // a cast of another source at its own levels.
 Checked CheckLoaded(const Drop& drop) {
-  Checked checked;
-  if (!drop.ownReport) {
-    checked.depth = drop.cast->levels.depth;
-    checked.temperature = drop.cast->levels.temperature;
-    checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
-    return checked;
-  }
-  RecordProfile profile = ReadRecordProfile(drop.report);
-  checked.result = qc::CheckRecordProfile(drop.report, profile);
-  checked.depth = std::move(profile.depth);
-  checked.temperature = std::move(profile.temperature);
-  return checked;
+  return qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast);
 }
 
 // The drop's levels after `scheme`; a drop the scheme leaves unchanged is
@@ -223,11 +207,7 @@ Checked CheckCorrected(const Drop& drop, corrections::Scheme scheme, const Conso
                                     corrections::SchemeName(scheme) + " " +
                                     corrections::OutcomeName(corrected.result.outcome) +
                                     "): " + corrected.result.reason);
-  Checked checked;
-  checked.depth = corrected.cast.levels.depth;
-  checked.temperature = corrected.cast.levels.temperature;
-  checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
-  return checked;
+  return qc::CheckDropLevels(drop.report, &corrected.cast);
 }
 
 void WriteText(const std::string& path, const Checked& c, bool levels, std::ostream& out) {
@@ -354,12 +334,8 @@ int CompareDrop(const Drop& drop, const QcOptions& options, const Console& conso
     console.Complain(drop.name, "no per-level flags in the file to compare with");
     return kExitFailed;
   }
-  const std::vector<double>& depth = drop.cast->levels.depth;
-  const std::vector<double>& temperature = drop.cast->levels.temperature;
-  Checked checked;
-  checked.result = qc::CheckLevels(drop.report, depth, temperature);
-  checked.depth = depth;
-  checked.temperature = temperature;
+  // The file's own levels, as it flags them.
+  const Checked checked = qc::CheckDropLevels(drop.report, drop.cast);
   const qc::Confusion x = qc::CompareWithFile(checked.result, checked.depth, verdicts);
   for (int o = 0; o < 2; ++o)
     for (int f = 0; f < 2; ++f) tally.levels[o][f] += x.counts[o][f];
