@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "converter/echoed_text.h"
@@ -404,9 +405,120 @@ std::optional<double> HeaderReader::Position(std::string_view value, char positi
                                   std::to_string(width)});
 }
 
+// The layout of a row read the long way whose every cell is a plain decimal
+// (ScanPlainCell): each of its bytes up to and with the line feed either a
+// digit or a fixed character (blank, sign, point), and where each cell's
+// digits lie. A row of the same layout splits into the same cells with the
+// same signs and points, so its cells are the same digits read as that row's
+// were: one comparison of its bytes with the layout, then each cell's value
+// from its known places, without looking at what kind each byte is.
+class RowLayout {
+ public:
+  static constexpr std::size_t kMostBytes = 64;
+  static constexpr std::size_t kMostCells = kMostBytes / 2;
+
+  // The layout of the row at `line`, `length` bytes with its line feed, of
+  // `cells` plain cells; false, leaving no layout, when it is longer than
+  // kMostBytes or has more cells than kMostCells.
+  bool Learn(const char* line, std::size_t length, std::size_t cells);
+
+  // The row at `p` has the layout and lies whole before `end`.
+  bool Fits(const char* p, const char* end) const {
+    if (length_ == 0 || static_cast<std::size_t>(end - p) < words_ * 8) return false;
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+    std::uint64_t wrong = 0;
+    for (std::size_t k = 0; k < words_; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, p + 8 * k, 8);
+      // A digit byte becomes 0..9, which the sum leaves below 0x80; it carries
+      // into the next byte only from a byte that is itself no digit.
+      const std::uint64_t digits = word ^ (0x30 * kEveryByte);
+      wrong |= (word ^ fixedBytes_[k]) & fixedMask_[k];
+      wrong |= ((digits + 0x76 * kEveryByte) | digits) & digitMask_[k];
+    }
+    return wrong == 0;
+  }
+
+  // Appends the cells of the row at `p`, which Fits, to the columns; returns
+  // where the next row begins.
+  const char* Read(const char* p, std::vector<double>* columns) const {
+    const std::uint8_t* place = places_;
+    for (std::size_t c = 0; c < cells_; ++c) {
+      const Cell& cell = cell_[c];
+      std::uint64_t digits = 0;
+      for (const std::uint8_t* last = place + cell.digits; place != last; ++place)
+        digits = digits * 10 + static_cast<unsigned>(static_cast<unsigned char>(p[*place]) - '0');
+      const double magnitude = static_cast<double>(digits) / kPowers[cell.decimals];
+      columns[c].push_back(cell.negative ? -magnitude : magnitude);
+    }
+    return p + length_;
+  }
+
+ private:
+  // 10^k, as ScanPlainDecimal divides by them.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  struct Cell {
+    std::uint8_t digits;    // how many, their places next in places_
+    std::uint8_t decimals;  // of them after the point
+    bool negative;
+  };
+
+  std::uint64_t fixedBytes_[kMostBytes / 8] = {};  // the fixed characters, 0 elsewhere
+  std::uint64_t fixedMask_[kMostBytes / 8] = {};   // 0xFF under each fixed character
+  std::uint64_t digitMask_[kMostBytes / 8] = {};   // 0x80 under each digit
+  std::size_t length_ = 0;  // 0: no layout
+  std::size_t words_ = 0;   // the words the comparison reads
+  std::size_t cells_ = 0;
+  Cell cell_[kMostCells] = {};
+  std::uint8_t places_[kMostBytes] = {};  // each digit's place in the row, cell by cell
+};
+
+bool RowLayout::Learn(const char* line, std::size_t length, std::size_t cells) {
+  length_ = 0;
+  if (length > kMostBytes || cells > kMostCells || cells == 0) return false;
+  unsigned char fixed[kMostBytes] = {};
+  unsigned char fixedMask[kMostBytes] = {};
+  unsigned char digitMask[kMostBytes] = {};
+  std::size_t places = 0;
+  std::size_t cell = 0;
+  for (std::size_t i = 0; i < length;) {
+    if (IsBlank(line[i]) || line[i] == '\n') {
+      fixed[i] = static_cast<unsigned char>(line[i]);
+      fixedMask[i++] = 0xFF;
+      continue;
+    }
+    // A plain decimal: [-]digits[.digits], as ScanPlainCell took it.
+    Cell& read = cell_[cell++];
+    read = {0, 0, line[i] == '-'};
+    bool point = false;
+    for (; i < length && !EndsCell(line[i]); ++i) {
+      if (line[i] == '-' || line[i] == '.') {
+        point = point || line[i] == '.';
+        fixed[i] = static_cast<unsigned char>(line[i]);
+        fixedMask[i] = 0xFF;
+      } else {
+        digitMask[i] = 0x80;
+        places_[places++] = static_cast<std::uint8_t>(i);
+        ++read.digits;
+        if (point) ++read.decimals;
+      }
+    }
+  }
+  if (cell != cells) return false;
+  words_ = (length + 7) / 8;
+  std::memcpy(fixedBytes_, fixed, sizeof fixed);
+  std::memcpy(fixedMask_, fixedMask, sizeof fixedMask);
+  std::memcpy(digitMask_, digitMask, sizeof digitMask);
+  cells_ = cells;
+  length_ = length;
+  return true;
+}
+
 // The rows after the column line or data marker: `rows` holds the lines
 // after it, the first of them numbered `lineNumber`. One pass over the bytes
-// splits the lines as SplitLines does and the cells as the blanks do.
+// splits the lines as SplitLines does and the cells as the blanks do; a row
+// of the layout of the row before it is read by that layout.
 void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
   const std::size_t width = file.columnNames.size();
   file.columns.assign(width, {});
@@ -415,17 +527,31 @@ void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
   const char* p = rows.data();
   const char* const end = p + rows.size();
   bool reserved = false;
+  RowLayout layout;
   for (; p != end; ++lineNumber) {
+    if (layout.Fits(p, end)) {
+      file.rowLines.push_back(lineNumber);
+      p = layout.Read(p, columns);
+      continue;
+    }
     const char* const line = p;
     const char* extra = nullptr;  // the first field past the last column
     std::size_t cell = 0;
+    bool plain = true;  // every cell so far a plain decimal of a column of numbers
     for (;;) {
       while (p != end && IsBlank(*p)) ++p;
       if (p == end || *p == '\n') break;
       const bool numeric = cell < width && static_cast<int>(cell) != frame;
+      // The value of a plain cell stays in a register: only a cell of
+      // another form hands its value's place to the reading out of line.
       double value = kNaN;
       const char* stop = numeric ? ScanPlainCell(p, end, value) : nullptr;
-      if (stop == nullptr) stop = ReadOtherCell(file, line, p, end, cell, numeric, lineNumber, value);
+      if (stop == nullptr) {
+        plain = false;
+        double other = kNaN;
+        stop = ReadOtherCell(file, line, p, end, cell, numeric, lineNumber, other);
+        value = other;
+      }
       if (cell < width) {
         if (cell == 0) file.rowLines.push_back(lineNumber);
         columns[cell].push_back(value);
@@ -448,7 +574,12 @@ void ReadRows(EdfExport& file, std::string_view rows, int lineNumber) {
       file.rowLines.reserve(expected);
       reserved = true;
     }
-    if (cell != width) MisshapenRow(file, line, lineEnd, extra, cell, lineNumber);
+    if (cell != width) {
+      MisshapenRow(file, line, lineEnd, extra, cell, lineNumber);
+    } else if (plain && lineEnd != end) {
+      // A whole row of plain cells, ended by its line feed.
+      layout.Learn(line, static_cast<std::size_t>(p - line), cell);
+    }
   }
 }
 

@@ -75,12 +75,24 @@ std::vector<std::int32_t>& SampleRaws() {
   return raws;
 }
 
-// The raw value a sample element holds once set to `raw`: -1 for a value out
-// of its range.
-std::int32_t HeldRaw(FXY22042S& scratch, std::int32_t raw) {
-  scratch.SetValue(raw);
-  return scratch.GetRaw();
-}
+// WrittenRaw of a sample followed by the setting of a sample element, with
+// the element's definition read once: the raw value it holds, -1 for a value
+// out of its range.
+struct SampleRawScale {
+  explicit SampleRawScale(const Descriptor& sample)
+      : power(PowerOfTen(sample.GetScale())),
+        reference(sample.GetReference()),
+        lowest(sample.GetMinimum()),
+        highest(sample.GetMaximum()) {}
+  std::int32_t Held(double celsius) const {
+    const std::int32_t raw = TruncateToRaw(RoundHalfAway(celsius * power) - reference);
+    return raw >= lowest && raw <= highest ? raw : -1;
+  }
+  double power;
+  int reference;
+  std::int32_t lowest;
+  std::int32_t highest;
+};
 
 // IODE profile flags and the data quality codes they give.
 struct FlagQuality {
@@ -142,16 +154,17 @@ bool FillReport(XbtReport& report, const RunOptions& options, const EdfExport& f
   if (rows > 0 && rawsOnly) {
     const std::vector<double>& values = file.columns[static_cast<std::size_t>(temperature)];
     raws.reserve(static_cast<std::size_t>(file.rowSamples.back()) + 1);
-    FXY22042S scratch;
+    // The sample element's definition read once for all the samples: each
+    // raw value as WrittenRaw gives it, missing (-1) outside the range that
+    // setting the element accepts.
+    const SampleRawScale scale{FXY22042S()};
     for (std::size_t i = 0; i < rows; ++i) {
       // The samples before a row that starts late and a missing cell are
       // missing, as below.
       const auto at = static_cast<std::size_t>(file.rowSamples[i]);
       if (raws.size() < at) raws.resize(at, -1);
       const double value = values[i];
-      raws.push_back(std::isnan(value) || value == kEdfAbsent
-                         ? -1
-                         : HeldRaw(scratch, WrittenRaw(scratch, value)));
+      raws.push_back(std::isnan(value) || value == kEdfAbsent ? -1 : scale.Held(value));
     }
   } else if (rows > 0) {
     const std::vector<double>& values = file.columns[static_cast<std::size_t>(temperature)];

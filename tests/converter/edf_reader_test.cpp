@@ -321,6 +321,86 @@ TEST(EdfReader, CellsReadAsFromCharsReadsThem) {
   }
 }
 
+// A row of the layout of the row before it is read by that layout; every
+// row reads as it reads alone, after the same header, whatever rows come
+// before it: the same cells to the last bit and the same diagnostics. The
+// rows follow a few layouts, with random digits, and some break their
+// layout by one byte (a letter, a sign, a blank, a point moved, a field too
+// many or too few), so that rows of a layout and rows that only look like
+// it follow each other.
+TEST(EdfReader, RowsReadAsEachReadsAlone) {
+  std::string header = Fixture("older_t7.edf");
+  header.erase(header.find("0.0\t20.10"));
+  header = Replaced(header, "Sound Velocity (m/s)",
+                    "Sound Velocity (m/s) - Resistance (ohms) - Time2 (s)");
+  const int headerLines = static_cast<int>(std::count(header.begin(), header.end(), '\n'));
+  std::uint64_t state = 99;
+  auto next = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  // Layouts: '9' a digit, every other byte as it stands.
+  const char* layouts[] = {
+      "9.9\t99.99\t9999.99\t9999.999\t9.9\n",
+      "99.9\t-9.99\t9999.99\t99999.999\t99.9\r\n",
+      "  999.99  9.9999  9999.9  9  0.5\n",
+      "9\t9\t9\t9\t9\n",
+      // Longer than a layout holds: always read the long way.
+      "99999.999999999\t99999.999999999\t99999.999999999\t99999.999999999\t9.9\n",
+  };
+  std::vector<std::string> rows;
+  for (int i = 0; i < 4000; ++i) {
+    const char* layout = layouts[next(100) < 90 ? i / 400 % 4 : next(5)];
+    std::string row;
+    for (const char* c = layout; *c != '\0'; ++c)
+      row += *c == '9' ? static_cast<char>('0' + next(10)) : *c;
+    if (next(10) == 0) {
+      const char* breaks[] = {"x", "-", " ", ".", "\t7", "e"};
+      const std::size_t at = next(row.find('\n') - 1) + 1;
+      const std::string with = breaks[next(6)];
+      if (next(2) == 0)
+        row.replace(at, 1, with);
+      else
+        row.insert(at, with);
+    }
+    if (next(50) == 0) row.erase(row.rfind('\t') != std::string::npos ? row.rfind('\t') : 0, 4);
+    // One line each, none of them empty.
+    std::erase(row, '\n');
+    if (row.find_first_not_of(" \t\r") == std::string::npos) row = "1";
+    rows.push_back(row + "\n");
+  }
+  std::string text = header;
+  for (const std::string& row : rows) text += row;
+  const EdfExport whole = ReadEdf(text);
+  ASSERT_EQ(whole.rowLines.size(), rows.size());
+  ASSERT_EQ(whole.columns.size(), 5u);
+  auto diagnosticsOf = [](const EdfExport& file, int line) {
+    std::string found;
+    for (const EdfDiagnostic& d : file.diagnostics)
+      if (d.line == line) found += std::to_string(d.column) + " " + d.message + "; ";
+    return found;
+  };
+  int slower = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const EdfExport alone = ReadEdf(header + rows[i]);
+    ASSERT_EQ(alone.rowLines.size(), 1u) << rows[i];
+    const int line = headerLines + 1 + static_cast<int>(i);
+    EXPECT_EQ(whole.rowLines[i], line);
+    for (std::size_t c = 0; c < 5; ++c) {
+      const double got = whole.columns[c][i];
+      const double expected = alone.columns[c][0];
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+          << "row " << i << " " << rows[i] << " column " << c << ": " << got << " not "
+          << expected;
+    }
+    const std::string expected = diagnosticsOf(alone, headerLines + 1);
+    EXPECT_EQ(diagnosticsOf(whole, line), expected) << "row " << i << " " << rows[i];
+    slower += !expected.empty();
+  }
+  // The breaks made rows that are not plain: the check saw both kinds.
+  EXPECT_GT(slower, 100);
+}
+
 TEST(EdfReader, DateOrderForcedEitherWay) {
   const std::string text = Replaced(Fixture("older_t7.edf"), "07/14/2017", "05/04/2011");
   EXPECT_EQ(ReadEdf(text, DateOrder::kMonthFirst).month, 5);
