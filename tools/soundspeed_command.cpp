@@ -199,9 +199,9 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
                                     "(one file per drop)");
         return kExitTrouble;
       }
-      if (const int built = BuildProfile(drop, exchange::DropFileName(file, formats::HoldsSeveralCasts(drop.kind), number), options, console,
-                                         profile);
-          built != kExitOk)
+      const std::string name =
+          exchange::DropFileName(file, formats::HoldsSeveralCasts(drop.kind), number);
+      if (const int built = BuildProfile(drop, name, options, console, profile); built != kExitOk)
         return built;
       if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
         console.Complain(drop.name, WhatGivesIt(lacks, options.format));
