@@ -21,6 +21,7 @@
 
 #include "cast/report_cast.h"
 #include "corrections/corrections.h"
+#include "exchange/netcdf_drop.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/drop_correction.h"
 #include "tools/drop_input.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   }
   netcdf::CruiseWriter writer;
   netcdf::Provenance provenance{"xbt_correct_batch", ""};
-  tools::NameCorrection(provenance, scheme.value_or(corrections::Scheme::kH95));
+  exchange::NameCorrection(provenance, scheme.value_or(corrections::Scheme::kH95));
   std::string reason;
   std::remove(argv[2]);
   if (!writer.Open(argv[2], provenance, reason)) {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
       cast.levels.temperatureRaw = cast.levels.temperature;
       cast.meta.correction.applied.push_back({"none", "", ""});
     }
-    tools::AddAutomaticFlags(cast, report);
+    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, report, true));
     failed = failed || !writer.Add(cast, own, reason);
   };
   for (int i = 3; i < argc && !failed; ++i) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "corrections/corrections.h"
+#include "exchange/netcdf_drop.h"
 #include "python/binding.h"
 
 namespace xbt::python {
@@ -55,21 +56,7 @@ py::dict ResultDict(const CorrectionResult& r) {
 // How a netCDF file of drops corrected by `scheme` names the correction, as
 // `xbt correct -o` names it.
 void NameCorrection(netcdf::Provenance& provenance, const std::string& name) {
-  const Scheme scheme = SchemeOf(name);
-  provenance.correctionScheme = corrections::SchemeName(scheme);
-  provenance.correctionVersion = corrections::SchemeVersion(scheme);
-  switch (scheme) {
-    case Scheme::kH95:
-      provenance.correctionReference =
-          "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5";
-      break;
-    case Scheme::kH95Linear:
-      provenance.correctionReference = "Hanawa et al. (1995), linear form: depth x 1.0336";
-      break;
-    case Scheme::kCh14:
-      provenance.correctionReference = "Cheng et al. (2014), with the 2023 tables";
-      break;
-  }
+  exchange::NameCorrection(provenance, SchemeOf(name));
 }
 
 void BindCorrections(py::module_& m) {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <ctime>
-#include <map>
-#include <memory>
 #include <mutex>
+#include <set>
 
+#include "exchange/background_folders.h"
 #include "formats/climatology/background_fields.h"
 #include "python/binding.h"
 #include "qc/quality_control.h"
@@ -22,19 +22,14 @@ struct QcObject {
   qc::Result result;
 };
 
-// The fields of each folder the process has read, loaded once (the files do
-// not change while it runs); a folder that failed keeps its reason.
-struct LoadedFields {
-  climatology::BackgroundFields fields;
-  bool loaded = false;
-  std::string reason;
-  bool told = false;
-};
-
+// The folder xbt.use_climatology names, its fields loaded once by the
+// library (the files do not change while the process runs); each folder
+// that failed is told once.
 struct BackgroundState {
   std::mutex lock;
   std::string directory = climatology::DataDirectory("");
-  std::map<std::string, std::unique_ptr<LoadedFields>> folders;
+  exchange::BackgroundFolders folders;
+  std::set<const exchange::BackgroundFolder*> told;
 };
 
 BackgroundState& State() {
@@ -44,16 +39,13 @@ BackgroundState& State() {
 
 // The folder's entry, loaded when it is not yet; null for "none". Takes the
 // netCDF lock to load: never call it with that lock held.
-LoadedFields* FieldsOf(BackgroundState& state) {
-  const std::lock_guard<std::mutex> hold(state.lock);
-  if (state.directory == climatology::kNoBackground) return nullptr;
-  std::unique_ptr<LoadedFields>& entry = state.folders[state.directory];
-  if (!entry) {
-    entry = std::make_unique<LoadedFields>();
-    const std::lock_guard<std::mutex> library(NetcdfLock());
-    entry->loaded = entry->fields.Load(state.directory, entry->reason);
+const exchange::BackgroundFolder* FieldsOf(BackgroundState& state) {
+  std::string directory;
+  {
+    const std::lock_guard<std::mutex> hold(state.lock);
+    directory = state.directory;
   }
-  return entry.get();
+  return state.folders.Of(directory, &NetcdfLock());
 }
 
 py::tuple TestNames(qc::TestSet tests) {
@@ -132,13 +124,16 @@ qc::Result CheckDrop(const CastObject& cast, std::int64_t checkedAt) {
 
 void ReadyBackground() {
   BackgroundState& state = State();
-  LoadedFields* fields = nullptr;
+  const exchange::BackgroundFolder* fields = nullptr;
   {
     py::gil_scoped_release unlocked;
     fields = FieldsOf(state);
   }
-  if (fields == nullptr || fields->loaded || fields->told) return;
-  fields->told = true;
+  if (fields == nullptr || fields->loaded) return;
+  {
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.told.insert(fields).second) return;
+  }
   Warn("no climatology (" + fields->reason +
        "): the climatology and sea-floor tests were skipped (xbt.use_climatology(DIR) names the "
        "folder of Debian's ferret-datasets)");
@@ -146,7 +141,7 @@ void ReadyBackground() {
 
 std::optional<qc::Background> BackgroundAt(double latitude, double longitude) {
   if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-  const LoadedFields* fields = FieldsOf(State());
+  const exchange::BackgroundFolder* fields = FieldsOf(State());
   if (fields == nullptr || !fields->loaded) return std::nullopt;
   const std::lock_guard<std::mutex> library(NetcdfLock());
   return fields->fields.At(latitude, longitude);

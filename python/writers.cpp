@@ -6,14 +6,15 @@
 // results in files.
 #include <pybind11/stl.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
-#include <limits>
 
 #include "cast/report_cast.h"
+#include "exchange/bathy_drop.h"
+#include "exchange/bufr_drop.h"
+#include "exchange/netcdf_drop.h"
+#include "exchange/survey_drop.h"
 #include "formats/bufr/bufr_message.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "formats/netcdf/netcdf_reader.h"
@@ -26,11 +27,6 @@
 namespace xbt::python {
 
 namespace {
-
-constexpr double kDefaultSalinity = 35.0;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kEverySecondMetre = 1;
-constexpr int kInflectionPoints = 2;
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -78,32 +74,12 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, std::vector<std
 
 // ---- netCDF ----------------------------------------------------------------
 
-// The cast `xbt netcdf` writes: the cast itself with our automatic quality
-// control's flags (or 0, no QC performed, for a cast without flags of its
-// own on the IOC scale) and, when asked, the sound speed of each level;
-// `report` gives the checks their launch metadata.
+// The cast `xbt netcdf` writes: the cast itself with the columns the file
+// adds; `report` gives the checks their launch metadata.
 Cast CastToWrite(const CastObject& object, const XbtReport& report, bool checked, bool soundSpeed) {
   Cast cast = object.cast;
-  netcdf::Levels levels;
-  levels.depth = cast.levels.depth;
-  levels.temperature = cast.levels.temperature;
-  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(),
-                                   [](const FlagColumn& c) {
-                                     return c.variable == "temperature" &&
-                                            (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
-                                   });
-  if (checked || !flagged) {
-    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
-                     netcdf::kAutomaticFlagsOrigin, {}};
-    for (signed char flag : netcdf::TemperatureFlags(report, levels, checked))
-      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
-    cast.levels.flags.push_back(std::move(flags));
-  }
-  if (soundSpeed) {
-    const double salinity = IsRecordOrExport(object) ? object.statedSalinity.value_or(kDefaultSalinity)
-                                                     : kDefaultSalinity;
-    cast.levels.soundSpeed = netcdf::SoundSpeeds(report, levels, salinity);
-  }
+  exchange::AddNetcdfColumns(cast, report, checked, soundSpeed,
+                             IsRecordOrExport(object) ? object.statedSalinity : std::nullopt);
   return cast;
 }
 
@@ -172,122 +148,42 @@ std::string WriteNetcdf(const std::vector<CastHandle>& casts, const std::string&
 
 // ---- BATHY -----------------------------------------------------------------
 
-// Why a report gives no BATHY message: each missing part.
-std::string WhyNoMessage(const XbtReport& report) {
-  std::string why;
-  const auto add = [&](const char* part) { why += (why.empty() ? "" : ", ") + std::string(part); };
-  if (report.GetQuadrant() == -1) add("no position");
-  for (const Descriptor* element : std::initializer_list<const Descriptor*>{
-           &report.obsYear, &report.obsMonth, &report.obsDay, &report.obsHour, &report.obsMinute})
-    if (element->GetRaw() == -1) {
-      add("no complete date and time");
-      break;
-    }
-  if (report.GetCallSign().find_first_not_of(' ') == std::string::npos)
-    add("no call sign (xbt.read(..., call_sign=...) or cast.replace(call_sign=...) gives one)");
-  return why.empty() ? "the report cannot be encoded" : why;
+// The message's lines, each ended by LF.
+std::string MessageText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
-// True when the message carries at least one profile group with a
-// temperature: read back as any receiver reads it.
-bool HasProfileLevel(const std::string& message) {
-  XbtReport received;
-  return received.DecodeBathy(message) && received.GetInflectionCount() > 0;
-}
-
-// Why a report's message would carry no profile level.
-std::string WhyNoLevels(const XbtReport& report) {
-  const int type = report.GetTypeOfData();
-  if (type == 1 && report.GetProfileMaxDepth() == -1) {
-    const int code = report.GetInstrumentType();
-    if (code == -1) return "no usable fall rate (instrument type missing)";
-    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
-           report.GetInstrumentEntry(code).text + ")";
-  }
-  if (type == 1 && report.GetProfileMaxDepth() < 5)
-    return "the profile reaches only " + std::to_string(report.GetProfileMaxDepth()) + " m";
-  if (type == 1) return "no level with a temperature";
-  return "no level in the record";
-}
-
-// The message's lines without their line ends and trailing blanks, empty
-// lines dropped, each ended by LF.
-std::string MessageLines(const std::string& text) {
-  std::string lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    line.erase(line.find_last_not_of(" \r") + 1);
-    if (!line.empty()) lines += line + "\n";
-    start = end + 1;
-  }
-  return lines;
-}
+constexpr const char* kCallSignHint =
+    "xbt.read(..., call_sign=...) or cast.replace(call_sign=...) gives one";
 
 std::string BathyOf(const CastObject& cast, bool levels, bool checked) {
   const std::string name = NameOf(cast);
   std::vector<std::string> notes;
   const std::shared_ptr<XbtReport> report = PrivateReport(cast, notes);
   // An export whose header packs to no record gives no message.
-  if (!report) RaiseFor(name, "no BATHY message: " + WhyNoMessage(*cast.report));
+  if (!report)
+    RaiseFor(name, "no BATHY message: " + exchange::WhyNoBathyMessage(*cast.report, kCallSignHint));
   // A cast's message is made from a report of it: what that report could
   // not carry is told.
   for (const std::string& note : notes) Warn(name + ": warning: " + note);
-  // The message is built from the samples above the end of the usable
-  // profile, without the single rejected samples above it.
-  if (checked && report->GetTypeOfData() == 1) {
-    const qc::Result result = qc::CheckReport(*report, Now());
-    const std::size_t usable = qc::UsableLevelCount(result);
+  const exchange::BathyMessage message =
+      exchange::BathyOfDrop(*report, levels, checked, Now(), kCallSignHint);
+  if (message.leftOut.ended) {
     char depth[32];
-    std::snprintf(depth, sizeof depth, "%.2f", report->GetSampleDepth(static_cast<int>(usable)));
-    const std::size_t single = qc::KeepUsableSamples(*report, result);
-    if (usable < result.flag.size())
-      Warn(name + ": quality control: samples from " + depth +
-           " m left out (xbt.qc tells why; qc=False keeps them)");
-    if (single > 0)
-      Warn(name + ": quality control: " + std::to_string(single) +
-           " single rejected samples left out");
+    std::snprintf(depth, sizeof depth, "%.2f", message.leftOut.endDepth);
+    Warn(name + ": quality control: samples from " + depth +
+         " m left out (xbt.qc tells why; qc=False keeps them)");
   }
-  const std::string message = report->EncodeBathy(levels ? kEverySecondMetre : kInflectionPoints);
-  if (message.empty()) RaiseFor(name, "no BATHY message: " + WhyNoMessage(*report));
-  // A message without a level tells a receiver nothing of the sea.
-  if (!HasProfileLevel(message))
-    RaiseFor(name, "no BATHY message without levels: " + WhyNoLevels(*report));
-  return MessageLines(message);
+  if (message.leftOut.single > 0)
+    Warn(name + ": quality control: " + std::to_string(message.leftOut.single) +
+         " single rejected samples left out");
+  if (!message.refusal.empty()) RaiseFor(name, message.refusal);
+  return MessageText(message.lines);
 }
 
 // ---- BUFR ------------------------------------------------------------------
-
-// Why a record's message has no levels; empty when it has them.
-std::string WhyNoBufrLevels(const XbtReport& report, const RecordProfile& profile) {
-  if (profile.depthsKnown) return {};
-  if (profile.type == 1) {
-    const int code = report.GetInstrumentType();
-    if (code == -1) return "no usable fall rate (instrument type missing): message has no levels";
-    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
-           report.GetInstrumentEntry(code).text + "): message has no levels";
-  }
-  const int type = report.GetTypeOfData();
-  return "no profile (type of data " +
-         (type == -1 ? std::string("missing") : std::to_string(type)) + "): message has no levels";
-}
-
-// What 3 15 004 needs and a cast of another source lacks; empty when it
-// has it all.
-std::string WhatBufrLacks(const Cast& cast) {
-  const bool placed = !std::isnan(cast.meta.latitude) && !std::isnan(cast.meta.longitude);
-  const bool timed = cast.meta.time.HasDate() && cast.meta.time.HasTime();
-  const bool deep = std::any_of(cast.levels.depth.begin(), cast.levels.depth.end(),
-                                [](double depth) { return std::isfinite(depth); });
-  std::string missing;
-  for (const auto& [held, what] : {std::pair{placed, "no position"},
-                                   std::pair{timed, "no launch date and time"},
-                                   std::pair{deep, "no level with a depth"}})
-    if (!held) missing += (missing.empty() ? "" : ", ") + std::string(what);
-  return missing;
-}
 
 // One drop to encode, prepared with the interpreter's lock held.
 struct BufrDrop {
@@ -314,7 +210,7 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
     std::vector<std::string> ignored;
     BufrDrop drop{NameOf(*cast), cast.get(), DropReport(*cast, ignored)};
     if (!cast->ownReport) {
-      if (const std::string missing = WhatBufrLacks(cast->cast); !missing.empty()) {
+      if (const std::string missing = exchange::WhatBufrLacks(cast->cast); !missing.empty()) {
         if (!skip) RaiseFor(drop.name, "no BUFR message: " + missing);
         Warn(drop.name + ": no BUFR message: " + missing);
         continue;
@@ -337,36 +233,15 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
     bufr::BufrEncoder encoder;
     std::vector<std::uint8_t> message;
     for (const BufrDrop& drop : drops) {
-      const XbtReport& report = *drop.report;
       bufr::BufrOptions options;
       options.centre = centre;
       options.subCentre = subCentre;
-      options.profileFlag = 0;  // unqualified: no quality control
-      std::string reason;
-      bool encoded = false;
-      if (drop.cast->ownReport) {
-        const RecordProfile profile = ReadRecordProfile(report);
-        if (checked) {
-          const qc::Result result = qc::CheckRecordProfile(report, profile);
-          for (const std::uint8_t flag : result.flag)
-            options.temperatureFlags.push_back(qc::GtsppFlag(flag));
-          options.profileFlag = qc::GtsppFlag(result.profileFlag);
-        }
-        if (const std::string why = WhyNoBufrLevels(report, profile); !why.empty())
-          notes.push_back(drop.name + ": " + why);
-        encoded = encoder.Encode(report, profile, options, message, reason);
-      } else {
-        // A cast of another source is encoded from its own levels.
-        const Cast& cast = drop.cast->cast;
-        if (checked) {
-          const qc::Result result =
-              qc::CheckLevels(report, cast.levels.depth, cast.levels.temperature);
-          for (const std::uint8_t flag : result.flag)
-            options.temperatureFlags.push_back(qc::GtsppFlag(flag));
-          options.profileFlag = qc::GtsppFlag(result.profileFlag);
-        }
-        encoded = encoder.Encode(cast, options, message, reason);
-      }
+      std::string reason, noLevels;
+      // A cast of another source is encoded from its own levels.
+      const Cast* levels = drop.cast->ownReport ? nullptr : &drop.cast->cast;
+      const bool encoded = exchange::EncodeBufrDrop(encoder, *drop.report, levels, checked,
+                                                    options, message, reason, noLevels);
+      if (!noLevels.empty()) notes.push_back(drop.name + ": " + noLevels);
       if (!encoded) {
         failures.push_back(drop.name + ": " + reason);
         if (!skip) break;
@@ -390,25 +265,11 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
 // the cast's id (or "cast") for a cast made in Python.
 std::string DropName(const CastObject& cast) {
   if (cast.path.empty()) return cast.cast.meta.id.empty() ? "cast" : cast.cast.meta.id;
-  std::string stem = cast.path.substr(cast.path.find_last_of('/') + 1);
-  if (const std::size_t dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0)
-    stem.resize(dot);
-  return cast.several ? stem + "_" + std::to_string(cast.number) : stem;
+  return exchange::DropFileName(cast.path, cast.several, cast.number);
 }
 
-std::string ProbeText(const XbtReport& report) {
-  const InstrumentType row = report.instrumentType.FindInstrument(report.instrumentType.GetRaw());
-  return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
-}
-
-// Quality control for a survey profile, by `result`: the levels above the
-// end of the usable profile, without the single rejected levels above it
-// (told as warnings). The number of levels kept from the surface layer, at
-// the top.
-std::size_t KeepUsableLevels(const std::string& label, const qc::Result& result,
-                             std::vector<double>& depth, std::vector<double>& temperature,
-                             std::vector<double>& salinity) {
-  const survey::KeptLevels kept = survey::KeepUsableLevels(result, depth, temperature, salinity);
+// What quality control left out of a survey profile, told as warnings.
+void WarnKept(const std::string& label, const survey::KeptLevels& kept) {
   if (kept.ended) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", kept.endDepth);
@@ -418,7 +279,6 @@ std::size_t KeepUsableLevels(const std::string& label, const qc::Result& result,
   if (kept.single > 0)
     Warn(label + ": quality control: " + std::to_string(kept.single) +
          " single rejected levels left out");
-  return kept.surface;
 }
 
 // How `salinity` and `extend_to` read: a number, or a word ("climatology",
@@ -463,85 +323,29 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
   const std::string label = NameOf(cast);
   std::vector<std::string> ignored;
   const std::shared_ptr<XbtReport> report = ReportOrRaise(cast, ignored);
-  std::vector<double> depth, temperature, salinity;
-  qc::Result result;
+  exchange::SurveyRequest request;
+  request.equation = *equation;
+  request.salinity = asked;
+  request.checked = checked;
+  request.thin = thin;
+  request.maxPoints = maxPoints;
+  request.extendTo = extendTo;
+  request.extendToFloor = toFloor;
+  // The launch second where the drop gives it (a record holds minutes only).
   std::optional<int> launchSecond;
-  if (cast.ownReport) {
-    RecordProfile record = ReadRecordProfile(*report);
-    if (record.type < 1 || record.type > 3)
-      RaiseFor(label, "no profile: the type of data is not 1, 2 or 3");
-    if (!record.depthsKnown) RaiseFor(label, "no depths: the probe type has no fall rate");
-    if (checked) result = qc::CheckRecordProfile(*report, record);
-    depth = std::move(record.depth);
-    temperature = std::move(record.temperature);
-    // A drop of our own netCDF layouts keeps the salinity its cast was
-    // written with, level for level.
-    if (cast.cast.levels.salinity.size() == depth.size()) salinity = cast.cast.levels.salinity;
-  } else {
-    depth = cast.cast.levels.depth;
-    temperature = cast.cast.levels.temperature;
-    salinity = cast.cast.levels.salinity;
-    if (checked) result = qc::CheckLevels(*report, depth, temperature);
-  }
   const double second = cast.cast.meta.time.second;
   if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
-  const std::size_t surface =
-      checked ? KeepUsableLevels(label, result, depth, temperature, salinity) : 0;
-  // The launch time, to the second where the drop gives it, and the
-  // position, as the report holds them; what a format's header needs of
-  // them is named when missing.
-  const CalendarTime time = report->GetDateTime();
+  const exchange::SurveyDrop drop{.report = *report,
+                                  .ownReport = cast.ownReport,
+                                  .cast = &cast.cast,
+                                  .statedSalinity = cast.statedSalinity,
+                                  .launchSecond = launchSecond};
   survey::SoundSpeedProfile profile;
-  profile.name = name;
-  profile.probe = ProbeText(*report);
-  profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
-                    time.tm_hour != -1 && time.tm_min != -1;
-  if (profile.hasTime)
-    profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
-                    time.tm_hour,        time.tm_min,    launchSecond.value_or(0)};
-  profile.latitude = report->GetLatitude();
-  profile.longitude = report->GetLongitude();
-  profile.hasPosition = profile.latitude != kMissingValue && profile.longitude != kMissingValue;
-  if (!profile.hasPosition) {
-    profile.latitude = 0.0;
-    profile.longitude = 0.0;
-  }
-  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
-  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
-  // Salinity: the cast's own at each level that has one; at the others the
-  // one asked for, else the export's own, else the climatology's at each
-  // level, else 35.
-  const std::optional<qc::Background> background = qc::BackgroundOf(*report);
-  const survey::DropSalinity salinities = survey::SalinityOfDrop(
-      depth, temperature, salinity, asked, cast.statedSalinity, background ? &*background : nullptr);
-  survey::SoundSpeedLevels(depth, temperature, salinities, *equation, latitude, profile.levels);
-  if (!salinities.note.empty()) profile.notes.push_back(salinities.note);
-  if (profile.levels.empty()) RaiseFor(label, "no level with both a depth and a temperature");
-  // The probe's entry transient, flagged by quality control, reads the water
-  // of the first good level.
-  if (surface > 0 && surface < profile.levels.size()) {
-    survey::SteadySurfaceLayer(profile.levels, surface, *equation, latitude);
-    char note[96];
-    std::snprintf(note, sizeof note, "surface layer (%zu levels above %.2f m) from the first good level",
-                  surface, profile.levels[surface].depth);
-    profile.notes.push_back(note);
-  }
-  if (thin || maxPoints)
-    survey::ThinInPlace(profile.levels, thin.value_or(0.0),
-                        maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
-  if (extendTo || toFloor) {
-    const double floor = background ? background->seaFloorDeepest : kNaN;
-    if (toFloor && std::isnan(floor))
-      RaiseFor(label, "extend_to=\"floor\": no sea floor known here (no background)");
-    const double target = toFloor ? floor : *extendTo;
-    if (background &&
-        survey::ExtendWithClimatology(profile.levels, target, *background, *equation, latitude)) {
-      profile.notes.push_back("below the deepest level: the Levitus (1982) annual climatology");
-    } else {
-      survey::ExtendToDepth(profile.levels, target);
-      profile.notes.push_back("below the deepest level: a straight line to 1675.8 m/s at 12000 m");
-    }
-  }
+  const exchange::SurveyOutcome outcome = exchange::BuildSurveyProfile(
+      drop, request, name, [](const XbtReport& of) { return qc::BackgroundOf(of); }, profile);
+  WarnKept(label, outcome.kept);
+  if (!outcome.refusal.empty())
+    RaiseFor(label, (outcome.noSeaFloor ? "extend_to=\"floor\": " : "") + outcome.refusal);
   if (const std::string lacks = survey::SurveyProfileLacks(*format, profile); !lacks.empty())
     RaiseFor(label, lacks + ": the " + formatName + " header needs " +
                         (lacks == "no position" ? "one" : "them") +

@@ -14,14 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "qc/quality_control.h"
+#include "exchange/bathy_drop.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 
@@ -29,8 +28,6 @@ namespace xbt::tools {
 
 namespace {
 
-constexpr int kEverySecondMetre = 1;
-constexpr int kInflectionPoints = 2;
 constexpr const char* kBulletinLineEnd = "\r\r\n";
 constexpr const char* kStartingLine = "ZCZC 001";
 constexpr const char* kEndOfBulletin = "NNNN";
@@ -88,77 +85,17 @@ std::string NowYYGGgg() {
   return text;
 }
 
-// Why a report gives no BATHY message: each missing part that holds.
-std::string WhyNoMessage(const XbtReport& report) {
-  std::string why;
-  const auto add = [&](const char* part) { why += (why.empty() ? "" : ", ") + std::string(part); };
-  if (report.GetQuadrant() == -1) add("no position");
-  for (const Descriptor* element : std::initializer_list<const Descriptor*>{
-           &report.obsYear, &report.obsMonth, &report.obsDay, &report.obsHour,
-           &report.obsMinute})
-    if (element->GetRaw() == -1) {
-      add("no complete date and time");
-      break;
-    }
-  if (report.GetCallSign().find_first_not_of(' ') == std::string::npos)
-    add("no call sign (--call-sign gives one to an export)");
-  return why.empty() ? "the report cannot be encoded" : why;
-}
-
-// True when the message carries at least one profile group with a
-// temperature: read back as any receiver reads it.
-bool HasProfileLevel(const std::string& message) {
-  XbtReport received;
-  return received.DecodeBathy(message) && received.GetInflectionCount() > 0;
-}
-
-// Why a report's message would carry no profile level.
-std::string WhyNoLevels(const XbtReport& report) {
-  const int type = report.GetTypeOfData();
-  if (type == 1 && report.GetProfileMaxDepth() == -1) {
-    const int code = report.GetInstrumentType();
-    if (code == -1) return "no usable fall rate (instrument type missing)";
-    return "no usable fall rate for instrument type " + std::to_string(code) + " (" +
-           report.GetInstrumentEntry(code).text + ")";
-  }
-  if (type == 1 && report.GetProfileMaxDepth() < 5)
-    return "the profile reaches only " + std::to_string(report.GetProfileMaxDepth()) + " m";
-  if (type == 1) return "no level with a temperature";
-  return "no level in the record";
-}
-
-// The lines of the library's text, each without its line end and trailing
-// blanks; lines left empty are dropped.
-std::vector<std::string> MessageLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    line.erase(line.find_last_not_of(" \r") + 1);
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// Quality control: the message is built from the samples above the end of
-// the usable profile, so that a wire-break tail never becomes an inflection
-// point, without the single rejected samples above it (a spike), which the
-// derived series step over. What is left out is told on stderr.
-void KeepUsableSamples(const std::string& file, const Console& console, XbtReport& report) {
-  if (report.GetTypeOfData() != 1) return;
-  const qc::Result result = qc::CheckReport(report, static_cast<std::int64_t>(std::time(nullptr)));
-  const std::size_t usable = qc::UsableLevelCount(result);
-  char depth[32];
-  std::snprintf(depth, sizeof depth, "%.2f", report.GetSampleDepth(static_cast<int>(usable)));
-  const std::size_t single = qc::KeepUsableSamples(report, result);
-  if (usable < result.flag.size())
+// What quality control left out of the message, told on stderr.
+void TellLeftOut(const std::string& file, const Console& console,
+                 const exchange::SamplesLeftOut& leftOut) {
+  if (leftOut.ended) {
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.2f", leftOut.endDepth);
     console.Complain(file, std::string("quality control: samples from ") + depth +
                                " m left out (xbt qc tells why; --no-qc keeps them)");
-  if (single > 0)
-    console.Complain(file, "quality control: " + std::to_string(single) +
+  }
+  if (leftOut.single > 0)
+    console.Complain(file, "quality control: " + std::to_string(leftOut.single) +
                                " single rejected samples left out");
 }
 
@@ -176,20 +113,15 @@ int Bathy(const BathyOptions& options, Console& console) {
       // could not carry is told.
       for (const std::string& note : drop.reportNotes)
         console.Complain(drop.name, "warning: " + note);
-      if (!options.noQc) KeepUsableSamples(drop.name, console, drop.report);
-      const std::string message =
-          drop.report.EncodeBathy(options.levels ? kEverySecondMetre : kInflectionPoints);
-      if (message.empty()) {
-        console.Complain(drop.name, "no BATHY message: " + WhyNoMessage(drop.report));
+      const exchange::BathyMessage message = exchange::BathyOfDrop(
+          drop.report, options.levels, !options.noQc, static_cast<std::int64_t>(std::time(nullptr)),
+          "--call-sign gives one to an export");
+      TellLeftOut(drop.name, console, message.leftOut);
+      if (!message.refusal.empty()) {
+        console.Complain(drop.name, message.refusal);
         return kExitFailed;
       }
-      // A message without a level tells a receiver nothing of the sea: it
-      // is not sent.
-      if (!HasProfileLevel(message)) {
-        console.Complain(drop.name, "no BATHY message without levels: " + WhyNoLevels(drop.report));
-        return kExitFailed;
-      }
-      for (const std::string& line : MessageLines(message)) text += line + lineEnd;
+      for (const std::string& line : message.lines) text += line + lineEnd;
       ++messages;
       return kExitOk;
     }));

@@ -19,6 +19,7 @@
 
 #include "cast/report_cast.h"
 #include "corrections/fall_rate.h"
+#include "exchange/netcdf_drop.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
@@ -123,7 +124,7 @@ class CruiseOutput {
                        " -o " + options_.output;
     for (const std::string& file : options_.files) line += " " + file;
     netcdf::Provenance provenance{line, ""};
-    NameCorrection(provenance, options_.scheme);
+    exchange::NameCorrection(provenance, options_.scheme);
     std::string reason;
     if (writer_.Open(temporary_, provenance, reason)) return true;
     console_.Complain(options_.output, reason);
@@ -132,7 +133,7 @@ class CruiseOutput {
   // Writes the corrected cast with our automatic flags of its levels; the
   // cast is the writer's to take.
   bool Add(const Drop& drop, Cast& cast) {
-    AddAutomaticFlags(cast, drop.report);
+    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, drop.report, true));
     std::string reason;
     if (writer_.Add(cast, drop.cast == nullptr ? &drop.report : nullptr, reason)) return true;
     console_.Complain(options_.output, reason);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cast/report_cast.h"
 #include "corrections/correction_state.h"
+#include "exchange/netcdf_drop.h"
 
 namespace xbt::tools {
 
@@ -56,44 +56,13 @@ CLI::Validator SchemeValidator() {
 }  // namespace
 
 Cast CastOfDrop(const Drop& drop) {
-  if (drop.cast != nullptr) return *drop.cast;
-  Cast cast = CastOfReport(drop.report);
-  if (drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
-  return cast;
+  return exchange::CastOfDrop(drop.report, drop.cast, drop.launchSecond);
 }
 
 CorrectedDrop CorrectDrop(const Drop& drop, Scheme scheme) {
   CorrectedDrop corrected{CastOfDrop(drop), {}};
   corrected.result = corrections::CorrectCast(corrected.cast, scheme);
   return corrected;
-}
-
-void AddAutomaticFlags(Cast& cast, const XbtReport& report) {
-  netcdf::Levels levels;
-  levels.depth = cast.levels.depth;
-  levels.temperature = cast.levels.temperature;
-  FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
-                   netcdf::kAutomaticFlagsOrigin, {}};
-  for (const signed char flag : netcdf::TemperatureFlags(report, levels, true))
-    flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
-  cast.levels.flags.push_back(std::move(flags));
-}
-
-void NameCorrection(netcdf::Provenance& provenance, Scheme scheme) {
-  provenance.correctionScheme = corrections::SchemeName(scheme);
-  provenance.correctionVersion = corrections::SchemeVersion(scheme);
-  switch (scheme) {
-    case Scheme::kH95:
-      provenance.correctionReference =
-          "Hanawa et al. (1995), through each level's time; Kizu et al. (2005) for the TSK T-5";
-      break;
-    case Scheme::kH95Linear:
-      provenance.correctionReference = "Hanawa et al. (1995), linear form: depth x 1.0336";
-      break;
-    case Scheme::kCh14:
-      provenance.correctionReference = "Cheng et al. (2014), with the 2023 tables";
-      break;
-  }
 }
 
 void AddCorrectOption(CLI::App& command, std::optional<Scheme>& scheme) {

@@ -19,8 +19,8 @@ class App;
 
 namespace xbt::tools {
 
-// The cast of a drop: as its file gives it (levels, flags, raw columns, the
-// correction state), or for a record or an export its report's.
+// The cast of a drop (exchange::CastOfDrop): as its file gives it, or for a
+// record or an export its report's.
 Cast CastOfDrop(const Drop& drop);
 
 // A drop's cast after `scheme`, and what the correction came to.
@@ -29,14 +29,6 @@ struct CorrectedDrop {
   corrections::CorrectionResult result;
 };
 CorrectedDrop CorrectDrop(const Drop& drop, corrections::Scheme scheme);
-
-// Our automatic quality control's flags of the cast's levels as they are
-// (corrected or not), added to the cast as a column of its flags; `report`
-// gives the launch metadata the checks need.
-void AddAutomaticFlags(Cast& cast, const XbtReport& report);
-
-// Names the correction `scheme` in what a netCDF file says of itself.
-void NameCorrection(netcdf::Provenance& provenance, corrections::Scheme scheme);
 
 // Adds --correct SCHEME (h95, h95-linear, ch14) to `command`; `scheme` is
 // empty unless it is given.

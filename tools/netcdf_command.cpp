@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cast/report_cast.h"
+#include "exchange/netcdf_drop.h"
 #include "formats/netcdf/netcdf_layout.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
@@ -31,16 +31,11 @@ namespace xbt::tools {
 using netcdf::CruiseWriter;
 using netcdf::LevelsOf;
 using netcdf::NceiFileName;
-using netcdf::SoundSpeeds;
-using netcdf::TemperatureFlags;
 using netcdf::WriteNceiProfile;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Salinity of the sound speed for a drop whose file states none.
-constexpr double kDefaultSalinity = 35.0;
 
 struct NetcdfRun {
   std::string output;
@@ -73,29 +68,6 @@ struct CastToWrite {
   const std::string& name;
 };
 
-// Our automatic quality control's flags and, when asked, the sound speed of
-// each level, added to `cast`; `report` is the drop's own, or one made of
-// the cast for the launch metadata the checks need.
-void AddDerived(const NetcdfRun& run, Cast& cast, const XbtReport& report,
-                std::optional<double> salinity) {
-  const std::span<const double> depth = cast.levels.depth;
-  const std::span<const double> temperature = cast.levels.temperature;
-  // With --no-qc, a cast without flags of its own on the IOC scale is
-  // flagged 0, no QC performed, as every drop always was.
-  const bool flagged = std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
-    return c.variable == "temperature" && (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
-  });
-  if (!run.noQc || !flagged) {
-    FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
-                     netcdf::kAutomaticFlagsOrigin, {}};
-    for (signed char flag : TemperatureFlags(report, depth, temperature, !run.noQc))
-      flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
-    cast.levels.flags.push_back(std::move(flags));
-  }
-  if (run.soundSpeed)
-    cast.levels.soundSpeed = SoundSpeeds(report, depth, temperature, salinity.value_or(kDefaultSalinity));
-}
-
 // Hands every cast of `path` to `take`, until `take` fails; the exit status
 // of reading. A record or an export goes as the cast of its report (with the
 // launch second an export gives), the report beside it; a drop of any other
@@ -107,10 +79,10 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
   return ForEachDrop(path, run.conversion, console, PassOnIf(run.force), [&](const Drop& drop) {
     if (failed) return kExitOk;
     const bool record = drop.cast == nullptr;
-    Cast cast = record ? CastOfReport(drop.report) : *drop.cast;
-    if (record && drop.launchSecond) cast.meta.time.second = *drop.launchSecond;
+    Cast cast = CastOfDrop(drop);
     CorrectToWrite(run, cast, drop.name, console);
-    AddDerived(run, cast, drop.report, record ? drop.salinity : std::nullopt);
+    exchange::AddNetcdfColumns(cast, drop.report, !run.noQc, run.soundSpeed,
+                               record ? drop.salinity : std::nullopt);
     failed = !take({cast, record ? &drop.report : nullptr, drop.name});
     return kExitOk;
   });
@@ -130,7 +102,7 @@ std::string CommandLine(const NetcdfRun& run) {
 // casts went through.
 netcdf::Provenance ProvenanceOf(const NetcdfRun& run) {
   netcdf::Provenance provenance{CommandLine(run), ""};
-  if (run.correct) NameCorrection(provenance, *run.correct);
+  if (run.correct) exchange::NameCorrection(provenance, *run.correct);
   return provenance;
 }
 

@@ -11,7 +11,7 @@
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "cast/report_cast.h"
-#include "qc/quality_control.h"
+#include "qc/result_summary.h"
 #include "tools/report_view.h"
 
 namespace xbt::tools {
@@ -44,13 +44,10 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
         console.out << (first ? "" : "\n") << "file: " << drop.name << '\n';
       if (!options.qualityControl) {
         console.out << ProfileTable(profile, options.csv);
-      } else if (drop.ownReport) {
-        const qc::Result result = qc::CheckRecordProfile(drop.report, ReadRecordProfile(drop.report));
-        console.out << ProfileTable(profile, options.csv, result.flag);
       } else {
-        const qc::Result result =
-            qc::CheckLevels(drop.report, drop.cast->levels.depth, drop.cast->levels.temperature);
-        console.out << ProfileTable(profile, options.csv, result.flag);
+        const qc::CheckedLevels checked =
+            qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast);
+        console.out << ProfileTable(profile, options.csv, checked.result.flag);
       }
       first = false;
       return kExitOk;

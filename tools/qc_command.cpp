@@ -21,6 +21,7 @@
 
 #include "cast/report_cast.h"
 #include "qc/quality_control.h"
+#include "qc/result_summary.h"
 #include "survey/fixed_text.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
@@ -65,36 +66,6 @@ std::string Metres(double depth) {
 // Depths and temperatures to the hundredth, as the record holds them.
 Json JsonNumber(double value) {
   return std::isnan(value) ? Json(nullptr) : Json(std::round(value * 100.0) / 100.0);
-}
-
-// What one test did to the profile: its flag and the levels it flagged.
-struct Fired {
-  QcTest test;
-  std::uint8_t flag = 0;
-  std::size_t levels = 0;
-  double from = NAN;
-  double to = NAN;
-};
-
-std::vector<Fired> FiredTests(const qc::Result& result, const std::vector<double>& depth) {
-  std::vector<Fired> fired;
-  for (int k = 0; k < qc::kTestCount; ++k) {
-    const auto test = static_cast<QcTest>(k);
-    if ((result.profileTests & qc::Bit(test)) == 0) continue;
-    Fired entry{test};
-    for (const qc::Threshold& row : qc::DefaultThresholds())
-      if (row.test == test) entry.flag = row.flag;
-    if (test == QcTest::kMissingValue) entry.flag = qc::kMissing;
-    for (std::size_t i = 0; i < result.tests.size(); ++i) {
-      if ((result.tests[i] & qc::Bit(test)) == 0) continue;
-      ++entry.levels;
-      if (std::isnan(depth[i])) continue;
-      if (std::isnan(entry.from) || depth[i] < entry.from) entry.from = depth[i];
-      if (std::isnan(entry.to) || depth[i] > entry.to) entry.to = depth[i];
-    }
-    fired.push_back(entry);
-  }
-  return fired;
 }
 
 // `text` after as many spaces as make it `width` characters, as "%*s" pads it.
@@ -219,35 +190,12 @@ class LevelLines {
   std::string names_;  // "  ", the names of namedSet_, the line end
 };
 
-// The first level rejected below the surface layer, by any test.
-std::size_t FirstRejected(const qc::Result& result) {
-  for (std::size_t i = 0; i < result.flag.size(); ++i)
-    if (qc::IsRejected(result, i)) return i;
-  return result.flag.size();
-}
-
-// The checked profile of one input with the depths of its levels.
-struct Checked {
-  qc::Result result;
-  std::vector<double> depth;
-  std::vector<double> temperature;
-};
+using Checked = qc::CheckedLevels;
 
 // The record's profile in whichever form it holds, at the depths it gives;
 // a cast of another source at its own levels.
 Checked CheckLoaded(const Drop& drop) {
-  Checked checked;
-  if (!drop.ownReport) {
-    checked.depth = drop.cast->levels.depth;
-    checked.temperature = drop.cast->levels.temperature;
-    checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
-    return checked;
-  }
-  RecordProfile profile = ReadRecordProfile(drop.report);
-  checked.result = qc::CheckRecordProfile(drop.report, profile);
-  checked.depth = std::move(profile.depth);
-  checked.temperature = std::move(profile.temperature);
-  return checked;
+  return qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast);
 }
 
 // The drop's levels after `scheme`; a drop the scheme leaves unchanged is
@@ -259,18 +207,14 @@ Checked CheckCorrected(const Drop& drop, corrections::Scheme scheme, const Conso
                                     corrections::SchemeName(scheme) + " " +
                                     corrections::OutcomeName(corrected.result.outcome) +
                                     "): " + corrected.result.reason);
-  Checked checked;
-  checked.depth = corrected.cast.levels.depth;
-  checked.temperature = corrected.cast.levels.temperature;
-  checked.result = qc::CheckLevels(drop.report, checked.depth, checked.temperature);
-  return checked;
+  return qc::CheckDropLevels(drop.report, &corrected.cast);
 }
 
 void WriteText(const std::string& path, const Checked& c, bool levels, std::ostream& out) {
   const qc::Result& r = c.result;
   out << path << ": flag " << int{r.profileFlag} << " (" << FlagName(r.profileFlag)
       << "), 0 33 050 " << qc::GtsppFlag(r.profileFlag) << ", " << r.flag.size() << " levels\n";
-  for (const Fired& f : FiredTests(r, c.depth)) {
+  for (const qc::FiredTest& f : qc::FiredTests(r, c.depth)) {
     char line[160];
     if (f.levels == 0)
       std::snprintf(line, sizeof line, "  %-17s flag %d  launch metadata\n", qc::TestName(f.test),
@@ -282,7 +226,7 @@ void WriteText(const std::string& path, const Checked& c, bool levels, std::ostr
     out << line;
   }
   const std::size_t usable = qc::UsableLevelCount(r);
-  const std::size_t rejected = FirstRejected(r);
+  const std::size_t rejected = qc::FirstRejected(r);
   if (rejected < r.flag.size())
     out << "  first rejected level: " << Metres(c.depth[rejected]) << " m\n";
   if (usable < r.flag.size()) {
@@ -310,7 +254,7 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
   json["gtspp_flag"] = qc::GtsppFlag(r.profileFlag);
   json["levels"] = r.flag.size();
   Json tests = Json::array();
-  for (const Fired& f : FiredTests(r, c.depth))
+  for (const qc::FiredTest& f : qc::FiredTests(r, c.depth))
     tests.push_back({{"test", qc::TestName(f.test)},
                      {"flag", f.flag},
                      {"levels", f.levels},
@@ -318,7 +262,7 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
                      {"to_m", JsonNumber(f.to)}});
   json["tests"] = tests;
   const std::size_t usable = qc::UsableLevelCount(r);
-  const std::size_t rejected = FirstRejected(r);
+  const std::size_t rejected = qc::FirstRejected(r);
   json["first_rejected_m"] =
       rejected < r.flag.size() ? JsonNumber(c.depth[rejected]) : Json(nullptr);
   json["usable_levels"] = usable;
@@ -352,73 +296,8 @@ void WriteJson(const std::string& path, const Checked& c, bool levels, std::ostr
 // the usable profile alone fails nothing.
 bool HoldsBadLevel(const qc::Result& result) { return result.profileFlag == qc::kBad; }
 
-bool IsReject(int flag) { return flag == qc::kProbablyBad || flag == qc::kBad; }
-
-// Whether a flag of `scheme` rejects its level: 3 or 4 on the IODE-like
-// scales (IODE, IQuOD, GTSPP, MQNC), anything but 0 on WOD's. (What an
-// originator's own scale means is not known.)
-bool Rejects(FlagScheme scheme, std::uint8_t flag) {
-  if (scheme == FlagScheme::kWod) return flag != 0;
-  return IsReject(flag);
-}
-
-// The file's verdict on each level: -1 no flag, 0 accepted, 1 rejected.
-using Verdicts = std::vector<int>;
-
-// The flags the file gives a drop's temperatures: the cast's column of
-// temperature flags on a scale whose rejections are known, an expert's
-// before the file's own before its automatic quality control's. Empty when
-// there are none (a record, an export).
-Verdicts FileVerdicts(const Drop& drop) {
-  Verdicts verdicts;
-  if (drop.cast != nullptr) {
-    const FlagColumn* chosen = nullptr;
-    for (const FlagSource source : {FlagSource::kExpert, FlagSource::kFile, FlagSource::kAutomatic})
-      for (const FlagColumn& column : drop.cast->levels.flags)
-        if (chosen == nullptr && column.variable == "temperature" && column.source == source &&
-            column.scheme != FlagScheme::kOriginator)
-          chosen = &column;
-    if (chosen != nullptr)
-      for (const std::uint8_t flag : chosen->values)
-        verdicts.push_back(flag == kNoFlag ? -1 : Rejects(chosen->scheme, flag) ? 1 : 0);
-  }
-  if (std::none_of(verdicts.begin(), verdicts.end(), [](int v) { return v >= 0; })) return {};
-  return verdicts;
-}
-
-// Our flags against the file's on the levels the file flags: counts[ours][file],
-// 1 for rejected (flag 3 or 4), with the depth of each side's first rejected
-// level (ours below the surface layer, as xbt qc tells it).
-struct Confusion {
-  std::array<std::array<std::size_t, 2>, 2> counts{};
-  std::size_t compared = 0;
-  std::size_t unflagged = 0;  // levels the file gives no flag
-  double oursFirst = NAN;
-  double fileFirst = NAN;
-};
-
-Confusion Compare(const Checked& c, const Verdicts& file) {
-  Confusion x;
-  for (std::size_t i = 0; i < c.result.flag.size(); ++i) {
-    const int verdict = i < file.size() ? file[i] : -1;
-    if (verdict < 0) {
-      ++x.unflagged;
-      continue;
-    }
-    const bool ours = IsReject(c.result.flag[i]);
-    const bool theirs = verdict == 1;
-    ++x.counts[ours][theirs];
-    ++x.compared;
-    if (theirs && std::isnan(x.fileFirst)) x.fileFirst = c.depth[i];
-  }
-  // Ours as xbt qc tells it: below the surface layer.
-  const std::size_t rejected = FirstRejected(c.result);
-  if (rejected < c.depth.size()) x.oursFirst = c.depth[rejected];
-  return x;
-}
-
-bool OursRejects(const Confusion& x) { return x.counts[1][0] + x.counts[1][1] > 0; }
-bool FileRejects(const Confusion& x) { return x.counts[0][1] + x.counts[1][1] > 0; }
+bool OursRejects(const qc::Confusion& x) { return x.counts[1][0] + x.counts[1][1] > 0; }
+bool FileRejects(const qc::Confusion& x) { return x.counts[0][1] + x.counts[1][1] > 0; }
 
 std::string DepthOrNone(double depth) { return std::isnan(depth) ? "none" : Metres(depth) + " m"; }
 
@@ -450,18 +329,14 @@ struct Tally {
 // held against the flags the file gives them.
 int CompareDrop(const Drop& drop, const QcOptions& options, const Console& console,
                 Tally& tally) {
-  const Verdicts verdicts = FileVerdicts(drop);
+  const qc::Verdicts verdicts = drop.cast != nullptr ? qc::FileVerdicts(*drop.cast) : qc::Verdicts{};
   if (verdicts.empty()) {
     console.Complain(drop.name, "no per-level flags in the file to compare with");
     return kExitFailed;
   }
-  const std::vector<double>& depth = drop.cast->levels.depth;
-  const std::vector<double>& temperature = drop.cast->levels.temperature;
-  Checked checked;
-  checked.result = qc::CheckLevels(drop.report, depth, temperature);
-  checked.depth = depth;
-  checked.temperature = temperature;
-  const Confusion x = Compare(checked, verdicts);
+  // The file's own levels, as it flags them.
+  const Checked checked = qc::CheckDropLevels(drop.report, drop.cast);
+  const qc::Confusion x = qc::CompareWithFile(checked.result, checked.depth, verdicts);
   for (int o = 0; o < 2; ++o)
     for (int f = 0; f < 2; ++f) tally.levels[o][f] += x.counts[o][f];
   ++tally.profiles[OursRejects(x)][FileRejects(x)];

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/survey_drop.h"
 #include "reports/launch_date.h"
 #include "seawater/profile_speed.h"
 #include "survey/sound_speed_profile.h"
@@ -28,14 +29,10 @@
 #include "tools/output_file.h"
 #include "tools/drop_input.h"
 #include "tools/record_input.h"
-#include "cast/report_cast.h"
-#include "qc/quality_control.h"
 
 namespace xbt::tools {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A salinity given as a number; none for "climatology".
 std::optional<double> SalinityValue(const std::string& text) {
@@ -101,35 +98,8 @@ std::string ReadLaunchTime(const std::string& text, survey::CastTime& time) {
   return ImpossibleLaunchDate(time.year, time.month, time.day, now);
 }
 
-// The drop's name for file headers and output names: the input's file name
-// without its extension, with "_N" for the N-th cast of a file that may hold
-// several.
-std::string DropName(const Drop& drop, const std::string& path, std::size_t number) {
-  if (path == "-") return "stdin";
-  const std::string stem = std::filesystem::path(path).stem().string();
-  return formats::HoldsSeveralCasts(drop.kind) ? stem + "_" + std::to_string(number) : stem;
-}
-
-std::string ProbeText(XbtReport& report) {
-  const InstrumentType row = report.instrumentType.FindInstrument(report.instrumentType.GetRaw());
-  return row.code == -1 || row.text == nullptr ? "XBT" : row.text;
-}
-
-// The depths and temperatures of a drop's profile, and the salinity of each
-// level where the cast carries its own (empty when it carries none).
-struct DropLevels {
-  std::vector<double> depth;
-  std::vector<double> temperature;
-  std::vector<double> salinity;
-};
-
-// Quality control, by `result` (the check of the levels): the levels that
-// survey::KeepUsableLevels keeps, what is left out told on stderr. The
-// number of levels kept from the surface layer, at the top.
-std::size_t KeepUsableLevels(const std::string& path, const Console& console,
-                             const qc::Result& result, DropLevels& drop) {
-  const survey::KeptLevels kept =
-      survey::KeepUsableLevels(result, drop.depth, drop.temperature, drop.salinity);
+// What quality control left out, told on stderr.
+void TellKept(const std::string& path, const Console& console, const survey::KeptLevels& kept) {
   if (kept.ended) {
     char depth[32];
     std::snprintf(depth, sizeof depth, "%.2f", kept.endDepth);
@@ -139,116 +109,35 @@ std::size_t KeepUsableLevels(const std::string& path, const Console& console,
   if (kept.single > 0)
     console.Complain(path, "quality control: " + std::to_string(kept.single) +
                                " single rejected levels left out");
-  return kept.surface;
 }
 
-// The survey profile of one drop: a record's or an export's profile, a cast's
-// own levels; kExitOk, or the status with the reason told.
+// The survey profile of one drop; kExitOk, or the status with the reason
+// told.
 int BuildProfile(const Drop& in, const std::string& name, const SoundSpeedOptions& options,
                  Console& console, survey::SoundSpeedProfile& profile) {
-  const std::string& path = in.name;
-  XbtReport* report = &in.report;
-  DropLevels drop;
-  qc::Result result;
-  std::optional<int> launchSecond = in.launchSecond;
-  if (in.ownReport) {
-    RecordProfile record = ReadRecordProfile(*report);
-    if (record.type < 1 || record.type > 3) {
-      console.Complain(path, "no profile: the type of data is not 1, 2 or 3");
-      return kExitFailed;
-    }
-    if (!record.depthsKnown) {
-      console.Complain(path, "no depths: the probe type has no fall rate");
-      return kExitFailed;
-    }
-    if (!options.noQc) result = qc::CheckRecordProfile(*report, record);
-    drop = {std::move(record.depth), std::move(record.temperature), {}};
-    // A drop of our own netCDF layouts keeps the salinity its cast was
-    // written with, level for level.
-    if (in.cast != nullptr && in.cast->levels.salinity.size() == drop.depth.size())
-      drop.salinity = in.cast->levels.salinity;
-  } else {
-    drop = {in.cast->levels.depth, in.cast->levels.temperature, in.cast->levels.salinity};
-    if (!options.noQc) result = qc::CheckLevels(*report, drop.depth, drop.temperature);
-    const double second = in.cast->meta.time.second;
-    if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
-  }
-  const std::size_t surface = options.noQc ? 0 : KeepUsableLevels(path, console, result, drop);
-  // The drop's launch time, to the second when an export gives it, else
-  // --time; its position, else --latitude and --longitude (which an export
-  // has taken already). What is still missing is named by the formats that
-  // need it.
-  const CalendarTime time = report->GetDateTime();
-  profile.name = name;
-  profile.probe = ProbeText(*report);
-  profile.hasTime = time.tm_year != -1 && time.tm_mon != -1 && time.tm_mday != -1 &&
-                    time.tm_hour != -1 && time.tm_min != -1;
-  if (profile.hasTime)
-    profile.time = {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
-                    time.tm_hour,        time.tm_min,    launchSecond.value_or(0)};
-  else if (options.time)
-    profile.time = *options.time;
-  profile.hasTime = profile.hasTime || options.time.has_value();
-  profile.latitude = report->GetLatitude();
-  profile.longitude = report->GetLongitude();
-  profile.hasPosition = profile.latitude != kMissingValue && profile.longitude != kMissingValue;
-  if (!profile.hasPosition && options.conversion.latitude && options.conversion.longitude) {
-    profile.latitude = *options.conversion.latitude;
-    profile.longitude = *options.conversion.longitude;
-    profile.hasPosition = true;
-  }
-  if (!profile.hasPosition) {
-    profile.latitude = 0.0;
-    profile.longitude = 0.0;
-  }
-  // Pressure from depth at the drop's latitude; without one, at 45 degrees.
-  const double latitude = profile.hasPosition ? profile.latitude : seawater::kDefaultLatitude;
-  profile.notes.clear();
-  const seawater::SoundSpeedEquation equation = *seawater::SoundSpeedEquationNamed(options.equation);
-  // Salinity: the cast's own at each level that has one; at the others the
-  // one asked for, else the export's own, else the climatology's at each
-  // level, else 35.
-  const std::optional<qc::Background> background = RunBackgroundOf(*report);
-  const survey::DropSalinity salinity =
-      survey::SalinityOfDrop(drop.depth, drop.temperature, drop.salinity,
-                             SalinityValue(options.salinity), in.salinity,
-                             background ? &*background : nullptr);
-  survey::SoundSpeedLevels(drop.depth, drop.temperature, salinity, equation, latitude,
-                           profile.levels);
-  if (!salinity.note.empty()) profile.notes.push_back(salinity.note);
-  if (profile.levels.empty()) {
-    console.Complain(path, "no level with both a depth and a temperature");
-    return kExitFailed;
-  }
-  // The probe's entry transient, flagged by quality control, reads the water
-  // of the first good level.
-  if (surface > 0 && surface < profile.levels.size()) {
-    survey::SteadySurfaceLayer(profile.levels, surface, equation, latitude);
-    char note[96];
-    std::snprintf(note, sizeof note, "surface layer (%zu levels above %.2f m) from the first good level",
-                  surface, profile.levels[surface].depth);
-    profile.notes.push_back(note);
-  }
-  if (options.thin || options.maxPoints)
-    survey::ThinInPlace(profile.levels, options.thin.value_or(0.0),
-                        options.maxPoints.value_or(std::numeric_limits<std::size_t>::max()));
-  if (!options.extendTo.empty()) {
-    const bool toFloor = options.extendTo == "floor";
-    const double floor = background ? background->seaFloorDeepest : kNaN;
-    if (toFloor && std::isnan(floor)) {
-      console.Complain(path, "--extend-to floor: no sea floor known here (no background)");
-      return kExitFailed;
-    }
-    const double depth = toFloor ? floor : std::stod(options.extendTo);
-    if (background &&
-        survey::ExtendWithClimatology(profile.levels, depth, *background, equation, latitude)) {
-      profile.notes.push_back("below the deepest level: the Levitus (1982) annual climatology");
-    } else {
-      survey::ExtendToDepth(profile.levels, depth);
-      profile.notes.push_back("below the deepest level: a straight line to 1675.8 m/s at 12000 m");
-    }
-  }
-  return kExitOk;
+  exchange::SurveyRequest request;
+  request.equation = *seawater::SoundSpeedEquationNamed(options.equation);
+  request.salinity = SalinityValue(options.salinity);
+  request.checked = !options.noQc;
+  request.thin = options.thin;
+  request.maxPoints = options.maxPoints;
+  request.extendToFloor = options.extendTo == "floor";
+  if (!options.extendTo.empty() && !request.extendToFloor)
+    request.extendTo = std::stod(options.extendTo);
+  request.time = options.time;
+  request.latitude = options.conversion.latitude;
+  request.longitude = options.conversion.longitude;
+  const exchange::SurveyDrop drop{.report = in.report,
+                                  .ownReport = in.ownReport,
+                                  .cast = in.cast,
+                                  .statedSalinity = in.salinity,
+                                  .launchSecond = in.launchSecond};
+  const exchange::SurveyOutcome outcome =
+      exchange::BuildSurveyProfile(drop, request, name, RunBackgroundOf, profile);
+  TellKept(in.name, console, outcome.kept);
+  if (outcome.refusal.empty()) return kExitOk;
+  console.Complain(in.name, (outcome.noSeaFloor ? "--extend-to floor: " : "") + outcome.refusal);
+  return kExitFailed;
 }
 
 // What a format's header lacks, and the options that give it.
@@ -310,9 +199,9 @@ int SoundSpeed(const SoundSpeedOptions& options, Console& console) {
                                     "(one file per drop)");
         return kExitTrouble;
       }
-      if (const int built = BuildProfile(drop, DropName(drop, file, number), options, console,
-                                         profile);
-          built != kExitOk)
+      const std::string name =
+          exchange::DropFileName(file, formats::HoldsSeveralCasts(drop.kind), number);
+      if (const int built = BuildProfile(drop, name, options, console, profile); built != kExitOk)
         return built;
       if (const std::string lacks = survey::SurveyProfileLacks(format, profile); !lacks.empty()) {
         console.Complain(drop.name, WhatGivesIt(lacks, options.format));

@@ -4,6 +4,11 @@ writes for it, lazy selection equals eager values, a directory of exports
 combines, a corrupted file raises; the accessor's functions give what the
 module's give for the same casts."""
 
+import ast
+import pathlib
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 import xarray
@@ -33,6 +38,41 @@ def test_the_engine_is_guessed_for_our_files_and_not_for_netcdf(records, tmp_pat
     # Without engine=, xarray finds ours by the guess.
     with xarray.open_dataset(renamed) as ds:
         assert ds.sizes["z"] == len(xbt.read(records[0])[0])
+
+
+def package_imports():
+    """Each module of the package and the package modules it imports, at its
+    top or inside a function."""
+    graph = {}
+    for path in pathlib.Path(xbt.__file__).parent.glob("*.py"):
+        imported = set()
+        for node in ast.walk(ast.parse(path.read_text())):
+            if isinstance(node, ast.ImportFrom) and node.level == 1:
+                imported |= {node.module} if node.module else {a.name for a in node.names}
+        graph[path.stem] = imported & {p.stem for p in path.parent.glob("*.py")}
+    return graph
+
+
+def test_the_package_modules_import_one_another_without_a_cycle():
+    graph = package_imports()
+    assert "accessor" in graph["backend"]  # the graph is read
+    done, visiting = set(), []
+
+    def visit(module):
+        assert module not in visiting, " -> ".join(visiting + [module])
+        if module not in done:
+            visiting.append(module)
+            for imported in graph[module]:
+                visit(imported)
+            visiting.pop()
+            done.add(module)
+
+    for module in graph:
+        visit(module)
+    # The engine registers ds.xbt when xarray loads it, xbt.accessor unasked.
+    script = "import xarray, xbt.backend\nassert hasattr(xarray.Dataset(), 'xbt')\n"
+    ran = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert ran.returncode == 0, ran.stderr
 
 
 def same_attributes(a, b):

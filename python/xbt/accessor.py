@@ -14,97 +14,7 @@ import numpy as np
 import xarray
 
 from . import _xbt
-
-_TAG = "xbt_casts"
-
-
-def _text(value):
-    if isinstance(value, bytes):
-        value = value.decode("utf-8", "replace")
-    return str(value).rstrip("\x00 ")
-
-
-def _per_profile(dataset, name):
-    return dataset[name].values.reshape(-1) if name in dataset else None
-
-
-def _number(values, i):
-    if values is None:
-        return np.nan
-    value = float(values[i])
-    return value if np.isfinite(value) else np.nan
-
-
-def _code(values, i):
-    value = _number(values, i)
-    return None if np.isnan(value) else int(value)
-
-
-def _levels(dataset):
-    """Each profile's depths and temperatures, in the dataset's level order."""
-    if "rowSize" in dataset:
-        sizes = dataset["rowSize"].values.astype(int)
-        depth = dataset["depth"].values.astype(float)
-        temperature = dataset["temperature"].values.astype(float)
-        ends = np.cumsum(sizes)
-        return [(depth[end - size:end], temperature[end - size:end])
-                for size, end in zip(sizes, ends)]
-    if "z" in dataset.dims and "temperature" in dataset:
-        depth = dataset["z"].values.astype(float)
-        temperature = dataset["temperature"].transpose(..., "z").values.astype(float)
-        return [(depth, row) for row in temperature.reshape(-1, depth.size)]
-    raise ValueError("not a dataset of the toolkit's CF profiles (neither rowSize nor z)")
-
-
-def _made_casts(dataset):
-    levels = _levels(dataset)
-    lat, lon, time = (_per_profile(dataset, name) for name in ("lat", "lon", "time"))
-    call_sign, ship_name = _per_profile(dataset, "call_sign"), _per_profile(dataset, "ship_name")
-    probe, recorder = _per_profile(dataset, "instrument_type"), _per_profile(dataset, "recorder_type")
-    water_depth = _per_profile(dataset, "total_water_depth")
-    casts = []
-    for i, (depth, temperature) in enumerate(levels):
-        when = None if time is None or np.isnat(time[i]) else time[i]
-        casts.append(_xbt.Cast(
-            depth, temperature, latitude=_number(lat, i), longitude=_number(lon, i), time=when,
-            call_sign=_text(call_sign[i]) if call_sign is not None else "",
-            ship_name=_text(ship_name[i]) if ship_name is not None else "",
-            probe_code=_code(probe, i), recorder_code=_code(recorder, i),
-            water_depth=_number(water_depth, i)))
-    return casts
-
-
-def _still_holds(dataset, casts):
-    """Whether the dataset holds the kept casts' profiles and levels as they came."""
-    try:
-        levels = _levels(dataset)
-    except (KeyError, ValueError):
-        return False
-    if len(levels) != len(casts):
-        return False
-    lat = _per_profile(dataset, "lat")
-    for i, (cast, (depth, _)) in enumerate(zip(casts, levels)):
-        if depth.size != len(cast):
-            return False
-        if lat is not None and not np.isclose(_number(lat, i), cast.latitude, equal_nan=True):
-            return False
-        if not np.allclose(depth, cast.depth, atol=1e-3, equal_nan=True):
-            return False
-    return True
-
-
-def casts_of_dataset(dataset):
-    """The casts of a dataset of the toolkit's CF profiles, as xbt.Cast."""
-    kept = dataset.encoding.get(_TAG)
-    if kept is not None and _still_holds(dataset, kept):
-        return list(kept)
-    return _made_casts(dataset)
-
-
-def keep_casts(dataset, casts):
-    """Marks a dataset as made from `casts` (the backend does it)."""
-    dataset.encoding[_TAG] = tuple(casts)
-    return dataset
+from .dataset_casts import casts_of_dataset, dataset_of_casts, keep_casts
 
 
 @xarray.register_dataset_accessor("xbt")
@@ -167,11 +77,10 @@ class XbtAccessor:
         temperatures beside the corrected ones and each cast's correction
         state, as `xbt correct -o` writes them; casts the scheme does not
         cover are in it unchanged (a warning names each)."""
-        from . import backend
         corrected = [_xbt.correct(cast, scheme) for cast in self.casts]
         layout = "cruise" if "rowSize" in self._dataset else "auto"
-        dataset = backend.dataset_of_casts(corrected, layout=layout, qc=qc, correction=scheme,
-                                           name=f"ds.xbt.correct({scheme!r})")
+        dataset = dataset_of_casts(corrected, layout=layout, qc=qc, correction=scheme,
+                                   name=f"ds.xbt.correct({scheme!r})")
         return keep_casts(dataset, corrected)
 
     def to_bufr(self, path=None, **options):

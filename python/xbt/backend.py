@@ -24,14 +24,13 @@ flag_values and flag_meanings.
 """
 
 import os
-import tempfile
 
-import xarray
 from xarray.backends import BackendEntrypoint
 from xarray.backends.locks import HDF5_LOCK, NETCDFC_LOCK
 
-from . import _xbt
-from .accessor import keep_casts
+# ds.xbt is registered when xarray loads the engine.
+from . import _xbt, accessor  # noqa: F401
+from .dataset_casts import dataset_of_casts, keep_casts
 
 # Name endings of the files the toolkit reads that no other engine claims.
 _EXTENSIONS = (".edf", ".prf", ".bin", ".bufr")
@@ -43,38 +42,6 @@ def _path_of(filename_or_obj):
     if isinstance(filename_or_obj, (str, os.PathLike)):
         return os.fsdecode(filename_or_obj)
     return None
-
-
-def _netcdf_bytes(casts, layout, qc, sound_speed, command_line, correction=None):
-    """The netCDF-4 bytes `xbt netcdf` writes for casts."""
-    with tempfile.TemporaryDirectory(prefix="xbt-open-") as directory:
-        path = os.path.join(directory, "casts.nc")
-        # The locks xarray holds around the netCDF and HDF5 libraries, so that
-        # its threads (dask's among them) never call them beside ours.
-        with NETCDFC_LOCK, HDF5_LOCK:
-            _xbt._write_netcdf(casts, path, layout, qc, sound_speed, command_line, correction)
-        with open(path, "rb") as written_file:
-            return written_file.read()
-
-
-def dataset_of_casts(casts, *, layout="auto", qc=True, sound_speed=False, correction=None,
-                     name="casts", drop_variables=None, **decoding):
-    """The CF dataset of casts, as xarray.open_dataset(..., engine="xbt")
-    gives it for a file that holds them; `correction` names the scheme the
-    casts went through, as xbt.to_netcdf does."""
-    import netCDF4
-    from xarray.backends import NetCDF4DataStore
-    from xarray.backends.store import StoreBackendEntrypoint
-
-    data = _netcdf_bytes(casts, layout, qc, sound_speed,
-                         f"xarray.open_dataset({name!r}, engine='xbt')", correction)
-    with NETCDFC_LOCK, HDF5_LOCK:
-        nc = netCDF4.Dataset(name, mode="r", memory=data)
-    store = NetCDF4DataStore(nc)
-    dataset = StoreBackendEntrypoint().open_dataset(store, drop_variables=drop_variables,
-                                                    **decoding)
-    dataset.set_close(store.close)
-    return dataset
 
 
 class XbtBackendEntrypoint(BackendEntrypoint):
