@@ -9,7 +9,6 @@
 
 #include "cast/cast.h"
 #include "corrections/corrections.h"
-#include "formats/netcdf/netcdf_layout.h"
 #include "tools/drop_input.h"
 #include "tools/report_view.h"
 
