@@ -108,6 +108,9 @@ std::string TryInChild(const std::function<void()>& read, std::uint64_t size) {
       const rlimit memory{bytes, bytes};
       setrlimit(RLIMIT_AS, &memory);
     }
+    // The alarm ends the child whatever handler the process had for it (a
+    // fuzzing engine's catches SIGALRM for its own time-outs).
+    signal(SIGALRM, SIG_DFL);
     alarm(static_cast<unsigned>(60 + size / 10'000'000));
     read();
     _exit(0);
