@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       cast.levels.temperatureRaw = cast.levels.temperature;
       cast.meta.correction.applied.push_back({"none", "", ""});
     }
-    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, report, true));
+    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, report, true, {}));
     failed = failed || !writer.Add(cast, own, reason);
   };
   for (int i = 3; i < argc && !failed; ++i) {

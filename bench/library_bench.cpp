@@ -129,7 +129,7 @@ void QualityControlOfReport(benchmark::State& state) {
   auto report = std::make_unique<XbtReport>();
   FillReport(*report, kDeepBlue, DeepBlue20000());
   for (auto _ : state) {
-    const qc::Result result = qc::CheckReport(*report, 0);
+    const qc::Result result = qc::CheckReport(*report, 0, nullptr);
     benchmark::DoNotOptimize(result.flag.data());
   }
 }

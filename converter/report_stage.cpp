@@ -108,7 +108,9 @@ constexpr FlagQuality kQualityOfFlag[] = {
 // the tag covers the record as written.
 void MarkDataQuality(XbtReport& report, const RunOptions& options) {
   if (!options.qualityControl) return;
-  const qc::Result result = qc::CheckReport(report, static_cast<std::int64_t>(std::time(nullptr)));
+  const std::optional<qc::Background> background = qc::BackgroundFrom(options.background, report);
+  const qc::Result result = qc::CheckReport(report, static_cast<std::int64_t>(std::time(nullptr)),
+                                            background ? &*background : nullptr);
   const int quality = DataQualityOfFlag(result.profileFlag);
   if (quality >= 0) report.SetDataQuality(quality);
 }

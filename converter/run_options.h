@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "../qc/quality_control.h"
 #include "edf_reader.h"
 
 namespace xbt {
@@ -33,6 +34,9 @@ struct RunOptions {
   // Each record's data quality element is set from the automatic quality
   // control of its samples (xbt convert --qc); the samples stay as read.
   bool qualityControl = false;
+  // The background of that quality control at a drop's position; empty, the
+  // tests that need one are skipped.
+  qc::BackgroundSource background;
   // A launch value of the .prf layout read only in part, or not at all, is
   // named in the reading's warnings (the xbt program); OVRAConverter reads
   // such values as the formatted scan does, without a word.

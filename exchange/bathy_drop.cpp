@@ -67,8 +67,11 @@ std::vector<std::string> MessageLines(const std::string& text) {
   return lines;
 }
 
-SamplesLeftOut KeepUsableSamples(XbtReport& report, std::int64_t checkedAt) {
-  const qc::Result result = qc::CheckReport(report, checkedAt);
+SamplesLeftOut KeepUsableSamples(XbtReport& report, std::int64_t checkedAt,
+                                 const qc::BackgroundSource& backgroundOf) {
+  const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
+  const qc::Result result =
+      qc::CheckReport(report, checkedAt, background ? &*background : nullptr);
   const std::size_t usable = qc::UsableLevelCount(result);
   SamplesLeftOut leftOut;
   leftOut.ended = usable < result.flag.size();
@@ -80,9 +83,10 @@ SamplesLeftOut KeepUsableSamples(XbtReport& report, std::int64_t checkedAt) {
 }  // namespace
 
 BathyMessage BathyOfDrop(XbtReport& report, bool everySecondMetre, bool checked,
-                         std::int64_t checkedAt, const std::string& callSignHint) {
+                         std::int64_t checkedAt, const qc::BackgroundSource& backgroundOf,
+                         const std::string& callSignHint) {
   BathyMessage out;
-  if (checked && report.GetTypeOfData() == 1) out.leftOut = KeepUsableSamples(report, checkedAt);
+  if (checked && report.GetTypeOfData() == 1) out.leftOut = KeepUsableSamples(report, checkedAt, backgroundOf);
   const std::string message =
       report.EncodeBathy(everySecondMetre ? kEverySecondMetre : kInflectionPoints);
   if (message.empty())

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../qc/quality_control.h"
 #include "../reports/xbt_report.h"
 
 namespace xbt::exchange {
@@ -39,9 +40,11 @@ std::string WhyNoBathyMessage(const XbtReport& report, const std::string& callSi
 
 // Encodes `report` at every second metre (`everySecondMetre`) or at its
 // inflection points; `checked` runs quality control first (on a profile of
-// type 1, at `checkedAt`, seconds since 1970), cutting `report` to the
-// samples it keeps. `callSignHint` says, after "no call sign", what gives one.
+// type 1, at `checkedAt`, seconds since 1970, against the background
+// `backgroundOf` gives at its position), cutting `report` to the samples it
+// keeps. `callSignHint` says, after "no call sign", what gives one.
 BathyMessage BathyOfDrop(XbtReport& report, bool everySecondMetre, bool checked,
-                         std::int64_t checkedAt, const std::string& callSignHint);
+                         std::int64_t checkedAt, const qc::BackgroundSource& backgroundOf,
+                         const std::string& callSignHint);
 
 }  // namespace xbt::exchange

@@ -47,18 +47,23 @@ std::string WhatBufrLacks(const Cast& cast) {
 }
 
 bool EncodeBufrDrop(bufr::BufrEncoder& encoder, const XbtReport& report, const Cast* cast,
-                    bool checked, bufr::BufrOptions options, std::vector<std::uint8_t>& message,
+                    bool checked, const qc::BackgroundSource& backgroundOf,
+                    bufr::BufrOptions options, std::vector<std::uint8_t>& message,
                     std::string& reason, std::string& noLevels) {
   options.temperatureFlags.clear();
   options.profileFlag = 0;  // unqualified: no quality control
   noLevels.clear();
+  std::optional<qc::Background> background;
+  if (checked) background = qc::BackgroundFrom(backgroundOf, report);
+  const qc::Background* against = background ? &*background : nullptr;
   if (cast != nullptr) {
     if (checked)
-      AddFlags(qc::CheckLevels(report, cast->levels.depth, cast->levels.temperature), options);
+      AddFlags(qc::CheckLevels(report, cast->levels.depth, cast->levels.temperature, against),
+               options);
     return encoder.Encode(*cast, options, message, reason);
   }
   const RecordProfile profile = ReadRecordProfile(report);
-  if (checked) AddFlags(qc::CheckRecordProfile(report, profile), options);
+  if (checked) AddFlags(qc::CheckRecordProfile(report, profile, against), options);
   noLevels = WhyNoLevels(report, profile);
   return encoder.Encode(report, profile, options, message, reason);
 }

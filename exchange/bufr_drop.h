@@ -11,6 +11,7 @@
 
 #include "../cast/cast.h"
 #include "../formats/bufr/bufr_message.h"
+#include "../qc/quality_control.h"
 #include "../reports/xbt_report.h"
 
 namespace xbt::exchange {
@@ -22,11 +23,13 @@ std::string WhatBufrLacks(const Cast& cast);
 // The message of one drop in `message`, encoded by `encoder` with
 // `options`: from `report`'s profile when `cast` is null (the report is the
 // drop), else from the cast's levels, the report giving the launch metadata
-// quality control needs; `checked` adds its flags. `noLevels` says why a
+// quality control needs; `checked` adds its flags, against the background
+// `backgroundOf` gives at the report's position. `noLevels` says why a
 // report's message has no levels (empty when it has them). False, with the
 // reason, when it cannot be encoded.
 bool EncodeBufrDrop(bufr::BufrEncoder& encoder, const XbtReport& report, const Cast* cast,
-                    bool checked, bufr::BufrOptions options, std::vector<std::uint8_t>& message,
+                    bool checked, const qc::BackgroundSource& backgroundOf,
+                    bufr::BufrOptions options, std::vector<std::uint8_t>& message,
                     std::string& reason, std::string& noLevels);
 
 }  // namespace xbt::exchange

@@ -23,23 +23,28 @@ Cast CastOfDrop(const XbtReport& report, const Cast* cast, std::optional<int> la
   return made;
 }
 
-FlagColumn AutomaticFlags(const Cast& cast, const XbtReport& report, bool checked) {
+FlagColumn AutomaticFlags(const Cast& cast, const XbtReport& report, bool checked,
+                          const qc::BackgroundSource& backgroundOf) {
   FlagColumn flags{"temperature", FlagScheme::kIode, FlagSource::kAutomatic,
                    netcdf::kAutomaticFlagsOrigin, {}};
+  std::optional<qc::Background> background;
+  if (checked) background = qc::BackgroundFrom(backgroundOf, report);
   for (const signed char flag :
-       netcdf::TemperatureFlags(report, cast.levels.depth, cast.levels.temperature, checked))
+       netcdf::TemperatureFlags(report, cast.levels.depth, cast.levels.temperature, checked,
+                                background ? &*background : nullptr))
     flags.values.push_back(flag < 0 ? kNoFlag : static_cast<std::uint8_t>(flag));
   return flags;
 }
 
-void AddNetcdfColumns(Cast& cast, const XbtReport& report, bool checked, bool soundSpeed,
+void AddNetcdfColumns(Cast& cast, const XbtReport& report, bool checked,
+                      const qc::BackgroundSource& backgroundOf, bool soundSpeed,
                       std::optional<double> salinity) {
   const bool flagged =
       std::any_of(cast.levels.flags.begin(), cast.levels.flags.end(), [](const FlagColumn& c) {
         return c.variable == "temperature" &&
                (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
       });
-  if (checked || !flagged) cast.levels.flags.push_back(AutomaticFlags(cast, report, checked));
+  if (checked || !flagged) cast.levels.flags.push_back(AutomaticFlags(cast, report, checked, backgroundOf));
   if (soundSpeed)
     cast.levels.soundSpeed =
         netcdf::SoundSpeeds(report, cast.levels.depth, cast.levels.temperature,

@@ -9,6 +9,7 @@
 #include "../cast/cast.h"
 #include "../corrections/corrections.h"
 #include "../formats/netcdf/netcdf_layout.h"
+#include "../qc/quality_control.h"
 #include "../reports/xbt_report.h"
 
 namespace xbt::exchange {
@@ -20,14 +21,18 @@ Cast CastOfDrop(const XbtReport& report, const Cast* cast, std::optional<int> la
 
 // Our automatic quality control's flags of the cast's levels as they are
 // (corrected or not), on the IOC scale; `checked` false flags every level 0,
-// no QC performed. `report` gives the launch metadata the checks need.
-FlagColumn AutomaticFlags(const Cast& cast, const XbtReport& report, bool checked);
+// no QC performed. `report` gives the launch metadata the checks need and
+// `backgroundOf` the background at its position.
+FlagColumn AutomaticFlags(const Cast& cast, const XbtReport& report, bool checked,
+                          const qc::BackgroundSource& backgroundOf);
 
 // What a netCDF file adds to a cast it writes: the automatic flags (with
 // `checked` false only for a cast without flags of its own on the IOC
 // scale, which is then flagged 0) and with `soundSpeed` the sound speed of
-// each level at `salinity`, the one an export states, else 35.
-void AddNetcdfColumns(Cast& cast, const XbtReport& report, bool checked, bool soundSpeed,
+// each level at `salinity`, the one an export states, else 35;
+// `backgroundOf` as in AutomaticFlags.
+void AddNetcdfColumns(Cast& cast, const XbtReport& report, bool checked,
+                      const qc::BackgroundSource& backgroundOf, bool soundSpeed,
                       std::optional<double> salinity);
 
 // Names the correction `scheme` in what a netCDF file says of itself.

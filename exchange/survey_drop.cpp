@@ -59,8 +59,7 @@ std::string DropFileName(const std::string& path, bool several, std::size_t numb
 
 SurveyOutcome BuildSurveyProfile(
     const SurveyDrop& drop, const SurveyRequest& request, const std::string& name,
-    const std::function<std::optional<qc::Background>(const XbtReport&)>& backgroundOf,
-    survey::SoundSpeedProfile& profile) {
+    const qc::BackgroundSource& backgroundOf, survey::SoundSpeedProfile& profile) {
   SurveyOutcome outcome;
   const XbtReport& report = drop.report;
   std::vector<double> depth, temperature, salinity;
@@ -76,7 +75,10 @@ SurveyOutcome BuildSurveyProfile(
       outcome.refusal = "no depths: the probe type has no fall rate";
       return outcome;
     }
-    if (request.checked) result = qc::CheckRecordProfile(report, record);
+    if (request.checked) {
+      const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
+      result = qc::CheckRecordProfile(report, record, background ? &*background : nullptr);
+    }
     depth = std::move(record.depth);
     temperature = std::move(record.temperature);
     if (drop.cast != nullptr && drop.cast->levels.salinity.size() == depth.size())
@@ -85,7 +87,10 @@ SurveyOutcome BuildSurveyProfile(
     depth = drop.cast->levels.depth;
     temperature = drop.cast->levels.temperature;
     salinity = drop.cast->levels.salinity;
-    if (request.checked) result = qc::CheckLevels(report, depth, temperature);
+    if (request.checked) {
+      const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
+      result = qc::CheckLevels(report, depth, temperature, background ? &*background : nullptr);
+    }
     const double second = drop.cast->meta.time.second;
     if (second >= 0.0 && second < 60.0) launchSecond = static_cast<int>(std::floor(second));
   }
@@ -101,7 +106,7 @@ SurveyOutcome BuildSurveyProfile(
   // Salinity: the cast's own at each level that has one; at the others the
   // one asked for, else the export's own, else the climatology's at each
   // level, else 35.
-  const std::optional<qc::Background> background = backgroundOf(report);
+  const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
   const survey::DropSalinity salinities =
       survey::SalinityOfDrop(depth, temperature, salinity, request.salinity, drop.statedSalinity,
                              background ? &*background : nullptr);

@@ -13,6 +13,7 @@
 
 #include "../cast/cast.h"
 #include "../qc/background.h"
+#include "../qc/quality_control.h"
 #include "../reports/xbt_report.h"
 #include "../seawater/profile_speed.h"
 #include "../survey/sound_speed_profile.h"
@@ -61,10 +62,10 @@ std::string DropFileName(const std::string& path, bool several, std::size_t numb
 
 // Makes `drop`'s profile in `profile` (its storage reused), named `name` in
 // file headers; `backgroundOf` gives the background at the report's
-// position (none without one), asked once quality control has run.
+// position (none without one), for quality control and the salinity and
+// extension below the deepest level.
 SurveyOutcome BuildSurveyProfile(
     const SurveyDrop& drop, const SurveyRequest& request, const std::string& name,
-    const std::function<std::optional<qc::Background>(const XbtReport&)>& backgroundOf,
-    survey::SoundSpeedProfile& profile);
+    const qc::BackgroundSource& backgroundOf, survey::SoundSpeedProfile& profile);
 
 }  // namespace xbt::exchange

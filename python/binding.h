@@ -79,6 +79,10 @@ qc::Profile QcProfileOf(const Cast& cast, std::int64_t checkedAt,
 // position or without the fields.
 void ReadyBackground();
 std::optional<qc::Background> BackgroundAt(double latitude, double longitude);
+// BackgroundAt the report's position: the qc::BackgroundSource the module
+// passes to the library's checks of reports (the writers'), as the command
+// line passes its run's.
+std::optional<qc::Background> ReportBackground(const XbtReport& report);
 
 // Sends `text` to Python's warnings, as xbt.XbtWarning.
 void Warn(const std::string& text);

@@ -117,7 +117,7 @@ qc::Result CheckDrop(const CastObject& cast, std::int64_t checkedAt) {
   qc::Profile profile = qc::LaunchOf(*report, checkedAt);
   profile.depth = cast.cast.levels.depth;
   profile.temperature = cast.cast.levels.temperature;
-  const std::optional<qc::Background> background = qc::BackgroundOf(*report);
+  const std::optional<qc::Background> background = ReportBackground(*report);
   profile.background = background ? &*background : nullptr;
   return qc::Check(profile);
 }
@@ -147,15 +147,13 @@ std::optional<qc::Background> BackgroundAt(double latitude, double longitude) {
   return fields->fields.At(latitude, longitude);
 }
 
-void BindQc(py::module_& m) {
-  // The library's own checks of reports (the writers call them) take their
-  // background from here too, as the command line's take it from its run.
-  qc::SetBackgroundSource([](const XbtReport& report) -> std::optional<qc::Background> {
-    const double latitude = report.GetLatitude(), longitude = report.GetLongitude();
-    if (latitude == kMissingValue || longitude == kMissingValue) return std::nullopt;
-    return BackgroundAt(latitude, longitude);
-  });
+std::optional<qc::Background> ReportBackground(const XbtReport& report) {
+  const double latitude = report.GetLatitude(), longitude = report.GetLongitude();
+  if (latitude == kMissingValue || longitude == kMissingValue) return std::nullopt;
+  return BackgroundAt(latitude, longitude);
+}
 
+void BindQc(py::module_& m) {
   py::list tests;
   for (int t = 0; t < qc::kTestCount; ++t) tests.append(qc::TestName(static_cast<qc::QcTest>(t)));
   m.attr("QC_TESTS") = py::tuple(tests);

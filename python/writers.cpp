@@ -78,7 +78,7 @@ std::shared_ptr<XbtReport> PrivateReport(const CastObject& cast, std::vector<std
 // adds; `report` gives the checks their launch metadata.
 Cast CastToWrite(const CastObject& object, const XbtReport& report, bool checked, bool soundSpeed) {
   Cast cast = object.cast;
-  exchange::AddNetcdfColumns(cast, report, checked, soundSpeed,
+  exchange::AddNetcdfColumns(cast, report, checked, ReportBackground, soundSpeed,
                              IsRecordOrExport(object) ? object.statedSalinity : std::nullopt);
   return cast;
 }
@@ -169,7 +169,7 @@ std::string BathyOf(const CastObject& cast, bool levels, bool checked) {
   // not carry is told.
   for (const std::string& note : notes) Warn(name + ": warning: " + note);
   const exchange::BathyMessage message =
-      exchange::BathyOfDrop(*report, levels, checked, Now(), kCallSignHint);
+      exchange::BathyOfDrop(*report, levels, checked, Now(), ReportBackground, kCallSignHint);
   if (message.leftOut.ended) {
     char depth[32];
     std::snprintf(depth, sizeof depth, "%.2f", message.leftOut.endDepth);
@@ -239,8 +239,9 @@ py::bytes BufrOf(const std::vector<CastHandle>& casts, bool checked, long centre
       std::string reason, noLevels;
       // A cast of another source is encoded from its own levels.
       const Cast* levels = drop.cast->ownReport ? nullptr : &drop.cast->cast;
-      const bool encoded = exchange::EncodeBufrDrop(encoder, *drop.report, levels, checked,
-                                                    options, message, reason, noLevels);
+      const bool encoded =
+          exchange::EncodeBufrDrop(encoder, *drop.report, levels, checked, ReportBackground,
+                                   options, message, reason, noLevels);
       if (!noLevels.empty()) notes.push_back(drop.name + ": " + noLevels);
       if (!encoded) {
         failures.push_back(drop.name + ": " + reason);
@@ -341,8 +342,8 @@ std::string SurveyOf(const CastObject& cast, const std::string& formatName,
                                   .statedSalinity = cast.statedSalinity,
                                   .launchSecond = launchSecond};
   survey::SoundSpeedProfile profile;
-  const exchange::SurveyOutcome outcome = exchange::BuildSurveyProfile(
-      drop, request, name, [](const XbtReport& of) { return qc::BackgroundOf(of); }, profile);
+  const exchange::SurveyOutcome outcome =
+      exchange::BuildSurveyProfile(drop, request, name, ReportBackground, profile);
   WarnKept(label, outcome.kept);
   if (!outcome.refusal.empty())
     RaiseFor(label, (outcome.noSeaFloor ? "extend_to=\"floor\": " : "") + outcome.refusal);

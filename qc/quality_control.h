@@ -170,30 +170,30 @@ void ReadReportProfile(const XbtReport& report, std::int64_t checkedAt, ReportPr
 // launch time and water depth; `checkedAt` as in Profile.
 Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt);
 
-// Check() over the report's samples, against `background` when given, else
-// the one the background source gives.
-Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
-                   std::span<const Threshold> table = DefaultThresholds(),
-                   const Background* background = nullptr);
-
-// Where CheckLevels, CheckRecordProfile and CheckReport find a drop's
-// background when they are given none: a function of the report (its
-// position), which a program that holds the fields sets once. Without one,
-// or when it gives nothing, the tests that need a background are skipped.
+// Where a drop's background comes from when several drops are checked: a
+// function of the report (its position), which a program that holds the
+// fields passes to whatever checks its drops. An empty one, or one that gives
+// nothing, skips the tests that need a background.
 using BackgroundSource = std::function<std::optional<Background>(const XbtReport& report)>;
-void SetBackgroundSource(BackgroundSource source);
-// The background the source gives for `report`; none without a source.
-std::optional<Background> BackgroundOf(const XbtReport& report);
+// The background `source` gives for `report`; none from an empty source.
+std::optional<Background> BackgroundFrom(const BackgroundSource& source, const XbtReport& report);
+
+// Check() over the report's samples against `background` (null: the tests
+// that need one are skipped).
+Result CheckReport(const XbtReport& report, std::int64_t checkedAt, const Background* background,
+                   std::span<const Threshold> table = DefaultThresholds());
 
 // The flags of levels at `depth` with `temperature` (NaN where missing),
-// with the report's launch metadata and its background, checked now. Every
-// output that carries flags or sends a profile on takes them from here (or
-// from CheckReport for a report's samples), so that they never disagree.
+// with the report's launch metadata, against `background` (null: the tests
+// that need one are skipped), checked now. Every output that carries flags
+// or sends a profile on takes them from here (or from CheckReport for a
+// report's samples), so that they never disagree.
 Result CheckLevels(const XbtReport& report, std::span<const double> depth,
-                   std::span<const double> temperature);
+                   std::span<const double> temperature, const Background* background);
 // The flags of every entry of the profile a record carries (ReadRecordProfile
-// of `report`), checked now.
-Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile);
+// of `report`), against `background` as in CheckLevels, checked now.
+Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile,
+                          const Background* background);
 
 // Keeps the first `count` samples of a full-resolution report and forgets the
 // series derived from the others (running median, one-metre levels, end of

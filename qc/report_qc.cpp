@@ -34,17 +34,9 @@ const std::vector<float>& TemperatureOfRaw() {
 
 double Known(double value) { return value == xbt::kMissingValue ? kUnknown : value; }
 
-BackgroundSource& Source() {
-  static BackgroundSource source;
-  return source;
-}
-
 }  // namespace
 
-void SetBackgroundSource(BackgroundSource source) { Source() = std::move(source); }
-
-std::optional<Background> BackgroundOf(const XbtReport& report) {
-  const BackgroundSource& source = Source();
+std::optional<Background> BackgroundFrom(const BackgroundSource& source, const XbtReport& report) {
   if (!source) return std::nullopt;
   return source(report);
 }
@@ -87,28 +79,26 @@ Profile LaunchOf(const XbtReport& report, std::int64_t checkedAt) {
   return p;
 }
 
-Result CheckReport(const XbtReport& report, std::int64_t checkedAt,
-                   std::span<const Threshold> table, const Background* background) {
+Result CheckReport(const XbtReport& report, std::int64_t checkedAt, const Background* background,
+                   std::span<const Threshold> table) {
   ReportProfile profile;
   ReadReportProfile(report, checkedAt, profile);
-  std::optional<Background> found;
-  if (background == nullptr && (found = BackgroundOf(report))) background = &*found;
   profile.profile.background = background;
   return Check(profile.profile, table);
 }
 
 Result CheckLevels(const XbtReport& report, std::span<const double> depth,
-                   std::span<const double> temperature) {
+                   std::span<const double> temperature, const Background* background) {
   Profile checked = LaunchOf(report, static_cast<std::int64_t>(std::time(nullptr)));
   checked.depth = depth;
   checked.temperature = temperature;
-  const std::optional<Background> background = BackgroundOf(report);
-  if (background) checked.background = &*background;
+  checked.background = background;
   return Check(checked);
 }
 
-Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile) {
-  return CheckLevels(report, profile.depth, profile.temperature);
+Result CheckRecordProfile(const XbtReport& report, const RecordProfile& profile,
+                          const Background* background) {
+  return CheckLevels(report, profile.depth, profile.temperature, background);
 }
 
 void KeepSamples(XbtReport& report, std::size_t count) {

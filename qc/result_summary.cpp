@@ -22,16 +22,17 @@ bool Rejects(FlagScheme scheme, std::uint8_t flag) {
 
 }  // namespace
 
-CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast) {
+CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast,
+                              const Background* background) {
   CheckedLevels checked;
   if (cast != nullptr) {
     checked.depth = cast->levels.depth;
     checked.temperature = cast->levels.temperature;
-    checked.result = CheckLevels(report, checked.depth, checked.temperature);
+    checked.result = CheckLevels(report, checked.depth, checked.temperature, background);
     return checked;
   }
   RecordProfile profile = ReadRecordProfile(report);
-  checked.result = CheckRecordProfile(report, profile);
+  checked.result = CheckRecordProfile(report, profile, background);
   checked.depth = std::move(profile.depth);
   checked.temperature = std::move(profile.temperature);
   return checked;

@@ -24,8 +24,10 @@ struct CheckedLevels {
 // Checks a drop: `report`'s profile in whichever form it holds, at the
 // depths it gives, when `cast` is null (the report is the drop); else the
 // cast's own levels (another source's, or a drop's corrected), `report`
-// giving the launch metadata.
-CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast);
+// giving the launch metadata; against `background` (null: the tests that
+// need one are skipped).
+CheckedLevels CheckDropLevels(const XbtReport& report, const Cast* cast,
+                              const Background* background);
 
 // What one test did to the profile: its flag and the levels it flagged,
 // from the shallowest to the deepest of them (NaN when none has a depth).

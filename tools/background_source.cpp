@@ -52,12 +52,9 @@ void BeginBackgroundRun() {
 
 void UseBackground(const ProfileOptions& options, const Console& console) {
   RunState& state = State();
-  {
-    const std::lock_guard<std::mutex> hold(state.lock);
-    state.directory = climatology::DataDirectory(options.climatology);
-    state.console = &console;
-  }
-  qc::SetBackgroundSource(RunBackgroundOf);
+  const std::lock_guard<std::mutex> hold(state.lock);
+  state.directory = climatology::DataDirectory(options.climatology);
+  state.console = &console;
 }
 
 double RunSeaFloorAt(double latitude, double longitude) {

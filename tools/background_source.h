@@ -18,13 +18,14 @@ namespace xbt::tools {
 // Starts a run: forgets the directory and what was told in a run before.
 void BeginBackgroundRun();
 
-// Makes the directory `options` names the run's, and the quality control of
-// this run find each drop's background there; `console` is where a
-// directory without the files is told, once.
+// Makes the directory `options` names the run's, where RunBackgroundOf finds
+// each drop's background; `console` is where a directory without the files
+// is told, once.
 void UseBackground(const ProfileOptions& options, const Console& console);
 
 // The run's background at the report's position; none without a position
-// or without the files.
+// or without the files. The commands pass it as the qc::BackgroundSource of
+// whatever checks their drops.
 std::optional<qc::Background> RunBackgroundOf(const XbtReport& report);
 
 // The depth of the sea floor at a position (metres, positive down) from the

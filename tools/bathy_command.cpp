@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "exchange/bathy_drop.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 
@@ -115,7 +116,7 @@ int Bathy(const BathyOptions& options, Console& console) {
         console.Complain(drop.name, "warning: " + note);
       const exchange::BathyMessage message = exchange::BathyOfDrop(
           drop.report, options.levels, !options.noQc, static_cast<std::int64_t>(std::time(nullptr)),
-          "--call-sign gives one to an export");
+          RunBackgroundOf, "--call-sign gives one to an export");
       TellLeftOut(drop.name, console, message.leftOut);
       if (!message.refusal.empty()) {
         console.Complain(drop.name, message.refusal);

@@ -8,6 +8,7 @@
 
 #include "exchange/bufr_drop.h"
 #include "formats/bufr/bufr_message.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
@@ -59,7 +60,8 @@ int RunBufr(const BufrRun& run, Console& console) {
     }
     std::string noLevels;
     const bool encoded = exchange::EncodeBufrDrop(encoder, drop.report, cast, !run.noQc,
-                                                  run.options, message, reason, noLevels);
+                                                  RunBackgroundOf, run.options, message, reason,
+                                                  noLevels);
     int dropStatus = kExitOk;
     if (!noLevels.empty()) {
       console.Complain(drop.name, noLevels);

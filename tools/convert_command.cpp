@@ -99,7 +99,10 @@ int RunConvert(const ConvertArguments& arguments, Console& console) {
   ConversionSettings settings{ToRunOptions(arguments.profile)};
   settings.options.qualityControl = arguments.qualityControl;
   settings.options.refuseImpossibleDates = !arguments.force;
-  if (arguments.qualityControl) UseBackground(arguments.profile, console);
+  if (arguments.qualityControl) {
+    UseBackground(arguments.profile, console);
+    settings.options.background = RunBackgroundOf;
+  }
   settings.jobs = arguments.jobs;
   ConvertFiles(jobs, settings, [&](const ConversionJob& job, const ConversionResult& result) {
     ++counts[static_cast<int>(result.status)];

@@ -21,6 +21,7 @@
 #include "corrections/fall_rate.h"
 #include "exchange/netcdf_drop.h"
 #include "formats/netcdf/netcdf_layout.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
 #include "tools/drop_input.h"
@@ -133,7 +134,7 @@ class CruiseOutput {
   // Writes the corrected cast with our automatic flags of its levels; the
   // cast is the writer's to take.
   bool Add(const Drop& drop, Cast& cast) {
-    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, drop.report, true));
+    cast.levels.flags.push_back(exchange::AutomaticFlags(cast, drop.report, true, RunBackgroundOf));
     std::string reason;
     if (writer_.Add(cast, drop.cast == nullptr ? &drop.report : nullptr, reason)) return true;
     console_.Complain(options_.output, reason);

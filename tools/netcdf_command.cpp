@@ -20,6 +20,7 @@
 
 #include "exchange/netcdf_drop.h"
 #include "formats/netcdf/netcdf_layout.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
 #include "tools/drop_input.h"
@@ -81,7 +82,7 @@ int ForEachCast(const NetcdfRun& run, const std::string& path, Console& console,
     const bool record = drop.cast == nullptr;
     Cast cast = CastOfDrop(drop);
     CorrectToWrite(run, cast, drop.name, console);
-    exchange::AddNetcdfColumns(cast, drop.report, !run.noQc, run.soundSpeed,
+    exchange::AddNetcdfColumns(cast, drop.report, !run.noQc, RunBackgroundOf, run.soundSpeed,
                                record ? drop.salinity : std::nullopt);
     failed = !take({cast, record ? &drop.report : nullptr, drop.name});
     return kExitOk;

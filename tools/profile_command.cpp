@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/background_source.h"
 #include "tools/cast_view.h"
 #include "tools/command.h"
 #include "tools/drop_input.h"
@@ -45,8 +46,10 @@ int ShowProfiles(const ProfileRun& options, Console& console) {
       if (!options.qualityControl) {
         console.out << ProfileTable(profile, options.csv);
       } else {
+        const std::optional<qc::Background> background = RunBackgroundOf(drop.report);
         const qc::CheckedLevels checked =
-            qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast);
+            qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast,
+                                background ? &*background : nullptr);
         console.out << ProfileTable(profile, options.csv, checked.result.flag);
       }
       first = false;

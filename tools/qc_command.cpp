@@ -23,6 +23,7 @@
 #include "qc/quality_control.h"
 #include "qc/result_summary.h"
 #include "survey/fixed_text.h"
+#include "tools/background_source.h"
 #include "tools/command.h"
 #include "tools/drop_correction.h"
 #include "tools/drop_input.h"
@@ -192,10 +193,17 @@ class LevelLines {
 
 using Checked = qc::CheckedLevels;
 
+// The drop's report (launch metadata) with `cast`'s levels, or its own
+// profile when null, against the run's background at its position.
+Checked CheckWithRunBackground(const Drop& drop, const Cast* cast) {
+  const std::optional<qc::Background> background = RunBackgroundOf(drop.report);
+  return qc::CheckDropLevels(drop.report, cast, background ? &*background : nullptr);
+}
+
 // The record's profile in whichever form it holds, at the depths it gives;
 // a cast of another source at its own levels.
 Checked CheckLoaded(const Drop& drop) {
-  return qc::CheckDropLevels(drop.report, drop.ownReport ? nullptr : drop.cast);
+  return CheckWithRunBackground(drop, drop.ownReport ? nullptr : drop.cast);
 }
 
 // The drop's levels after `scheme`; a drop the scheme leaves unchanged is
@@ -207,7 +215,7 @@ Checked CheckCorrected(const Drop& drop, corrections::Scheme scheme, const Conso
                                     corrections::SchemeName(scheme) + " " +
                                     corrections::OutcomeName(corrected.result.outcome) +
                                     "): " + corrected.result.reason);
-  return qc::CheckDropLevels(drop.report, &corrected.cast);
+  return CheckWithRunBackground(drop, &corrected.cast);
 }
 
 void WriteText(const std::string& path, const Checked& c, bool levels, std::ostream& out) {
@@ -335,7 +343,7 @@ int CompareDrop(const Drop& drop, const QcOptions& options, const Console& conso
     return kExitFailed;
   }
   // The file's own levels, as it flags them.
-  const Checked checked = qc::CheckDropLevels(drop.report, drop.cast);
+  const Checked checked = CheckWithRunBackground(drop, drop.cast);
   const qc::Confusion x = qc::CompareWithFile(checked.result, checked.depth, verdicts);
   for (int o = 0; o < 2; ++o)
     for (int f = 0; f < 2; ++f) tally.levels[o][f] += x.counts[o][f];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "tools/background_source.h"
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
 
@@ -16,8 +17,9 @@ constexpr double kThinningTolerance = 0.01;
 }  // namespace
 
 views::Drop ViewOf(const Drop& drop, bool runQc) {
-  if (drop.ownReport) return views::DropOfReport(drop.report, drop.name, runQc);
-  return views::DropOfCast(*drop.cast, drop.name, runQc, static_cast<std::int64_t>(std::time(nullptr)));
+  if (drop.ownReport) return views::DropOfReport(drop.report, drop.name, runQc, RunBackgroundOf);
+  return views::DropOfCast(*drop.cast, drop.name, runQc, static_cast<std::int64_t>(std::time(nullptr)),
+                           RunBackgroundOf);
 }
 
 int ReadViewDrops(const std::vector<std::string>& files, const ProfileOptions& options,

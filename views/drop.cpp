@@ -72,13 +72,18 @@ std::size_t Drop::CountOf(LevelStatus status) const {
   return count;
 }
 
-Drop DropOfReport(XbtReport& report, std::string name, bool runQc) {
+Drop DropOfReport(XbtReport& report, std::string name, bool runQc,
+                  const qc::BackgroundSource& backgroundOf) {
   Drop drop;
   drop.name = std::move(name);
   Cast cast = CastOfReport(report);
   drop.meta = std::move(cast.meta);
   std::optional<qc::Result> result;
-  if (runQc) result = qc::CheckLevels(report, cast.levels.depth, cast.levels.temperature);
+  if (runQc) {
+    const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
+    result = qc::CheckLevels(report, cast.levels.depth, cast.levels.temperature,
+                             background ? &*background : nullptr);
+  }
   FillLevels(drop, cast.levels, result ? &*result : nullptr);
   const int type = report.GetTypeOfData();
   if (type == 1 && drop.byDepth) {
@@ -100,7 +105,8 @@ Drop DropOfReport(XbtReport& report, std::string name, bool runQc) {
   return drop;
 }
 
-Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt) {
+Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt,
+                const qc::BackgroundSource& backgroundOf) {
   Drop drop;
   drop.name = std::move(name);
   drop.meta = cast.meta;
@@ -115,7 +121,7 @@ Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t che
     qc::Profile profile = qc::LaunchOf(report, checkedAt);
     profile.depth = cast.levels.depth;
     profile.temperature = cast.levels.temperature;
-    const std::optional<qc::Background> background = qc::BackgroundOf(report);
+    const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
     if (background) profile.background = &*background;
     result = qc::Check(profile);
   }

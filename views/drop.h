@@ -67,16 +67,20 @@ struct Drop {
 // The drop of a report as `xbt qc` checks it (every entry of the record's
 // profile), with the inflection points of its usable samples for a record of
 // samples, or its accepted points for a record of inflection points. With
-// `runQc` false every level with a value is accepted. The report keeps only
+// `runQc` false every level with a value is accepted; `backgroundOf` gives
+// the background at the report's position. The report keeps only
 // its usable samples afterwards (qc::KeepUsableSamples), as the inflection points
 // are selected from them.
-Drop DropOfReport(XbtReport& report, std::string name, bool runQc);
+Drop DropOfReport(XbtReport& report, std::string name, bool runQc,
+                  const qc::BackgroundSource& backgroundOf);
 
 // The drop of a cast of any format, checked by automatic quality control
 // against its launch metadata (checked at `checkedAt`, seconds since 1970;
-// 0 skips the test of a launch in the future). A cast that holds inflection
+// 0 skips the test of a launch in the future) and the background
+// `backgroundOf` gives at its position. A cast that holds inflection
 // points (digitization 1) has its accepted levels as markers.
-Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt);
+Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt,
+                const qc::BackgroundSource& backgroundOf);
 
 // Leaves in each run of levels of one status only those needed to draw it
 // within `tolerance` degrees Celsius (Douglas-Peucker, linear in depth

@@ -1343,7 +1343,7 @@ Levels LevelsOf(const XbtReport& report) {
     levels.depth.push_back(value(view.depthCm[i]));
     levels.temperature.push_back(value(view.temperatureCentidegrees[i]));
   }
-  levels.flags = TemperatureFlags(report, levels, false);
+  levels.flags = TemperatureFlags(report, levels, false, nullptr);
   return levels;
 }
 
@@ -1364,14 +1364,15 @@ std::vector<double> SoundSpeeds(const XbtReport& report, std::span<const double>
 }
 
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
-                                          bool checked) {
-  return TemperatureFlags(report, levels.depth, levels.temperature, checked);
+                                          bool checked, const qc::Background* background) {
+  return TemperatureFlags(report, levels.depth, levels.temperature, checked, background);
 }
 
 std::vector<signed char> TemperatureFlags(const XbtReport& report, std::span<const double> depth,
-                                          std::span<const double> temperature, bool checked) {
+                                          std::span<const double> temperature, bool checked,
+                                          const qc::Background* background) {
   if (!checked) return std::vector<signed char>(depth.size(), kNoQcPerformed);
-  const qc::Result result = qc::CheckLevels(report, depth, temperature);
+  const qc::Result result = qc::CheckLevels(report, depth, temperature, background);
   return std::vector<signed char>(result.flag.begin(), result.flag.end());
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../../cast/cast.h"
+#include "../../qc/background.h"
 #include "../../reports/xbt_report.h"
 #include "netcdf_file.h"
 
@@ -99,12 +100,14 @@ struct Levels {
 Levels LevelsOf(const XbtReport& report);
 
 // The temperature flags written for a drop: the automatic quality control's
-// flag of each level, or "no QC performed" on every level without it.
+// flag of each level against `background` (null: the tests that need one
+// are skipped), or "no QC performed" on every level without it.
 std::vector<signed char> TemperatureFlags(const XbtReport& report, const Levels& levels,
-                                          bool checked);
+                                          bool checked, const qc::Background* background);
 // The same for the depths and temperatures of a cast's columns.
 std::vector<signed char> TemperatureFlags(const XbtReport& report, std::span<const double> depth,
-                                          std::span<const double> temperature, bool checked);
+                                          std::span<const double> temperature, bool checked,
+                                          const qc::Background* background);
 
 // The sound speed of every level by the survey default (UNESCO 1983, pressure
 // from depth at the drop's latitude) at practical salinity `salinity`; NaN

@@ -50,12 +50,12 @@ TEST(BathyOfDrop, QualityControlCutsTheWireBreakTailAndTellsWhere) {
   FillWireBreakDrop(checked, 80);
   FillWireBreakDrop(unchecked, 80);
   const double breakDepth = checked.GetSampleDepth(kGood);
-  const BathyMessage cut = BathyOfDrop(checked, false, true, kCheckedAt, "HINT");
+  const BathyMessage cut = BathyOfDrop(checked, false, true, kCheckedAt, NoBackground, "HINT");
   ASSERT_TRUE(cut.refusal.empty()) << cut.refusal;
   EXPECT_TRUE(cut.leftOut.ended);
   EXPECT_LE(cut.leftOut.endDepth, breakDepth + 1e-3);
   EXPECT_LE(checked.GetSampleCount(), kGood) << "the samples kept";
-  const BathyMessage whole = BathyOfDrop(unchecked, false, false, kCheckedAt, "HINT");
+  const BathyMessage whole = BathyOfDrop(unchecked, false, false, kCheckedAt, NoBackground, "HINT");
   ASSERT_TRUE(whole.refusal.empty()) << whole.refusal;
   EXPECT_FALSE(whole.leftOut.ended);
   ASSERT_FALSE(cut.lines.empty());
@@ -69,14 +69,14 @@ TEST(BathyOfDrop, RefusesByEveryMissingPartAndWhenNoLevelIsLeft) {
   XbtReport anonymous;
   FillWireBreakDrop(anonymous, 0);
   anonymous.SetCallSign("");
-  EXPECT_EQ(BathyOfDrop(anonymous, false, true, kCheckedAt, "--call-sign gives one").refusal,
+  EXPECT_EQ(BathyOfDrop(anonymous, false, true, kCheckedAt, NoBackground, "--call-sign gives one").refusal,
             "no BATHY message: no call sign (--call-sign gives one)");
   EXPECT_EQ(WhyNoBathyMessage(anonymous, "HINT"), "no call sign (HINT)");
 
   XbtReport noFallRate;
   FillWireBreakDrop(noFallRate, 0);
   noFallRate.SetInstrumentType(-1);
-  const std::string refusal = BathyOfDrop(noFallRate, false, false, kCheckedAt, "HINT").refusal;
+  const std::string refusal = BathyOfDrop(noFallRate, false, false, kCheckedAt, NoBackground, "HINT").refusal;
   EXPECT_EQ(refusal.rfind("no BATHY message", 0), 0u) << refusal;
 }
 
@@ -103,7 +103,7 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
   std::string reason, noLevels;
   bufr::BufrOptions options;
   options.profileFlag = 3;  // the request's own is replaced
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, true, options, message, reason, noLevels))
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, true, NoBackground, options, message, reason, noLevels))
       << reason;
   EXPECT_EQ(noLevels, "");
   int profileFlag = -1;
@@ -113,7 +113,7 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
   EXPECT_NE(flags.back(), 1) << "the clamped tail is not good";
   EXPECT_NE(profileFlag, 0);
 
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, false, options, message, reason, noLevels));
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, false, NoBackground, options, message, reason, noLevels));
   const std::vector<std::uint8_t> unchecked = GtsppFlagsOf(message, profileFlag);
   EXPECT_TRUE(std::none_of(unchecked.begin(), unchecked.end(),
                            [](std::uint8_t flag) { return flag != kNoFlag; }));
@@ -121,7 +121,7 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
 
   // A cast of another source goes from its own levels, the same flags.
   const Cast cast = CastOfReport(report);
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, &cast, true, options, message, reason, noLevels));
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, &cast, true, NoBackground, options, message, reason, noLevels));
   EXPECT_EQ(GtsppFlagsOf(message, profileFlag).back(), flags.back());
 }
 
@@ -132,7 +132,7 @@ TEST(EncodeBufrDrop, SaysWhyARecordsMessageHasNoLevels) {
   bufr::BufrEncoder encoder;
   std::vector<std::uint8_t> message;
   std::string reason, noLevels;
-  EncodeBufrDrop(encoder, report, nullptr, true, {}, message, reason, noLevels);
+  EncodeBufrDrop(encoder, report, nullptr, true, NoBackground, {}, message, reason, noLevels);
   EXPECT_EQ(noLevels, "no usable fall rate (instrument type missing): message has no levels");
 }
 
@@ -254,7 +254,7 @@ TEST(AddNetcdfColumns, AddsTheAutomaticFlagsUnlessTheCastHasItsOwnAndNoneAreAske
   };
   for (const Case& c : cases) {
     Cast cast = *c.cast;
-    AddNetcdfColumns(cast, report, c.checked, false, std::nullopt);
+    AddNetcdfColumns(cast, report, c.checked, NoBackground, false, std::nullopt);
     ASSERT_EQ(cast.levels.flags.size(), c.columns) << c.checked;
     if (c.lastFlag < 0) continue;
     const FlagColumn& added = cast.levels.flags.back();
@@ -269,9 +269,9 @@ TEST(AddNetcdfColumns, SoundSpeedAtTheStatedSalinityElse35) {
   XbtReport report;
   FillWireBreakDrop(report, 0);
   Cast unstated = CastOfReport(report), at35 = unstated, at30 = unstated;
-  AddNetcdfColumns(unstated, report, false, true, std::nullopt);
-  AddNetcdfColumns(at35, report, false, true, 35.0);
-  AddNetcdfColumns(at30, report, false, true, 30.0);
+  AddNetcdfColumns(unstated, report, false, NoBackground, true, std::nullopt);
+  AddNetcdfColumns(at35, report, false, NoBackground, true, 35.0);
+  AddNetcdfColumns(at30, report, false, NoBackground, true, 30.0);
   ASSERT_EQ(unstated.levels.soundSpeed.size(), unstated.levels.size());
   EXPECT_EQ(unstated.levels.soundSpeed, at35.levels.soundSpeed);
   EXPECT_GT(unstated.levels.soundSpeed[0], at30.levels.soundSpeed[0]);

@@ -39,7 +39,7 @@ std::unique_ptr<XbtReport> Drop(int samples, int clampFrom) {
 
 TEST(ReportQualityControl, WireBreakTailIsBadFromJustAboveTheFirstClamp) {
   const auto report = Drop(1100, 900);
-  const Result result = CheckReport(*report, kCheckedAt);
+  const Result result = CheckReport(*report, kCheckedAt, nullptr);
   ASSERT_EQ(result.flag.size(), 1100u);
   const double clampDepth = report->GetSampleDepth(900);
   for (std::size_t i = 900; i < 1100; ++i) EXPECT_EQ(result.flag[i], kBad) << i;
@@ -91,7 +91,7 @@ TEST(ReportQualityControl, EveryRawSampleValueReadsAsItsTemperature) {
 
 TEST(ReportQualityControl, CleanDropIsGoodBelowTheSurfaceLayer) {
   const auto report = Drop(1100, 1100);
-  const Result result = CheckReport(*report, kCheckedAt);
+  const Result result = CheckReport(*report, kCheckedAt, nullptr);
   EXPECT_EQ(result.profileFlag, kGood);
   EXPECT_EQ(UsableLevelCount(result), 1100u);
 }
@@ -100,22 +100,22 @@ TEST(ReportQualityControl, MissingSamplesAndUnknownDepths) {
   auto report = Drop(100, 100);
   report->AddTemperature(99.0f);  // out of the element's range: a missing sample
   report->AddTemperature(10.0f);
-  const Result result = CheckReport(*report, kCheckedAt);
+  const Result result = CheckReport(*report, kCheckedAt, nullptr);
   EXPECT_EQ(result.flag[100], kMissing);
   EXPECT_EQ(result.flag[101], kGood);
 
   // Without a fall rate no level can be placed.
   report->SetInstrumentType(700);  // an XCTD: no fall-rate equation
-  const Result unplaced = CheckReport(*report, kCheckedAt);
+  const Result unplaced = CheckReport(*report, kCheckedAt, nullptr);
   EXPECT_EQ(unplaced.profileFlag, kMissing);
 }
 
 // The record's total water depth reaches the water-depth test.
 TEST(ReportQualityControl, TheRecordsWaterDepthBoundsTheLevels) {
   const auto report = Drop(600, 600);  // down to about 400 m
-  EXPECT_FALSE(CheckReport(*report, kCheckedAt).profileTests & Bit(QcTest::kWaterDepth));
+  EXPECT_FALSE(CheckReport(*report, kCheckedAt, nullptr).profileTests & Bit(QcTest::kWaterDepth));
   report->SetTotalWaterDepth(300);
-  const Result result = CheckReport(*report, kCheckedAt);
+  const Result result = CheckReport(*report, kCheckedAt, nullptr);
   EXPECT_TRUE(result.profileTests & Bit(QcTest::kWaterDepth));
   std::size_t first = result.flag.size();
   for (std::size_t i = 0; i < result.tests.size() && first == result.flag.size(); ++i)
@@ -128,10 +128,10 @@ TEST(ReportQualityControl, TheRecordsWaterDepthBoundsTheLevels) {
 TEST(ReportQualityControl, LaunchMetadataComesFromTheHeader) {
   const auto report = Drop(100, 100);
   report->SetDateTime(testing::Calendar(2026, 3, 18, 3, 15));
-  const Result result = CheckReport(*report, kCheckedAt);
+  const Result result = CheckReport(*report, kCheckedAt, nullptr);
   EXPECT_EQ(result.profileTests & Bit(QcTest::kLaunchTime), Bit(QcTest::kLaunchTime));
   EXPECT_EQ(result.profileFlag, kBad);
-  EXPECT_EQ(CheckReport(*report, 0).profileFlag, kGood);
+  EXPECT_EQ(CheckReport(*report, 0, nullptr).profileFlag, kGood);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(QcOnOutput, PlotDrawsRejectedLevelsOverTheLineAndNoQcKeepsTodaysPicture) {
   std::ostringstream quiet;
   Console console{quiet, quiet};
   ASSERT_EQ(LoadRecord(broken, console, report, file, DamagedRecord::kShow).status, kExitOk);
-  const views::Drop unchecked = views::DropOfReport(report, broken, false);
+  const views::Drop unchecked = views::DropOfReport(report, broken, false, {});
   EXPECT_EQ(testing::ReadFileText(dir / "unchecked.svg"), views::ProfileSvg({&unchecked}));
 }
 

@@ -214,7 +214,7 @@ inline CastTime Time(int year, int month, int day, int hour, int minute = 0) {
 
 // A drop of `cast` with every level accepted, as without quality control.
 inline Drop Unchecked(const Cast& cast, const std::string& name = "drop") {
-  return DropOfCast(cast, name, false, 0);
+  return DropOfCast(cast, name, false, 0, {});
 }
 
 }  // namespace xbt::views::testing
