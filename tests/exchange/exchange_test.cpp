@@ -103,7 +103,8 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
   std::string reason, noLevels;
   bufr::BufrOptions options;
   options.profileFlag = 3;  // the request's own is replaced
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, true, NoBackground, options, message, reason, noLevels))
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, true, NoBackground, options, message, reason,
+                             noLevels))
       << reason;
   EXPECT_EQ(noLevels, "");
   int profileFlag = -1;
@@ -113,7 +114,8 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
   EXPECT_NE(flags.back(), 1) << "the clamped tail is not good";
   EXPECT_NE(profileFlag, 0);
 
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, false, NoBackground, options, message, reason, noLevels));
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, nullptr, false, NoBackground, options, message,
+                             reason, noLevels));
   const std::vector<std::uint8_t> unchecked = GtsppFlagsOf(message, profileFlag);
   EXPECT_TRUE(std::none_of(unchecked.begin(), unchecked.end(),
                            [](std::uint8_t flag) { return flag != kNoFlag; }));
@@ -121,8 +123,64 @@ TEST(EncodeBufrDrop, FlagsTheLevelsQualityControlRejectsOrNoneWithoutIt) {
 
   // A cast of another source goes from its own levels, the same flags.
   const Cast cast = CastOfReport(report);
-  ASSERT_TRUE(EncodeBufrDrop(encoder, report, &cast, true, NoBackground, options, message, reason, noLevels));
+  ASSERT_TRUE(EncodeBufrDrop(encoder, report, &cast, true, NoBackground, options, message, reason,
+                             noLevels));
   EXPECT_EQ(GtsppFlagsOf(message, profileFlag).back(), flags.back());
+}
+
+// Each writer checks a drop against the background the source it is given
+// gives (here a sea floor at 100 m under a drop to about 390 m, so that the
+// levels below the floor are bad), and asks for it only when it checks.
+TEST(WrittenFlags, ComeFromTheBackgroundTheSourceGivesAskedOnlyWhenChecking) {
+  XbtReport report;
+  FillWireBreakDrop(report, 0);
+  qc::Background floor;
+  floor.depth = {0, 100, 500};
+  floor.temperature = {24.0, 20.0, 10.0};
+  floor.salinity = {35.0, 35.0, 35.0};
+  floor.seaFloorShallowest = 90;
+  floor.seaFloorDeepest = 100;
+  int asked = 0;
+  const qc::BackgroundSource shallow = [&](const XbtReport&) {
+    ++asked;
+    return std::optional(floor);
+  };
+  const Cast cast = CastOfReport(report);
+
+  // The deepest level's automatic flag in a netCDF file, and in BUFR.
+  const auto netcdfLast = [&](bool checked, const qc::BackgroundSource& source) {
+    return static_cast<int>(AutomaticFlags(cast, report, checked, source).values.back());
+  };
+  bufr::BufrEncoder encoder;
+  const auto bufrLast = [&](bool checked, const qc::BackgroundSource& source) {
+    std::vector<std::uint8_t> message;
+    std::string reason, noLevels;
+    int profileFlag = -1;
+    EXPECT_TRUE(EncodeBufrDrop(encoder, report, nullptr, checked, source, {}, message, reason,
+                               noLevels))
+        << reason;
+    const std::vector<std::uint8_t> flags = GtsppFlagsOf(message, profileFlag);
+    return flags.empty() ? -1 : static_cast<int>(flags.back());
+  };
+  // Whether BATHY quality control cut the drop short.
+  const auto bathyCut = [&](bool checked, const qc::BackgroundSource& source) {
+    XbtReport drop;  // BATHY cuts the report it is given
+    FillWireBreakDrop(drop, 0);
+    return BathyOfDrop(drop, false, checked, kCheckedAt, source, "HINT").leftOut.ended;
+  };
+
+  EXPECT_EQ(netcdfLast(true, NoBackground), 1);
+  EXPECT_EQ(netcdfLast(true, shallow), 4);
+  EXPECT_EQ(bufrLast(true, NoBackground), 1);
+  EXPECT_NE(bufrLast(true, shallow), 1);
+  EXPECT_FALSE(bathyCut(true, NoBackground));
+  EXPECT_TRUE(bathyCut(true, shallow));
+  EXPECT_EQ(asked, 3);
+
+  EXPECT_EQ(netcdfLast(false, shallow), 0);
+  bufrLast(false, shallow);
+  EXPECT_FALSE(bathyCut(false, shallow));
+  EXPECT_EQ(asked, 3) << "no quality control, no background asked for";
 }
 
 TEST(EncodeBufrDrop, SaysWhyARecordsMessageHasNoLevels) {
