@@ -86,7 +86,8 @@ BathyMessage BathyOfDrop(XbtReport& report, bool everySecondMetre, bool checked,
                          std::int64_t checkedAt, const qc::BackgroundSource& backgroundOf,
                          const std::string& callSignHint) {
   BathyMessage out;
-  if (checked && report.GetTypeOfData() == 1) out.leftOut = KeepUsableSamples(report, checkedAt, backgroundOf);
+  if (checked && report.GetTypeOfData() == 1)
+    out.leftOut = KeepUsableSamples(report, checkedAt, backgroundOf);
   const std::string message =
       report.EncodeBathy(everySecondMetre ? kEverySecondMetre : kInflectionPoints);
   if (message.empty())

@@ -44,7 +44,8 @@ void AddNetcdfColumns(Cast& cast, const XbtReport& report, bool checked,
         return c.variable == "temperature" &&
                (c.scheme == FlagScheme::kIode || c.scheme == FlagScheme::kMqnc);
       });
-  if (checked || !flagged) cast.levels.flags.push_back(AutomaticFlags(cast, report, checked, backgroundOf));
+  if (checked || !flagged)
+    cast.levels.flags.push_back(AutomaticFlags(cast, report, checked, backgroundOf));
   if (soundSpeed)
     cast.levels.soundSpeed =
         netcdf::SoundSpeeds(report, cast.levels.depth, cast.levels.temperature,

@@ -18,8 +18,8 @@ constexpr double kThinningTolerance = 0.01;
 
 views::Drop ViewOf(const Drop& drop, bool runQc) {
   if (drop.ownReport) return views::DropOfReport(drop.report, drop.name, runQc, RunBackgroundOf);
-  return views::DropOfCast(*drop.cast, drop.name, runQc, static_cast<std::int64_t>(std::time(nullptr)),
-                           RunBackgroundOf);
+  return views::DropOfCast(*drop.cast, drop.name, runQc,
+                           static_cast<std::int64_t>(std::time(nullptr)), RunBackgroundOf);
 }
 
 int ReadViewDrops(const std::vector<std::string>& files, const ProfileOptions& options,

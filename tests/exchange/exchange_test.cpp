@@ -69,14 +69,16 @@ TEST(BathyOfDrop, RefusesByEveryMissingPartAndWhenNoLevelIsLeft) {
   XbtReport anonymous;
   FillWireBreakDrop(anonymous, 0);
   anonymous.SetCallSign("");
-  EXPECT_EQ(BathyOfDrop(anonymous, false, true, kCheckedAt, NoBackground, "--call-sign gives one").refusal,
+  const char* const hint = "--call-sign gives one";
+  EXPECT_EQ(BathyOfDrop(anonymous, false, true, kCheckedAt, NoBackground, hint).refusal,
             "no BATHY message: no call sign (--call-sign gives one)");
   EXPECT_EQ(WhyNoBathyMessage(anonymous, "HINT"), "no call sign (HINT)");
 
   XbtReport noFallRate;
   FillWireBreakDrop(noFallRate, 0);
   noFallRate.SetInstrumentType(-1);
-  const std::string refusal = BathyOfDrop(noFallRate, false, false, kCheckedAt, NoBackground, "HINT").refusal;
+  const std::string refusal =
+      BathyOfDrop(noFallRate, false, false, kCheckedAt, NoBackground, "HINT").refusal;
   EXPECT_EQ(refusal.rfind("no BATHY message", 0), 0u) << refusal;
 }
 

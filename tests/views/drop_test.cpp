@@ -24,8 +24,8 @@ TEST(DropOfCast, IsCheckedAgainstTheBackgroundAsTheCommandsCheckIt) {
   background.salinity = {35.0, 35.0, 35.0};
   background.seaFloorShallowest = 90;
   background.seaFloorDeepest = 100;
-  const Drop withFloor =
-      DropOfCast(cast, "cast", true, 0, [&](const XbtReport&) { return std::optional(background); });
+  const Drop withFloor = DropOfCast(cast, "cast", true, 0,
+                                    [&](const XbtReport&) { return std::optional(background); });
   const Drop without = DropOfCast(cast, "cast", true, 0, {});
 
   double firstRejected = -1;
