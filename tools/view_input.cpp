@@ -1,8 +1,5 @@
 #include "tools/view_input.h"
 
-#include <cstdint>
-#include <ctime>
-
 #include "tools/background_source.h"
 #include "tools/drop_input.h"
 #include "tools/output_file.h"
@@ -18,8 +15,7 @@ constexpr double kThinningTolerance = 0.01;
 
 views::Drop ViewOf(const Drop& drop, bool runQc) {
   if (drop.ownReport) return views::DropOfReport(drop.report, drop.name, runQc, RunBackgroundOf);
-  return views::DropOfCast(*drop.cast, drop.name, runQc,
-                           static_cast<std::int64_t>(std::time(nullptr)), RunBackgroundOf);
+  return views::DropOfCast(*drop.cast, drop.report, drop.name, runQc, RunBackgroundOf);
 }
 
 int ReadViewDrops(const std::vector<std::string>& files, const ProfileOptions& options,

@@ -105,25 +105,16 @@ Drop DropOfReport(XbtReport& report, std::string name, bool runQc,
   return drop;
 }
 
-Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt,
+Drop DropOfCast(const Cast& cast, const XbtReport& report, std::string name, bool runQc,
                 const qc::BackgroundSource& backgroundOf) {
   Drop drop;
   drop.name = std::move(name);
   drop.meta = cast.meta;
   std::optional<qc::Result> result;
   if (runQc) {
-    // Checked as every command checks a cast: its launch metadata through
-    // the report made of it, and its background, so that a picture's flags
-    // are those of the files and messages.
-    XbtReport report;
-    std::vector<std::string> notes;
-    ReportOfCast(cast, report, notes);
-    qc::Profile profile = qc::LaunchOf(report, checkedAt);
-    profile.depth = cast.levels.depth;
-    profile.temperature = cast.levels.temperature;
     const std::optional<qc::Background> background = qc::BackgroundFrom(backgroundOf, report);
-    if (background) profile.background = &*background;
-    result = qc::Check(profile);
+    result = qc::CheckLevels(report, cast.levels.depth, cast.levels.temperature,
+                             background ? &*background : nullptr);
   }
   FillLevels(drop, cast.levels, result ? &*result : nullptr);
   if (cast.meta.digitization == 1) AcceptedLevelsAsMarkers(drop);

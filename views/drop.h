@@ -74,12 +74,13 @@ struct Drop {
 Drop DropOfReport(XbtReport& report, std::string name, bool runQc,
                   const qc::BackgroundSource& backgroundOf);
 
-// The drop of a cast of any format, checked by automatic quality control
-// against its launch metadata (checked at `checkedAt`, seconds since 1970;
-// 0 skips the test of a launch in the future) and the background
-// `backgroundOf` gives at its position. A cast that holds inflection
-// points (digitization 1) has its accepted levels as markers.
-Drop DropOfCast(const Cast& cast, std::string name, bool runQc, std::int64_t checkedAt,
+// The drop of a cast of any format, checked as every command checks a cast
+// (qc::CheckLevels, now): its levels with the launch metadata of `report`
+// (ReportOfCast's of it), against the background `backgroundOf` gives at
+// its position, so that a picture's flags are those of the files and
+// messages. A cast that holds inflection points (digitization 1) has its
+// accepted levels as markers.
+Drop DropOfCast(const Cast& cast, const XbtReport& report, std::string name, bool runQc,
                 const qc::BackgroundSource& backgroundOf);
 
 // Leaves in each run of levels of one status only those needed to draw it

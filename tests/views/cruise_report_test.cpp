@@ -29,7 +29,7 @@ TEST(CruiseReport, OneSelfContainedPageWithARowAndAProfilePerDrop) {
     Cast cast = MakeCast(-30 - 0.5 * k, 150, Time(2020, 1, 1, 3 - k), 400, 1,
                          [](double z) { return 22 - z / 40; });
     cast.meta.shipName = "TEST SHIP";
-    drops.push_back(DropOfCast(cast, "drop" + std::to_string(k) + ".bin", true, 0, {}));
+    drops.push_back(testing::Checked(cast, "drop" + std::to_string(k) + ".bin"));
   }
   drops.push_back(testing::Unchecked(MakeCast(kNoValue, kNoValue, Time(2020, 1, 1, 9), 100, 1,
                                               [](double) { return 20.0; }),

@@ -24,9 +24,9 @@ TEST(DropOfCast, IsCheckedAgainstTheBackgroundAsTheCommandsCheckIt) {
   background.salinity = {35.0, 35.0, 35.0};
   background.seaFloorShallowest = 90;
   background.seaFloorDeepest = 100;
-  const Drop withFloor = DropOfCast(cast, "cast", true, 0,
-                                    [&](const XbtReport&) { return std::optional(background); });
-  const Drop without = DropOfCast(cast, "cast", true, 0, {});
+  const Drop withFloor = testing::Checked(
+      cast, "cast", [&](const XbtReport&) { return std::optional(background); });
+  const Drop without = testing::Checked(cast, "cast");
 
   double firstRejected = -1;
   for (const Level& level : withFloor.levels)

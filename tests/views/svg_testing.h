@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cast/cast.h"
+#include "cast/report_cast.h"
+#include "reports/xbt_report.h"
 #include "views/drop.h"
 
 namespace xbt::views::testing {
@@ -214,7 +216,17 @@ inline CastTime Time(int year, int month, int day, int hour, int minute = 0) {
 
 // A drop of `cast` with every level accepted, as without quality control.
 inline Drop Unchecked(const Cast& cast, const std::string& name = "drop") {
-  return DropOfCast(cast, name, false, 0, {});
+  return DropOfCast(cast, XbtReport{}, name, false, {});
+}
+
+// A drop of `cast` checked as the commands check it, through the report
+// made of it, against what `backgroundOf` gives.
+inline Drop Checked(const Cast& cast, const std::string& name,
+                    const qc::BackgroundSource& backgroundOf = {}) {
+  XbtReport report;
+  std::vector<std::string> notes;
+  ReportOfCast(cast, report, notes);
+  return DropOfCast(cast, report, name, true, backgroundOf);
 }
 
 }  // namespace xbt::views::testing
